@@ -1,0 +1,13 @@
+// Normalised Fourier coefficients of a centred profile.
+#pragma once
+
+#include "control/run_state.h"
+
+namespace granul {
+
+// c(1..N) in place: entry k + 1 = X(k) / |X(0)| for k < N/2, entry N/2 + 1 = X(N/2) unscaled,
+// the upper half by conjugate symmetry. w is the work copy of the real parts.
+template <int M>
+void FTRANS(Table<float, 2050>& w, Table<Complex, M>& c, int N, int nh);
+
+}  // namespace granul

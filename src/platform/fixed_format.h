@@ -1,0 +1,74 @@
+// Fixed-format editing of lines: the writer for report, plot and scratch layouts
+// (edit descriptors such as "1X A12 1X A3 F7.2 F9.2 2X F6.3"), the free-format line,
+// and the readers for fixed columns and for free-format items.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace granul {
+
+// A value edited by a layout: I takes int, F and E take float or double, A takes text.
+using FmtValue = std::variant<int, float, double, std::string>;
+
+// Edits the values under the layout and returns the lines it makes, in order.
+// Descriptors: 'text' (a doubled quote inside is one quote), Iw, Fw.d, Ew.d, Aw, A, nX, "/",
+// repeat counts (10E12.5, 3I6) and r(...) groups; separated by blanks or commas.
+// Values that outlast the layout start a new line at its last top-level parenthesised group
+// (or at its start when it has none). Editing ends at the first data descriptor that finds no
+// value left, so the texts before it are still written. A number too wide for its field is a
+// field of asterisks. Throws std::invalid_argument on a malformed layout or a value of the
+// wrong kind for its descriptor.
+std::vector<std::string> format_lines(std::string_view layout, const std::vector<FmtValue>& values);
+
+// The same, for a layout that makes exactly one line (throws std::logic_error otherwise).
+std::string format_line(std::string_view layout, const std::vector<FmtValue>& values = {});
+
+// A free-format (list-directed) line: the items in turn; a text as it stands, a number after
+// one blank (an int in decimal, a float with up to 7 significant digits as C's %.7G gives them,
+// a double with %.15G).
+std::string free_format(const std::vector<FmtValue>& items);
+
+// Reads fields from fixed columns of one record. Blanks inside a numeric field are ignored and
+// a blank field reads as zero; a real field typed without a point gets d implied decimals (a
+// typed point overrides them, an exponent such as 1.5E+02 or 0.15E3 is accepted). A record
+// shorter than the fields is read as if padded with blanks. A field that is not a number of its
+// kind throws InputError naming the source, the line, the columns and the field.
+class FieldReader {
+ public:
+  FieldReader(std::string_view record, std::string source, int line_number);
+
+  int I(int w, std::string_view field);
+  float F(int w, int d, std::string_view field);  // Fw.d and Ew.d read alike
+  std::string A(int w);                           // the w characters, blank-padded
+  void X(int n);
+  int column() const { return col_; }  // next column to be read, counted from 1
+
+ private:
+  std::string_view take(int w);
+  [[noreturn]] void fault(int first, int w, std::string_view field, std::string_view text) const;
+
+  std::string record_;
+  std::string source_;
+  int line_;
+  int col_ = 1;
+};
+
+// Reads one record under a single-line layout of I, F, E, A, X descriptors (with repeat counts),
+// returning one value per data descriptor: int for I, float for F and E, text for A.
+std::vector<FmtValue> read_record(std::string_view layout, std::string_view record,
+                                  const std::string& source, int line_number);
+
+// Free-format items of a line: separated by blanks or commas.
+std::vector<std::string> free_items(std::string_view line);
+
+// Converts a free-format item; throws InputError naming `where` and the text.
+int item_to_int(std::string_view item, const std::string& where);
+float item_to_float(std::string_view item, const std::string& where);
+
+// A text cut or blank-padded on the right to exactly n characters.
+std::string pad(std::string_view text, std::size_t n);
+
+}  // namespace granul

@@ -1,0 +1,61 @@
+// Sequential text files opened by unit number: open modes, rewind, end-of-file mark,
+// close with keep or delete. A file's lines are held in memory while it is open and written
+// to disk at every flush and close, so a stop leaves each file as it stands.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace granul {
+
+enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
+
+class Units {
+ public:
+  Units() = default;
+  Units(const Units&) = delete;
+  Units& operator=(const Units&) = delete;
+  ~Units();  // flushes and closes every open unit, keeping the files
+
+  // Opens `path` (trailing blanks of the name ignored) as `unit`; returns 0 or the system's
+  // error number (ENOENT for an "OLD" file that is missing, EEXIST for a "NEW" file that
+  // exists). "NEW" and "UNKNOWN" create the file on disk at once; an existing "UNKNOWN" file
+  // is reused from its start (its old lines go when the first line is written).
+  int open(int unit, const std::string& path, OpenMode mode);
+  // A unit whose lines live only in memory (tests): `lines` is its content, read from the start.
+  void open_memory(int unit, const std::string& name, std::vector<std::string> lines = {});
+
+  bool is_open(int unit) const;
+  void close(int unit, bool keep = true);
+  void rewind(int unit);
+  void endfile(int unit);  // the file ends at the current position
+  // The next line, or nothing at the end of the file.
+  std::optional<std::string> read(int unit);
+  // Writes one line at the current position; it becomes the last line of the file.
+  void write(int unit, const std::string& line);
+  int line_number(int unit) const;  // number of the line last read or written, from 1
+  const std::string& name(int unit) const;
+  const std::vector<std::string>& lines(int unit) const;  // the current content
+
+  void flush(int unit);
+  void flush_all();
+  void close_all();  // flush and close every unit, keeping the files
+
+ private:
+  struct File {
+    std::string name;
+    std::string path;  // empty for a memory unit
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    bool dirty = false;
+  };
+  File& file(int unit);
+  const File& file(int unit) const;
+  void sync(File& f);
+
+  std::map<int, File> files_;
+};
+
+}  // namespace granul
