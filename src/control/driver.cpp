@@ -1,0 +1,80 @@
+// The program driver: start values, attachment, the analysis phases, and the end of the run.
+#include "control/driver.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "control/attach.h"
+#include "platform/errors.h"
+
+namespace granul {
+
+namespace {
+
+constexpr int LUREF = 10;  // reference pattern file
+constexpr int LUBRD = 11;  // broadened pattern file
+constexpr int PLOT_COPY_WIDTH = 130;  // columns of a plot line copied into the report
+
+// Every plot page drawn in the run follows the printed results at the end of the report.
+void copy_plots_into_report(RunState& rs) {
+  rs.units.rewind(rs.IO.LUPLT);
+  while (auto line = rs.units.read(rs.IO.LUPLT)) {
+    report(rs, "A130", {pad(*line, PLOT_COPY_WIDTH)});
+  }
+}
+
+[[noreturn]] void end_of_run(RunState& rs) {
+  rs.units.endfile(rs.IO.LUEXP);
+  rs.units.endfile(rs.IO.LUPLT);
+  copy_plots_into_report(rs);
+  rs.units.close(LUREF);
+  rs.units.close(LUBRD);
+  rs.units.close(rs.IO.LUSCR, /*keep=*/false);
+  rs.units.close(rs.IO.LUPLT);
+  rs.units.close(rs.IO.LUEXP);
+  report(rs, "/ ' RUN COMPLETED'", {});
+  rs.units.close(rs.IO.LUREP);
+  rs.console.write("");
+  rs.console.write(" RUN COMPLETED");
+  stop(" GRANUL FINALLY STOPS ");
+}
+
+void run_phases(RunState& rs) {
+  set_start_values(rs);
+  INPVT(rs);
+  rs.units.rewind(rs.IO.LUPLT);
+  rs.units.rewind(rs.IO.LUEXP);
+  end_of_run(rs);
+}
+
+}  // namespace
+
+std::string stamp_of(const LocalTime& t) {
+  static const char* const MONTHS[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  char text[32];
+  std::snprintf(text, sizeof text, " %02d:%02d:%02d %02d/%s/%02d ", t.hour, t.minute, t.second,
+                t.day, MONTHS[(t.month + 11) % 12], t.year % 100);
+  return pad(text, 20);
+}
+
+void SUBTD(std::string& STAMP) { STAMP = stamp_of(local_now()); }
+
+int run_granul(RunState& rs) {
+  try {
+    run_phases(rs);
+  } catch (const Stop& s) {
+    rs.console.write(s.text);
+    rs.console.flush();
+    rs.units.close_all();
+    return 0;
+  } catch (const InputError& e) {
+    rs.console.flush();
+    std::cerr << "GRANUL: input error: " << e.what() << "\n";
+    rs.units.close_all();
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace granul
