@@ -50,10 +50,15 @@ class Units {
     std::vector<std::string> lines;
     std::size_t pos = 0;
     bool dirty = false;
+    // The first `synced` lines stand on disk unchanged, each ended by "\n", and fill its first
+    // `synced_bytes` bytes; a flush writes only what follows them.
+    std::size_t synced = 0;
+    std::size_t synced_bytes = 0;
   };
   File& file(int unit);
   const File& file(int unit) const;
   void sync(File& f);
+  void changed_from(File& f, std::size_t line);
 
   std::map<int, File> files_;
 };
