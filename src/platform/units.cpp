@@ -63,8 +63,8 @@ std::vector<std::string> split_lines(const std::string& content) {
 void write_at(int fd, const std::string& bytes, std::size_t offset, const std::string& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("cannot write", path, errno);
@@ -98,11 +98,9 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   f.lines = split_lines(content);
   // A file whose bytes are exactly its lines with "\n" can be extended in place; any other
   // ("\r\n" ends, no end on the last line) is written anew from its start at the first flush.
-  std::size_t bytes = 0;
-  for (const std::string& line : f.lines) bytes += line.size() + 1;
-  if (bytes == content.size()) {
+  if (content.empty() || (content.back() == '\n' && content.find("\r\n") == std::string::npos)) {
     f.synced = f.lines.size();
-    f.synced_bytes = bytes;
+    f.synced_bytes = content.size();
   }
   files_[unit] = std::move(f);
   return 0;

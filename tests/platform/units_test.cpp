@@ -1,0 +1,244 @@
+// File units on a temporary folder: open modes, reuse, truncation, deletion, memory units.
+#include "platform/units.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace granul {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ =
+        fs::temp_directory_path() / ("granul-units-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string bytes(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+  fs::path dir_;
+};
+
+TEST_F(UnitsTest, OpenModesAndTheirErrorNumbers) {
+  struct Case {
+    const char* what;
+    OpenMode mode;
+    bool existed;
+    int status;
+    std::string bytes_after;  // "-" for no file
+  };
+  const Case cases[] = {
+      {"OLD missing", OpenMode::Old, false, ENOENT, "-"},
+      {"OLD existing", OpenMode::Old, true, 0, "old\n"},
+      {"NEW missing is created empty at once", OpenMode::New, false, 0, ""},
+      {"NEW existing is refused and left alone", OpenMode::New, true, EEXIST, "old\n"},
+      {"UNKNOWN missing is created", OpenMode::Unknown, false, 0, ""},
+      {"UNKNOWN existing is kept until written", OpenMode::Unknown, true, 0, "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "F.GPN");
+    if (c.existed) put("F.GPN", "old\n");
+    Units u;
+    EXPECT_EQ(u.open(6, path("F.GPN"), c.mode), c.status);
+    EXPECT_EQ(u.is_open(6), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(u.lines(6).size(), c.existed ? 1u : 0u);
+    }
+    if (c.bytes_after == "-") {
+      EXPECT_FALSE(exists("F.GPN"));
+    } else {
+      EXPECT_EQ(bytes("F.GPN"), c.bytes_after);
+    }
+  }
+}
+
+TEST_F(UnitsTest, NameIsTrimmedOfTrailingBlanksOnly) {
+  put("AB .IDL", "x\n");
+  Units u;
+  std::string name = path("AB .IDL");
+  name.resize(name.size() + 12, ' ');  // blank-padded as a name field
+  ASSERT_EQ(u.open(10, name, OpenMode::Old), 0);
+  EXPECT_EQ(u.read(10), "x");
+  EXPECT_NE(u.open(11, path("AB") + "    ", OpenMode::Old), 0);
+  EXPECT_NE(u.open(12, dir_.string(), OpenMode::Old), 0);  // a folder is not a file
+}
+
+TEST_F(UnitsTest, ReadsToTheEndDroppingCarriageReturns) {
+  // "\r\n" and "\n" ends, and a last line without an end.
+  put("P.IDL", "one\r\n\ntwo\r\nthree");
+  Units u;
+  ASSERT_EQ(u.open(10, path("P.IDL"), OpenMode::Old), 0);
+  const char* expected[] = {"one", "", "two", "three"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(u.read(10), expected[i]);
+    EXPECT_EQ(u.line_number(10), i + 1);
+  }
+  EXPECT_EQ(u.read(10), std::nullopt);
+  EXPECT_EQ(u.read(10), std::nullopt);
+  u.rewind(10);
+  EXPECT_EQ(u.line_number(10), 0);
+  EXPECT_EQ(u.read(10), "one");
+  u.close(10);
+  EXPECT_EQ(bytes("P.IDL"), "one\r\n\ntwo\r\nthree");  // an input only read is never rewritten
+}
+
+TEST_F(UnitsTest, UnknownReuseStartsAtTheTopAndDropsOldLinesOnWrite) {
+  put("R.GPN", "old 1\nold 2\nold 3\n");
+  Units u;
+  ASSERT_EQ(u.open(6, path("R.GPN"), OpenMode::Unknown), 0);
+  EXPECT_EQ(u.read(6), "old 1");
+  u.rewind(6);
+  u.write(6, "new 1");
+  EXPECT_EQ(u.lines(6), std::vector<std::string>{"new 1"});
+  EXPECT_EQ(u.read(6), std::nullopt);
+  u.close(6);
+  EXPECT_EQ(bytes("R.GPN"), "new 1\n");
+}
+
+TEST_F(UnitsTest, ReusedFileWithOtherLineEndsIsWrittenAnew) {
+  // An appended line must not be glued to a last line that had no end.
+  put("C.GPL", "a\r\nb");
+  Units u;
+  ASSERT_EQ(u.open(15, path("C.GPL"), OpenMode::Unknown), 0);
+  EXPECT_EQ(u.read(15), "a");
+  EXPECT_EQ(u.read(15), "b");
+  u.write(15, "c");
+  u.close(15);
+  EXPECT_EQ(bytes("C.GPL"), "a\nb\nc\n");
+}
+
+TEST_F(UnitsTest, WriteAfterRewindTruncatesAndFlushesStayConsistent) {
+  Units u;
+  ASSERT_EQ(u.open(13, path("S.SCR"), OpenMode::New), 0);
+  for (const char* line : {"a", "bb", "ccc"}) u.write(13, line);
+  u.flush(13);
+  EXPECT_EQ(bytes("S.SCR"), "a\nbb\nccc\n");
+  u.rewind(13);
+  EXPECT_EQ(u.read(13), "a");
+  u.write(13, "X");
+  EXPECT_EQ(u.line_number(13), 2);
+  EXPECT_EQ(u.lines(13), (std::vector<std::string>{"a", "X"}));
+  u.flush(13);
+  EXPECT_EQ(bytes("S.SCR"), "a\nX\n");
+  // A later flush adds only the new lines: a change made on disk before them survives.
+  put("S.SCR", "z\nX\n");
+  u.write(13, "Y");
+  u.flush(13);
+  EXPECT_EQ(bytes("S.SCR"), "z\nX\nY\n");
+}
+
+TEST_F(UnitsTest, EndfileCutsAtThePosition) {
+  struct Case {
+    int lines_read;
+    std::string bytes_after;
+  };
+  const Case cases[] = {{0, ""}, {1, "a\n"}, {3, "a\nb\nc\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines_read);
+    Units u;
+    ASSERT_EQ(u.open(16, path("E.GEX"), OpenMode::Unknown), 0);
+    u.rewind(16);
+    for (const char* line : {"a", "b", "c"}) u.write(16, line);
+    u.flush(16);
+    u.rewind(16);
+    for (int i = 0; i < c.lines_read; ++i) u.read(16);
+    u.endfile(16);
+    EXPECT_EQ(u.read(16), std::nullopt);
+    u.close(16);
+    EXPECT_EQ(bytes("E.GEX"), c.bytes_after);
+  }
+}
+
+TEST_F(UnitsTest, CloseDeletesOrKeeps) {
+  Units u;
+  ASSERT_EQ(u.open(13, path("S.SCR"), OpenMode::New), 0);
+  u.write(13, "record");
+  u.flush(13);
+  u.close(13, /*keep=*/false);
+  EXPECT_FALSE(exists("S.SCR"));
+  EXPECT_FALSE(u.is_open(13));
+
+  ASSERT_EQ(u.open(6, path("K.GPN"), OpenMode::New), 0);
+  u.write(6, "kept");
+  u.close(6);
+  EXPECT_EQ(bytes("K.GPN"), "kept\n");
+}
+
+TEST_F(UnitsTest, ReopeningAUnitAndTheDestructorKeepTheLines) {
+  {
+    Units u;
+    ASSERT_EQ(u.open(6, path("A.GPN"), OpenMode::New), 0);
+    u.write(6, "first");
+    ASSERT_EQ(u.open(6, path("B.GPN"), OpenMode::New), 0);  // A is closed and kept
+    EXPECT_EQ(bytes("A.GPN"), "first\n");
+    u.write(6, "second");
+  }
+  EXPECT_EQ(bytes("B.GPN"), "second\n");
+}
+
+TEST_F(UnitsTest, MemoryUnitsNeverTouchTheDisk) {
+  Units u;
+  const std::string name = path("M.GIN");
+  u.open_memory(4, name, {"line 1", "line 2"});
+  EXPECT_EQ(u.name(4), name);
+  EXPECT_EQ(u.read(4), "line 1");
+  u.write(4, "changed");
+  u.flush_all();
+  EXPECT_EQ(u.lines(4), (std::vector<std::string>{"line 1", "changed"}));
+  u.close(4, /*keep=*/false);
+  EXPECT_FALSE(exists("M.GIN"));
+}
+
+TEST_F(UnitsTest, UsingAUnitThatIsNotOpenNamesTheUnit) {
+  Units u;
+  u.open_memory(4, "M");
+  u.close(4);
+  try {
+    u.write(4, "x");
+    FAIL() << "no error";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("4"), std::string::npos);
+  }
+  EXPECT_THROW(u.read(13), std::logic_error);
+  EXPECT_THROW(u.close(13), std::logic_error);
+}
+
+TEST_F(UnitsTest, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
+  Units u;
+  ASSERT_EQ(u.open(6, path("G.GPN"), OpenMode::New), 0);
+  u.write(6, "line");
+  fs::remove_all(dir_);  // the folder is gone: the file cannot be written again
+  try {
+    u.flush(6);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path("G.GPN")), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace granul
