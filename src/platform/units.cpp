@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace granul {
@@ -76,10 +77,12 @@ void write_at(int fd, const std::string& bytes, std::size_t offset, const std::s
 }  // namespace
 
 Units::~Units() {
-  try {
-    close_all();
-  } catch (...) {
-    // A destructor must not throw; a file that cannot be written stays as it last stood.
+  for (auto& [unit, f] : files_) {
+    try {
+      sync(f);
+    } catch (const std::exception&) {
+      // A destructor must not throw; a file that cannot be written stays as it last stood.
+    }
   }
 }
 
@@ -162,8 +165,18 @@ void Units::flush_all() {
   for (auto& [unit, f] : files_) sync(f);
 }
 
+// Every unit is closed even when one cannot be written; the first such error is passed on.
 void Units::close_all() {
-  while (!files_.empty()) close(files_.begin()->first);
+  std::exception_ptr first;
+  for (auto& [unit, f] : files_) {
+    try {
+      sync(f);
+    } catch (const std::exception&) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  files_.clear();
+  if (first) std::rethrow_exception(first);
 }
 
 Units::File& Units::file(int unit) {

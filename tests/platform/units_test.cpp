@@ -229,15 +229,23 @@ TEST_F(UnitsTest, UsingAUnitThatIsNotOpenNamesTheUnit) {
 
 TEST_F(UnitsTest, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
   Units u;
-  ASSERT_EQ(u.open(6, path("G.GPN"), OpenMode::New), 0);
-  u.write(6, "line");
-  fs::remove_all(dir_);  // the folder is gone: the file cannot be written again
+  fs::create_directories(dir_ / "sub");
+  ASSERT_EQ(u.open(6, path("sub/G.GPN"), OpenMode::New), 0);
+  ASSERT_EQ(u.open(15, path("H.GPL"), OpenMode::New), 0);
+  u.write(6, "lost");
+  u.write(15, "kept");
+  fs::remove_all(dir_ / "sub");  // its folder is gone: unit 6 cannot be written again
   try {
     u.flush(6);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(path("G.GPN")), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find(path("sub/G.GPN")), std::string::npos);
   }
+  // Closing everything still keeps the units that can be written, then passes the error on.
+  EXPECT_THROW(u.close_all(), std::runtime_error);
+  EXPECT_FALSE(u.is_open(6));
+  EXPECT_FALSE(u.is_open(15));
+  EXPECT_EQ(bytes("H.GPL"), "kept\n");
 }
 
 }  // namespace
