@@ -1,5 +1,6 @@
 // GRANUL: X-ray powder-diffraction line-profile analysis. One run per invocation.
 #include <iostream>
+#include <memory>
 
 #include "control/driver.h"
 
