@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "control/attach.h"
+#include "pattern/directory.h"
+#include "pattern/pattern_file.h"
 #include "platform/errors.h"
 
 namespace granul {
@@ -44,6 +46,12 @@ void run_phases(RunState& rs) {
   INPVT(rs);
   rs.units.rewind(rs.IO.LUPLT);
   rs.units.rewind(rs.IO.LUEXP);
+  for (const int unit : {LUREF, LUBRD}) {
+    rs.FILE.LUPAT = unit;
+    rs.units.rewind(unit);
+    AUTOLU(rs);
+  }
+  DETDS(rs);
   end_of_run(rs);
 }
 
