@@ -1,0 +1,216 @@
+// Centroid, area, integral breadth, full width at half maximum and second-moment breadth of
+// the reference, broadened and unfolded profiles, and the breadth table's REF and BRO lines.
+#include "profile/measures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pattern/scan_header.h"
+
+namespace granul {
+
+namespace {
+
+constexpr float AREA_FLOOR = 0.1f;         // smallest area a centroid is divided by
+constexpr float HEIGHT_FLOOR = 1.0f;       // smallest height an integral breadth is divided by
+constexpr float COEF_SUM_FLOOR = 0.001f;   // smallest coefficient sum divided by
+constexpr float RAD_PER_DEG = 0.017453292f;
+constexpr float DEG_PER_RAD = 57.29578f;
+
+struct AreaCentroid {
+  float area = 0;      // sum of the values
+  float centroid = 0;  // steps from 0 at the first point
+};
+
+AreaCentroid area_and_centroid(const Table<float, 2048>& y, int n) {
+  float A = 0.0f, M1 = 0.0f;
+  for (int I = 1; I <= n; ++I) {
+    A = A + y(I);
+    M1 = M1 + y(I) * static_cast<float>(I - 1);
+  }
+  return {A, M1 / std::max(A, AREA_FLOOR)};
+}
+
+// sqrt|M2/A| * GFWHM / (n - 1) with the unfloored area; 0 where M2/A has no finite value
+// (a profile of zeros gives 0/0).
+float second_moment_breadth(const Table<float, 2048>& y, int n, float c, float A, float GFWHM) {
+  float M2 = 0.0f;
+  for (int I = 1; I <= n; ++I) {
+    const float d = static_cast<float>(I - 1) - c;
+    M2 = M2 + d * d * y(I);
+  }
+  const float q = M2 / A;
+  if (A == 0.0f || !std::isfinite(q)) return 0.0f;
+  return std::sqrt(std::fabs(q)) * GFWHM / static_cast<float>(n - 1);
+}
+
+// Warning lines for a profile that cannot be measured soundly.
+void warn_profile(RunState& rs, const char* which, const std::string& label, float area,
+                  float height) {
+  if (!(area > 0.0f)) {
+    report(rs,
+           "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS NO POSITIVE AREA: ITS CENTROID '"
+           " 'AND BREADTHS ARE NOT MEANINGFUL.'",
+           {std::string(which), label});
+  } else if (!(height > 0.0f)) {
+    report(rs,
+           "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') IS ZERO AT ITS CENTROID: ITS FULL '"
+           " 'WIDTH AT HALF MAXIMUM IS SET TO ZERO.'",
+           {std::string(which), label});
+  }
+}
+
+void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen,
+                  float area, float bint, float fwhm, float smom) {
+  const float two_theta = cen * rs.RECRD7.DELTT + rs.RECRD7.TTBEG;
+  report(rs, "1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
+         {label, std::string(kind), two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD,
+          smom * DEG_PER_RAD});
+}
+
+void breadth_table(RunState& rs) {
+  const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
+  const RecordIO& io = rs.IO;
+  report(rs,
+         "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
+         "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
+         "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
+         {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+  breadth_line(rs, label, "REF", io.CENR, io.AREAR, io.BINTR, io.FWHMR, io.SMOMR);
+  breadth_line(rs, label, "BRO", io.CENB, io.AREAB, io.BINTB, io.FWHMB, io.SMOMB);
+}
+
+}  // namespace
+
+void PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& width) {
+  if (!(height > 0.0f)) {
+    width = 0.0f;
+    return;
+  }
+  // With a positive height every divisor below is positive: y(ip) = height > h >= y(j).
+  const float h = 0.5f * height;
+  float wl = 0.0f;
+  bool found = false;
+  for (int i = 1; i <= ip - 1 && !found; ++i) {
+    const int j = ip - i;
+    wl = wl + 1.0f;
+    if (y(j) <= h) {
+      wl = wl - (h - y(j)) / (y(j + 1) - y(j));
+      found = true;
+    }
+  }
+  if (!found) wl = static_cast<float>(ip - 1);
+  float wr = 0.0f;
+  found = false;
+  for (int i = 1; i <= n - ip && !found; ++i) {
+    const int j = ip + i;
+    wr = wr + 1.0f;
+    if (y(j) <= h) {
+      wr = wr - (h - y(j)) / (y(j - 1) - y(j));
+      found = true;
+    }
+  }
+  if (!found) wr = static_cast<float>(n - ip);
+  width = (wl + wr) / static_cast<float>(n - 1);
+}
+
+void PEAKAN(RunState& rs, int& ipr, int& ipb) {
+  RecordIO& io = rs.IO;
+  const RecordRECRD9& r9 = rs.RECRD9;
+  const int n = r9.NPTS;
+  const AreaCentroid ref = area_and_centroid(r9.REFY, n);
+  const AreaCentroid bro = area_and_centroid(r9.BROY, n);
+  io.AREAR = ref.area;
+  io.CENR = ref.centroid;
+  io.AREAB = bro.area;
+  io.CENB = bro.centroid;
+  io.SMOMR = second_moment_breadth(r9.REFY, n, io.CENR, ref.area, io.GFWHM);
+  io.SMOMB = second_moment_breadth(r9.BROY, n, io.CENB, bro.area, io.GFWHM);
+  io.AREAR = io.AREAR * rs.RECRD7.DELTT;
+  io.AREAB = io.AREAB * rs.RECRD7.DELTT;
+  ipr = nearest_int(io.CENR) + 1;
+  ipb = nearest_int(io.CENB) + 1;
+  const float hr = r9.REFY(ipr);
+  const float hb = r9.BROY(ipb);
+  io.BINTR = io.AREAR / std::max(hr, HEIGHT_FLOOR);
+  io.BINTB = io.AREAB / std::max(hb, HEIGHT_FLOOR);
+  PEAKHM(hr, n, ipr, r9.REFY, io.FWHMR);
+  PEAKHM(hb, n, ipb, r9.BROY, io.FWHMB);
+  const float r = (rs.RECRD7.TTEND - rs.RECRD7.TTBEG) * RAD_PER_DEG;
+  io.FWHMR = io.FWHMR * r;
+  io.FWHMB = io.FWHMB * r;
+  io.SMOMR = io.SMOMR * r;
+  io.SMOMB = io.SMOMB * r;
+  io.BINTR = io.BINTR * RAD_PER_DEG;
+  io.BINTB = io.BINTB * RAD_PER_DEG;
+}
+
+void CENTRD(RunState& rs) {
+  RecordIO& io = rs.IO;
+  const RecordRECRD9& r9 = rs.RECRD9;
+  const AreaCentroid ref = area_and_centroid(r9.REFY, r9.NPTS);
+  const AreaCentroid bro = area_and_centroid(r9.BROY, r9.NPTS);
+  io.AREAR = ref.area;
+  io.CENR = ref.centroid;
+  io.AREAB = bro.area;
+  io.CENB = bro.centroid;
+  rs.CNTRD.XCENR = io.CENR;
+  rs.CNTRD.ICENR = nearest_int(io.CENR);
+  rs.CNTRD.ICENB = nearest_int(io.CENB);
+  int ipr = 0, ipb = 0;
+  PEAKAN(rs, ipr, ipb);
+
+  const int r = io.IREF;
+  RecordEMERG& em = rs.EMERG;
+  em.FWREF(r) = io.FWHMR;
+  em.SCENR(r) = io.CENR * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
+  em.S2REF(r) = em.SCENR(r) * em.SCENR(r);
+  em.SCENB(r) = io.CENB * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
+  // A reference without a half-maximum width (warned below) has no relative excess width.
+  em.RFWHM(r) = em.FWREF(r) > 0.0f ? (io.FWHMB - em.FWREF(r)) / em.FWREF(r) : 0.0f;
+
+  breadth_table(rs);
+  const std::string& label = rs.EMERGC.LABELS(r, 1);
+  warn_profile(rs, "REFERENCE", label, ref.area, r9.REFY(ipr));
+  warn_profile(rs, "BROADENED", label, bro.area, r9.BROY(ipb));
+}
+
+void PEAKAS(RunState& rs, float& area, int& ip) {
+  RecordIO& io = rs.IO;
+  const Table<float, 2048>& u = rs.RECRD9.REFY;
+  const int N = rs.EMERG.NFFT;
+  const int r = io.IREF;
+  const std::string& label = rs.EMERGC.LABELS(r, 1);
+  const AreaCentroid m = area_and_centroid(u, N);
+  area = m.area;
+  rs.CNTRD.XCENU = m.centroid;
+  io.SCEN = rs.CNTRD.XCENU * rs.SZDATA.SSPAN(r) / static_cast<float>(N) + rs.SSCAL.SBEG;
+  const float WAVLEN = rs.RECRD2.WAVLEN;
+  const float sin_theta = io.SCEN * WAVLEN * 0.5f;
+  io.STHL = io.SCEN * 0.5f;
+  io.CTHL = std::sqrt(std::max(1.0f - sin_theta * sin_theta, 0.0f)) / WAVLEN;
+  const float g = static_cast<float>(rs.EMERG.NPTSR(r)) * rs.EMERG.DTHR(r) * 2.0f;
+
+  ip = nearest_int(rs.CNTRD.XCENU) + 1;
+  if (ip < 1 || ip > N) {  // only a profile with negative parts can put it there
+    ip = std::clamp(ip, 1, N);
+    report(rs,
+           "1X 'WARNING - THE CENTROID OF THE UNFOLDED PROFILE OF (' A12 ') LIES OUTSIDE ' "
+           "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
+           {label, ip});
+  }
+  const float height = u(ip);
+  warn_profile(rs, "UNFOLDED", label, area, height);
+  io.SMOMU = second_moment_breadth(u, N, rs.CNTRD.XCENU, area, io.GFWHM);
+  io.BINTU = area / std::max(static_cast<float>(N - 1) * height, HEIGHT_FLOOR);
+  PEAKHM(height, N, ip, u, io.FWHMU);
+  float s = 0.5f;
+  for (int I = 2; I <= rs.FOUR.NSTOK; ++I) s = s + rs.FOUR.FCOEF(I);
+  io.SPSMU = 0.5f / std::max(s, COEF_SUM_FLOOR);
+  io.BINTU = io.BINTU * g;
+  io.FWHMU = io.FWHMU * g;
+  io.SPSMU = io.SPSMU * g;
+  io.SMOMU = io.SMOMU * g;
+}
+
+}  // namespace granul
