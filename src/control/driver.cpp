@@ -7,6 +7,7 @@
 #include "control/attach.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
+#include "profile/pipeline.h"
 #include "platform/errors.h"
 
 namespace granul {
@@ -52,6 +53,7 @@ void run_phases(RunState& rs) {
     AUTOLU(rs);
   }
   DETDS(rs);
+  PURPRO(rs);
   end_of_run(rs);
 }
 
