@@ -94,19 +94,32 @@ int table_length(int points) {
   return length;
 }
 
+// Near 2-theta = 180 the sines of both ends can round to the same float: no span, no period.
+void check_span(RunState& rs, const ScanHeader& hdr, int unit, float sbeg, float span,
+                float period) {
+  if (std::isfinite(sbeg) && span > 0.0f && std::isfinite(period)) return;
+  report(rs, "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND WAVELENGTH GIVE A 1/D "
+             "SPAN OF ' E12.5 '; ITS PERIOD 1/SPAN IS NOT FINITE.'",
+         {header_label(hdr), unit, span});
+  stop(" DEFECTIVE POWDER FILE ");
+}
+
 void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n, int points,
                  int unit) {
   const float DEGRAD = rs.RAD.DEGRAD;
   const float th1 = DEGRAD * hdr.TTBEG * 0.5f;
   const float th2 = hdr.TTEND * DEGRAD * 0.5f;
+  const float sbeg = 2.0f * std::sin(th1) / hdr.WAVLEN;
+  const float span = 2.0f * (std::sin(th2) - std::sin(th1)) / hdr.WAVLEN;
+  const float period = 1.0f / span;
+  check_span(rs, hdr, unit, sbeg, span, period);
   rs.RAD.THBEG = th1;
   rs.RAD.THEND = th2;
   rs.RAD.DTHETA = hdr.DELTT * DEGRAD * 0.5f;
   rs.EMERG.DTHR(n) = rs.RAD.DTHETA;
-  rs.SSCAL.SBEG = 2.0f * std::sin(th1) / hdr.WAVLEN;
-  const float span = 2.0f * (std::sin(th2) - std::sin(th1)) / hdr.WAVLEN;
+  rs.SSCAL.SBEG = sbeg;
   rs.SZDATA.SSPAN(n) = span;
-  rs.EMERG.SBEGR(n) = rs.SSCAL.SBEG;
+  rs.EMERG.SBEGR(n) = sbeg;
   rs.IO.TTSPAN = std::max(rs.IO.TTSPAN, hdr.TTEND - hdr.TTBEG);
   rs.EMERG.NFFT = table_length(points);
   rs.EMERG.NHALF = rs.EMERG.NFFT / 2;
@@ -115,11 +128,9 @@ void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n
   scan.largest_table = std::max(scan.largest_table, rs.EMERG.NFFT);
   rs.CNTRD.NPMAX = std::max(rs.CNTRD.NPMAX, points);
   scan.smallest = std::min(scan.smallest, points);
-  const float period = 1.0f / span;
   rs.SZDATA.DLSTEP(n) = period;
   report(rs, "1X A12 2X I2 3X I4 F12.5 F11.7 1X 2X F6.2 2X F6.2 2X F6.4 F10.3",
-         {header_label(hdr), unit, points, rs.SSCAL.SBEG, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT,
-          period});
+         {header_label(hdr), unit, points, sbeg, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT, period});
 }
 
 void scan_file(RunState& rs, DirectoryScan& scan, int unit) {

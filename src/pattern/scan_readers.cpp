@@ -3,6 +3,7 @@
 #include "pattern/scan_readers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "pattern/scan_header.h"
@@ -78,6 +79,12 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
       return false;
     }
     y(i) = read_count(*line, rs.units.name(unit), rs.units.line_number(unit));
+    if (!std::isfinite(y(i) * y(i))) {
+      throw InputError(rs.units.name(unit) + " line " +
+                       std::to_string(rs.units.line_number(unit)) +
+                       ", columns 1-10 (count): '" + line->substr(0, 10) +
+                       "' is too large for the variance of its count rate");
+    }
   }
   return true;
 }

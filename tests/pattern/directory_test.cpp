@@ -375,6 +375,17 @@ TEST(DETDS, ASecondBlankLineAfterTheLastBlockReadsAsAHeaderWithNoStep) {
             "ZERO.");
 }
 
+TEST(DETDS, AScanWhoseEndsHaveTheSameSineHasNoPeriodAndStops) {
+  // 179.98 to 180.00 degrees: theta 89.99 and 90.00, whose sines both round to 1.0 in float,
+  // so the span is 0 and its period 1/span would be infinite.
+  const Scan s = angles(hkl(1, 1, 1), 179.98f, 180.0f, 0.01f);
+  auto run = directory_run({s}, {s});
+  EXPECT_EQ(stop_text(**run), " DEFECTIVE POWDER FILE ");
+  EXPECT_EQ(run->report().back(),
+            "0REFLECTION    1   1   1 ON FILE 10: TT BEG, TT END AND WAVELENGTH GIVE A 1/D SPAN OF "
+            " 0.00000E+00; ITS PERIOD 1/SPAN IS NOT FINITE.");
+}
+
 TEST(DETDS, AHeaderFieldThatIsNotANumberNamesItsFileAndLine) {
   std::vector<std::string> brd = pattern_file("NICKEL POWDER", {hkl(1, 1, 1), hkl(2, 2, 2)});
   // Title 1, header 2, 111 counts 3..113, lead-in 114, the second header is line 115.

@@ -276,6 +276,21 @@ TEST(ScanReaders, ABroadenedScanOffByAnyOtherCountStops) {
   }
 }
 
+TEST(ScanReaders, ACountWhoseVarianceWouldOverflowIsAnInputError) {
+  // 1.0E+25 counts: its square, in the relative-error term, is beyond the float range.
+  std::vector<std::string> lines = pattern_file("REF", {scan_of(3)});
+  lines[3] = "   1.0E+25";
+  PatternRun run(lines, {});
+  try {
+    QUANRD(*run);
+    FAIL() << "no input error";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "REF.IDL line 4, columns 1-10 (count): '   1.0E+25' is too large for the variance "
+              "of its count rate");
+  }
+}
+
 TEST(ScanReaders, AHeaderWithNoStepStopsBeforeAnyDivision) {
   Scan s = scan_of(5, {}, 10.0f, hkl(2, 0, 0));
   s.deltt = 0.0f;
