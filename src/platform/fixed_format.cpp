@@ -1,0 +1,592 @@
+// Fixed-format editing: the layout parser, the line writer, the free-format line and the
+// fixed-column and free-format readers.
+#include "platform/fixed_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/errors.h"
+
+namespace granul {
+namespace {
+
+// ---- Layout parsing -------------------------------------------------------------------------
+
+// One element of a layout. A data descriptor (I, F, E, A) or an X, a "/" or a group may carry
+// a repeat count.
+struct Item {
+  enum Kind { LITERAL, DATA, BLANKS, SLASH, GROUP };
+  Kind kind = LITERAL;
+  char code = 0;  // I, F, E or A for a data descriptor
+  int w = -1;     // width; -1 for an A without width
+  int d = -1;     // decimals of F and E
+  int count = 1;
+  std::string text;         // literal text
+  std::vector<Item> items;  // group contents
+};
+
+[[noreturn]] void bad_layout(std::string_view layout, std::size_t pos, const std::string& why) {
+  throw std::invalid_argument("layout \"" + std::string(layout) + "\" at column " +
+                              std::to_string(pos + 1) + ": " + why);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::string_view layout) : s_(layout) {}
+
+  std::vector<Item> parse() {
+    std::vector<Item> items = list(false);
+    if (pos_ < s_.size()) bad_layout(s_, pos_, "unmatched ')'");
+    return items;
+  }
+
+ private:
+  void skip_separators() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == ',')) ++pos_;
+  }
+
+  // Digits at the current position, or -1 when there are none.
+  int number() {
+    if (pos_ >= s_.size() || !is_digit(s_[pos_])) return -1;
+    long n = 0;
+    while (pos_ < s_.size() && is_digit(s_[pos_])) {
+      n = n * 10 + (s_[pos_++] - '0');
+      if (n > 100000) bad_layout(s_, pos_, "number too large");
+    }
+    return static_cast<int>(n);
+  }
+
+  std::vector<Item> list(bool inner) {
+    std::vector<Item> items;
+    for (skip_separators(); pos_ < s_.size(); skip_separators()) {
+      if (s_[pos_] == ')') {
+        if (!inner) bad_layout(s_, pos_, "unmatched ')'");
+        return items;
+      }
+      items.push_back(item());
+    }
+    if (inner) bad_layout(s_, pos_, "missing ')'");
+    return items;
+  }
+
+  std::string literal() {
+    std::string text;
+    for (++pos_; pos_ < s_.size(); ++pos_) {
+      if (s_[pos_] != '\'') {
+        text += s_[pos_];
+      } else if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+        text += '\'';  // a doubled quote is one quote
+        ++pos_;
+      } else {
+        ++pos_;
+        return text;
+      }
+    }
+    bad_layout(s_, pos_, "unterminated text");
+  }
+
+  Item item() {
+    const std::size_t start = pos_;
+    Item it;
+    if (s_[pos_] == '\'') {
+      it.text = literal();
+      return it;
+    }
+    const int count = number();
+    if (count == 0) bad_layout(s_, start, "repeat count of zero");
+    it.count = count > 0 ? count : 1;
+    if (pos_ >= s_.size()) bad_layout(s_, start, "count without descriptor");
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s_[pos_++])));
+    if (c == '(') {
+      it.kind = Item::GROUP;
+      it.items = list(true);
+      ++pos_;  // the ')'
+    } else if (c == '/') {
+      it.kind = Item::SLASH;
+    } else if (c == 'X') {
+      it.kind = Item::BLANKS;
+    } else if (c == 'I' || c == 'F' || c == 'E' || c == 'A') {
+      data(it, c, start);
+    } else {
+      bad_layout(s_, start, std::string("unknown descriptor '") + s_[start] + "'");
+    }
+    return it;
+  }
+
+  void data(Item& it, char c, std::size_t start) {
+    it.kind = Item::DATA;
+    it.code = c;
+    it.w = number();
+    if (c == 'A') return;  // A alone takes the text as it stands
+    if (it.w <= 0) bad_layout(s_, start, "missing field width");
+    if (c == 'I') return;
+    if (pos_ >= s_.size() || s_[pos_] != '.') bad_layout(s_, start, "missing decimals");
+    ++pos_;
+    it.d = number();
+    if (it.d < 0 || (c == 'E' && it.d == 0)) bad_layout(s_, start, "missing decimals");
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+bool has_data(const std::vector<Item>& items) {
+  for (const Item& it : items) {
+    if (it.kind == Item::DATA || (it.kind == Item::GROUP && has_data(it.items))) return true;
+  }
+  return false;
+}
+
+// ---- Number editing -------------------------------------------------------------------------
+
+// The exact decimal value of a finite |x|: x = 0.digits * 10^point, digits without leading
+// zeros (empty for zero).
+struct Decimal {
+  std::string digits;
+  int point = 0;
+};
+
+Decimal exact_decimal(double x) {
+  int e = 0;
+  std::frexp(x, &e);
+  // The lowest bit of a double is 2^(e-53); that many decimals write the value exactly.
+  const int places = std::max(0, 53 - e);
+  // At most 309 digits before the point and 1127 after it.
+  std::string s(1600, '\0');
+  const int n = std::snprintf(s.data(), s.size(), "%.*f", places, std::fabs(x));
+  s.resize(static_cast<std::size_t>(std::clamp(n, 0, 1599)));
+  const std::size_t dot = s.find('.');
+  Decimal r;
+  r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
+  r.digits = s;
+  if (dot != std::string::npos) r.digits.erase(dot, 1);
+  const std::size_t first = r.digits.find_first_not_of('0');
+  if (first == std::string::npos) return Decimal{};
+  r.digits.erase(0, first);
+  r.point -= static_cast<int>(first);
+  return r;
+}
+
+// Keeps `keep` leading digits (none when keep <= 0), rounding halves away from zero: with the
+// exact digits at hand, a next digit of 5 or more rounds up.
+void round_to(Decimal& v, int keep) {
+  if (keep < 0 || static_cast<std::size_t>(keep) >= v.digits.size()) {
+    if (keep >= 0) v.digits.resize(static_cast<std::size_t>(keep), '0');
+    if (keep < 0) v = Decimal{};
+    return;
+  }
+  const bool up = v.digits[static_cast<std::size_t>(keep)] >= '5';
+  v.digits.resize(static_cast<std::size_t>(keep));
+  if (!up) return;
+  int i = keep - 1;
+  for (; i >= 0 && v.digits[static_cast<std::size_t>(i)] == '9'; --i) {
+    v.digits[static_cast<std::size_t>(i)] = '0';
+  }
+  if (i >= 0) {
+    ++v.digits[static_cast<std::size_t>(i)];
+  } else {
+    v.digits.insert(v.digits.begin(), '1');  // 0.99..9 became 1.00..0: one digit more
+    ++v.point;
+  }
+}
+
+std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
+
+std::string right_align(const std::string& s, int w) {
+  if (static_cast<int>(s.size()) >= w) return s;
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// A number with or without its leading "0" before the point, whichever fits; else asterisks.
+std::string fit(const std::string& sign, bool zero_lead, const std::string& body, int w,
+                bool zero_needed) {
+  const std::string full = sign + (zero_lead ? "0" : "") + body;
+  if (static_cast<int>(full.size()) <= w) return right_align(full, w);
+  const std::string lean = sign + body;
+  if (zero_lead && !zero_needed && static_cast<int>(lean.size()) <= w) return lean;
+  return stars(w);
+}
+
+std::string edit_I(int v, int w) {
+  const std::string s = std::to_string(v);
+  return static_cast<int>(s.size()) <= w ? right_align(s, w) : stars(w);
+}
+
+std::string edit_F(double x, int w, int d) {
+  if (!std::isfinite(x)) return stars(w);
+  Decimal v = exact_decimal(x);
+  round_to(v, v.point + d);
+  if (v.digits.empty()) v.point = 0;
+  std::string whole, frac;
+  for (int i = 0; i < v.point; ++i) whole += v.digits[static_cast<std::size_t>(i)];
+  for (int i = v.point; i < v.point + d; ++i) {
+    const bool written = i >= 0 && i < static_cast<int>(v.digits.size());
+    frac += written ? v.digits[static_cast<std::size_t>(i)] : '0';
+  }
+  const bool all_zero = v.digits.find_first_not_of('0') == std::string::npos;
+  const std::string sign = (std::signbit(x) && !all_zero) ? "-" : "";
+  // With no decimals the leading zero is the only digit and stays.
+  return fit(sign, whole.empty(), whole + "." + frac, w, d == 0);
+}
+
+std::string edit_E(double x, int w, int d) {
+  if (!std::isfinite(x)) return stars(w);
+  Decimal v = exact_decimal(x);
+  round_to(v, d);
+  const int exponent = v.digits.empty() ? 0 : v.point;
+  v.digits.resize(static_cast<std::size_t>(d), '0');  // a carry may have added a digit
+  const std::string sign = (std::signbit(x) && x != 0.0) ? "-" : "";
+  const int mag = std::abs(exponent);
+  if (mag > 999) return stars(w);
+  char tail[8];
+  if (mag <= 99) {
+    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', mag);
+  } else {
+    std::snprintf(tail, sizeof tail, "%c%03d", exponent < 0 ? '-' : '+', mag);
+  }
+  return fit(sign, true, "." + v.digits + tail, w, false);
+}
+
+// ---- Writer ---------------------------------------------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(const std::vector<FmtValue>& values) : values_(values) {}
+
+  // Runs the items; false when a data descriptor found no value left.
+  bool run(const std::vector<Item>& items, std::size_t from = 0) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+      const Item& it = items[i];
+      for (int r = 0; r < it.count; ++r) {
+        if (!step(it)) return false;
+      }
+    }
+    return true;
+  }
+
+  void end_line() {
+    lines_.push_back(line_);
+    line_.clear();
+  }
+  std::size_t used() const { return next_; }
+  bool values_left() const { return next_ < values_.size(); }
+  std::vector<std::string> take_lines() { return std::move(lines_); }
+
+ private:
+  bool step(const Item& it) {
+    switch (it.kind) {
+      case Item::LITERAL: line_ += it.text; return true;
+      case Item::BLANKS: line_ += ' '; return true;
+      case Item::SLASH: end_line(); return true;
+      case Item::GROUP: return run(it.items);
+      case Item::DATA: break;
+    }
+    if (!values_left()) return false;
+    line_ += edit(it, values_[next_++]);
+    return true;
+  }
+
+  std::string edit(const Item& it, const FmtValue& v) const {
+    if (it.code == 'I') {
+      if (const int* n = std::get_if<int>(&v)) return edit_I(*n, it.w);
+    } else if (it.code == 'A') {
+      if (const std::string* s = std::get_if<std::string>(&v)) return edit_A(*s, it.w);
+    } else if (const std::optional<double> x = real(v)) {
+      return it.code == 'F' ? edit_F(*x, it.w, it.d) : edit_E(*x, it.w, it.d);
+    }
+    throw std::invalid_argument("value " + std::to_string(next_) + " is of the wrong kind for " +
+                                std::string(1, it.code) + " editing");
+  }
+
+  // A float or double value, widened exactly; none for an int or a text.
+  static std::optional<double> real(const FmtValue& v) {
+    if (const float* f = std::get_if<float>(&v)) return static_cast<double>(*f);
+    if (const double* x = std::get_if<double>(&v)) return *x;
+    return std::nullopt;
+  }
+
+  static std::string edit_A(const std::string& s, int w) {
+    if (w < 0) return s;
+    if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<std::size_t>(w));
+    return right_align(s, w);
+  }
+
+  const std::vector<FmtValue>& values_;
+  std::size_t next_ = 0;
+  std::string line_;
+  std::vector<std::string> lines_;
+};
+
+// Where editing resumes when the layout runs out: its last top-level group, or its start.
+std::size_t reversion_point(const std::vector<Item>& items) {
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (items[i].kind == Item::GROUP) return i;
+  }
+  return 0;
+}
+
+// ---- Reader helpers -------------------------------------------------------------------------
+
+std::string without_blanks(std::string_view s) {
+  std::string r;
+  for (char c : s) {
+    if (c != ' ') r += c;
+  }
+  return r;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+// An integer: an optional sign, then digits; false when the text is not one.
+bool parse_int(std::string_view s, int& out) {
+  std::string_view digits = s;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (!all_digits(digits)) return false;
+  long long v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (s[0] == '-') v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// A real number: sign, digits with an optional point, an optional exponent (E or D with an
+// optional sign, or a sign alone). Without a typed point, d decimals are implied.
+bool parse_real(std::string_view s, int d, float& out) {
+  std::size_t i = 0;
+  std::string text;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+  std::string digits;
+  int decimals = -1;
+  for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
+    if (s[i] == '.') {
+      decimals = 0;
+    } else {
+      digits += s[i];
+      if (decimals >= 0) ++decimals;
+    }
+  }
+  if (digits.empty()) return false;
+  long exponent = 0;
+  if (i < s.size()) {
+    if (std::toupper(static_cast<unsigned char>(s[i])) == 'E' ||
+        std::toupper(static_cast<unsigned char>(s[i])) == 'D') {
+      ++i;
+    } else if (s[i] != '+' && s[i] != '-') {
+      return false;
+    }
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!all_digits(s.substr(i))) return false;
+    for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
+    if (negative) exponent = -exponent;
+  }
+  exponent -= decimals >= 0 ? decimals : d;
+  text += digits + "e" + std::to_string(exponent);
+  errno = 0;
+  out = std::strtof(text.c_str(), nullptr);
+  return std::isfinite(out);
+}
+
+}  // namespace
+
+// ---- Public interface -----------------------------------------------------------------------
+
+std::vector<std::string> format_lines(std::string_view layout,
+                                      const std::vector<FmtValue>& values) {
+  const std::vector<Item> items = LayoutParser(layout).parse();
+  Writer out(values);
+  if (out.run(items)) {
+    const std::size_t resume = reversion_point(items);
+    while (out.values_left()) {
+      if (!has_data(items)) {
+        throw std::invalid_argument("layout \"" + std::string(layout) +
+                                    "\" has no data descriptor for its values");
+      }
+      out.end_line();
+      const std::size_t before = out.used();
+      const bool complete = out.run(items, resume);
+      if (out.used() == before) {
+        throw std::invalid_argument("layout \"" + std::string(layout) +
+                                    "\" repeats a part without data descriptors");
+      }
+      if (!complete) break;
+    }
+  }
+  out.end_line();
+  return out.take_lines();
+}
+
+std::string format_line(std::string_view layout, const std::vector<FmtValue>& values) {
+  std::vector<std::string> lines = format_lines(layout, values);
+  if (lines.size() != 1) {
+    throw std::logic_error("layout \"" + std::string(layout) + "\" made " +
+                           std::to_string(lines.size()) + " lines, not one");
+  }
+  return std::move(lines.front());
+}
+
+std::string free_format(const std::vector<FmtValue>& items) {
+  std::string line;
+  char buf[64];
+  for (const FmtValue& v : items) {
+    if (const std::string* s = std::get_if<std::string>(&v)) {
+      line += *s;
+      continue;
+    }
+    if (const int* n = std::get_if<int>(&v)) {
+      std::snprintf(buf, sizeof buf, " %d", *n);
+    } else if (const float* f = std::get_if<float>(&v)) {
+      std::snprintf(buf, sizeof buf, " %.7G", static_cast<double>(*f));
+    } else {
+      std::snprintf(buf, sizeof buf, " %.15G", std::get<double>(v));
+    }
+    line += buf;
+  }
+  return line;
+}
+
+FieldReader::FieldReader(std::string_view record, std::string source, int line_number)
+    : record_(record), source_(std::move(source)), line_(line_number) {}
+
+std::string_view FieldReader::take(int w) {
+  const std::size_t first = static_cast<std::size_t>(col_ - 1);
+  const std::size_t end = first + static_cast<std::size_t>(std::max(w, 0));
+  if (record_.size() < end) record_.resize(end, ' ');  // read as if padded with blanks
+  col_ += std::max(w, 0);
+  return std::string_view(record_).substr(first, end - first);
+}
+
+void FieldReader::fault(int first, int w, std::string_view field, std::string_view text) const {
+  throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
+                   std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
+                   std::string(field) + "): '" + std::string(text) + "' is not a number");
+}
+
+int FieldReader::I(int w, std::string_view field) {
+  const int first = col_;
+  const std::string_view text = take(w);
+  const std::string s = without_blanks(text);
+  int v = 0;
+  if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text);
+  return v;
+}
+
+float FieldReader::F(int w, int d, std::string_view field) {
+  const int first = col_;
+  const std::string_view text = take(w);
+  const std::string s = without_blanks(text);
+  float v = 0.0f;
+  if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text);
+  return v;
+}
+
+std::string FieldReader::A(int w) { return std::string(take(w)); }
+
+void FieldReader::X(int n) { take(n); }
+
+namespace {
+
+// "field 3 (F10.4)": the place of a field in its layout and its descriptor.
+std::string field_name(std::size_t number, const Item& it) {
+  std::string name = "field ";
+  name += std::to_string(number);
+  name += " (";
+  name += it.code;
+  name += std::to_string(it.w);
+  if (it.d >= 0) {
+    name += '.';
+    name += std::to_string(it.d);
+  }
+  name += ")";
+  return name;
+}
+
+void read_items(const std::vector<Item>& items, std::string_view layout, FieldReader& r,
+                std::vector<FmtValue>& out) {
+  for (const Item& it : items) {
+    for (int k = 0; k < it.count; ++k) {
+      if (it.kind == Item::GROUP) {
+        read_items(it.items, layout, r, out);
+      } else if (it.kind == Item::BLANKS) {
+        r.X(1);
+      } else if (it.kind != Item::DATA || it.w < 0) {
+        throw std::invalid_argument("layout \"" + std::string(layout) +
+                                    "\" is not a single-record input layout");
+      } else {
+        const std::string name = field_name(out.size() + 1, it);
+        if (it.code == 'I') out.emplace_back(r.I(it.w, name));
+        if (it.code == 'F' || it.code == 'E') out.emplace_back(r.F(it.w, it.d, name));
+        if (it.code == 'A') out.emplace_back(r.A(it.w));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<FmtValue> read_record(std::string_view layout, std::string_view record,
+                                  const std::string& source, int line_number) {
+  const std::vector<Item> items = LayoutParser(layout).parse();
+  FieldReader reader(record, source, line_number);
+  std::vector<FmtValue> values;
+  read_items(items, layout, reader, values);
+  return values;
+}
+
+std::vector<std::string> free_items(std::string_view line) {
+  std::vector<std::string> items;
+  std::string current;
+  for (char c : line) {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!current.empty()) items.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) items.push_back(std::move(current));
+  return items;
+}
+
+int item_to_int(std::string_view item, const std::string& where) {
+  int v = 0;
+  if (!parse_int(item, v)) {
+    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+  }
+  return v;
+}
+
+float item_to_float(std::string_view item, const std::string& where) {
+  float v = 0.0f;
+  if (!parse_real(item, 0, v)) {
+    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+  }
+  return v;
+}
+
+std::string pad(std::string_view text, std::size_t n) {
+  std::string s(text.substr(0, std::min(n, text.size())));
+  s.resize(n, ' ');
+  return s;
+}
+
+}  // namespace granul
