@@ -15,9 +15,9 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;               // reference pattern file
-constexpr int LUBRD = 11;               // broadened pattern file
-constexpr int SMALLEST_START = 8192;    // points; any planned scan is shorter
+constexpr int LUREF = 10;             // reference pattern file
+constexpr int LUBRD = 11;             // broadened pattern file
+constexpr int SMALLEST_START = 8192;  // points; any planned scan is shorter
 constexpr float PAIR_TOLERANCE = 0.001f;
 constexpr int LABELS_PER_LINE = 10;
 
@@ -42,15 +42,17 @@ int checked_points(RunState& rs, const ScanHeader& hdr, int unit) {
   check_header_fields(rs, hdr, unit);
   const int points = points_from_angles(hdr.TTBEG, hdr.TTEND, hdr.DELTT);
   if (points != hdr.n) {
-    report(rs, "'0 THE NUMBER OF POINTS GIVEN FOR THE PATTERN, ' I5 ' DISAGREES WITH THE NUMBER, ' "
-               "I5 ' CALCULATED FROM ' 'THE ANGLES AND STEP SIZE.'",
+    report(rs,
+           "'0 THE NUMBER OF POINTS GIVEN FOR THE PATTERN, ' I5 ' DISAGREES WITH THE NUMBER, ' "
+           "I5 ' CALCULATED FROM ' 'THE ANGLES AND STEP SIZE.'",
            {hdr.n, points});
     stop(" DEFECTIVE POWDER FILE ");
   }
   check_point_count(rs, hdr, unit, points);
   if (points > MAXPTS) {
-    report(rs, "'0' I6 ' DATA POINTS WILL EXCEED ARRAY DIMENSION OF ' "
-               "'2000 FOR JUST ONE REFLECTION SCAN.'",
+    report(rs,
+           "'0' I6 ' DATA POINTS WILL EXCEED ARRAY DIMENSION OF ' "
+           "'2000 FOR JUST ONE REFLECTION SCAN.'",
            {points});
     stop(" TOO MANY DATA POINTS FOR TABLES ");
   }
@@ -77,8 +79,9 @@ int choose_entry(RunState& rs, DirectoryScan& scan, const std::string& label, in
     return 0;
   }
   if (scan.counter == MAXREF) {
-    report(rs, "'0REFLECTION ' A12 ' ON FILE ' I2 ' WOULD BE ENTRY ' I3 "
-               "'; THE DIRECTORY HOLDS AT MOST 50.  LIST THE REFLECTIONS WANTED.'",
+    report(rs,
+           "'0REFLECTION ' A12 ' ON FILE ' I2 ' WOULD BE ENTRY ' I3 "
+           "'; THE DIRECTORY HOLDS AT MOST 50.  LIST THE REFLECTIONS WANTED.'",
            {label, unit, MAXREF + 1});
     stop(" TOO MANY REFLECTIONS FOR TABLES ");
   }
@@ -98,8 +101,9 @@ int table_length(int points) {
 void check_span(RunState& rs, const ScanHeader& hdr, int unit, float sbeg, float span,
                 float period) {
   if (std::isfinite(sbeg) && span > 0.0f && std::isfinite(period)) return;
-  report(rs, "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND WAVELENGTH GIVE A 1/D "
-             "SPAN OF ' E12.5 '; ITS PERIOD 1/SPAN IS NOT FINITE.'",
+  report(rs,
+         "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND WAVELENGTH GIVE A 1/D "
+         "SPAN OF ' E12.5 '; ITS PERIOD 1/SPAN IS NOT FINITE.'",
          {header_label(hdr), unit, span});
   stop(" DEFECTIVE POWDER FILE ");
 }
@@ -135,8 +139,9 @@ void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n
 
 void scan_file(RunState& rs, DirectoryScan& scan, int unit) {
   scan.counter = 0;
-  report(rs, "/ ' REFLECTION  FILE  POINTS  START 1/D  SPAN  1/D' "
-             "'   TT BEG  TT END  DEL(TT)  PERIOD, A3.' '  FOR ' A6 '/' A6",
+  report(rs,
+         "/ ' REFLECTION  FILE  POINTS  START 1/D  SPAN  1/D' "
+         "'   TT BEG  TT END  DEL(TT)  PERIOD, A3.' '  FOR ' A6 '/' A6",
          {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
   rs.units.rewind(unit);
   while (const std::optional<ScanHeader> hdr = next_header(rs, unit)) {
@@ -146,8 +151,9 @@ void scan_file(RunState& rs, DirectoryScan& scan, int unit) {
     if (n > 0) enter_block(rs, scan, *hdr, n, points, unit);
   }
   if (scan.found == 0 && rs.INPT.NREFS > 0) {
-    report(rs, "'0' 'THE REQUESTED REFLECTIONS ARE NOT PRESENT ' "
-               "' ON THE DATA FILE.  TRY AGAIN SOME DAY.'",
+    report(rs,
+           "'0' 'THE REQUESTED REFLECTIONS ARE NOT PRESENT ' "
+           "' ON THE DATA FILE.  TRY AGAIN SOME DAY.'",
            {});
     stop(" REQUESTED REFLECTION(S) NOT FOUND ON FILE ");
   }
@@ -186,8 +192,7 @@ void resolve_user_subsets(RunState& rs) {
         known = true;
       }
       if (!known) {
-        report(rs, "' REFLECTION ' A12 ' NOT IN MEMORY FOR WARREN-AVERBACH' ' ANALYSIS.'",
-               {label});
+        report(rs, "' REFLECTION ' A12 ' NOT IN MEMORY FOR WARREN-AVERBACH' ' ANALYSIS.'", {label});
       }
     }
   }
@@ -198,8 +203,8 @@ bool order_two(const Miller& a, const Miller& b) {
   const int as[3] = {a.h, a.k, a.l};
   const int bs[3] = {b.h, b.k, b.l};
   for (int k = 0; k < 3; ++k) {
-    const float ratio = (10.0f * static_cast<float>(bs[k]) + 2.0f) /
-                        (10.0f * static_cast<float>(as[k]) + 1.0f);
+    const float ratio =
+        (10.0f * static_cast<float>(bs[k]) + 2.0f) / (10.0f * static_cast<float>(as[k]) + 1.0f);
     if (!(std::fabs(ratio - 2.0f) <= PAIR_TOLERANCE)) return false;
   }
   return true;
@@ -232,8 +237,9 @@ void add_order_pairs(RunState& rs) {
     const std::string& a = rs.EMERGC.LABELS(i, 1);
     const std::string& b = rs.EMERGC.LABELS(j, 1);
     if (!add_subset(rs)) {
-      report(rs, "' PAIR ' 2X 3X A12 3X A12 "
-                 "'   LEFT OUT: NO ROOM FOR MORE THAN 10 WARREN-AVERBACH SUBSETS.'",
+      report(rs,
+             "' PAIR ' 2X 3X A12 3X A12 "
+             "'   LEFT OUT: NO ROOM FOR MORE THAN 10 WARREN-AVERBACH SUBSETS.'",
              {a, b});
       continue;
     }
@@ -247,8 +253,9 @@ void add_order_pairs(RunState& rs) {
 
 void add_last_subset(RunState& rs) {
   if (!add_subset(rs)) {
-    report(rs, "' SUBSET OF ALL REFLECTIONS LEFT OUT: NO ROOM FOR MORE THAN 10 WARREN-AVERBACH "
-               "SUBSETS.'",
+    report(rs,
+           "' SUBSET OF ALL REFLECTIONS LEFT OUT: NO ROOM FOR MORE THAN 10 WARREN-AVERBACH "
+           "SUBSETS.'",
            {});
     return;
   }

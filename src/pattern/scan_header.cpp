@@ -33,8 +33,9 @@ void check_positive(RunState& rs, const ScanHeader& hdr, int unit, float value,
 void check_angle(RunState& rs, const ScanHeader& hdr, int unit, float value,
                  const std::string& field) {
   if (value >= TT_LOWEST && value <= TT_HIGHEST) return;  // a NaN fails both
-  defective(rs, "'0REFLECTION ' A12 ' ON FILE ' I2 ': ' A ' = ' F10.4 "
-                "' IS OUTSIDE 0 TO 180 DEGREES.'",
+  defective(rs,
+            "'0REFLECTION ' A12 ' ON FILE ' I2 ': ' A ' = ' F10.4 "
+            "' IS OUTSIDE 0 TO 180 DEGREES.'",
             {header_label(hdr), unit, field, value});
 }
 
@@ -81,8 +82,9 @@ void check_header_fields(RunState& rs, const ScanHeader& hdr, int unit) {
 
 void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points) {
   if (points >= 2) return;
-  defective(rs, "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND DEL(TT) GIVE ' I6 "
-                "' POINT(S); A SCAN NEEDS AT LEAST 2.'",
+  defective(rs,
+            "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND DEL(TT) GIVE ' I6 "
+            "' POINT(S); A SCAN NEEDS AT LEAST 2.'",
             {header_label(hdr), unit, points});
 }
 

@@ -16,12 +16,12 @@ int nearest_int(float x);
 
 struct ScanHeader {
   int h = 0, k = 0, l = 0;
-  int n = 0;            // points the header claims
-  float TPEAK = 0;      // s per point
-  float TTBEG = 0;      // degrees 2-theta
-  float TTEND = 0;      // degrees 2-theta
-  float DELTT = 0;      // degrees 2-theta
-  float WAVLEN = 0;     // angstrom
+  int n = 0;         // points the header claims
+  float TPEAK = 0;   // s per point
+  float TTBEG = 0;   // degrees 2-theta
+  float TTEND = 0;   // degrees 2-theta
+  float DELTT = 0;   // degrees 2-theta
+  float WAVLEN = 0;  // angstrom
 };
 
 // Reads a header line, columns "4I4 F10.2 3F10.4 F10.7"; a field that is not a number of its

@@ -47,8 +47,9 @@ int scan_points(RunState& rs, const ScanHeader& hdr, int unit) {
 
 // Background points on each side: 5 % of the scan, within 1..10, unless the user gave a number.
 int background_points(const RunState& rs, int points) {
-  const int automatic = std::clamp(static_cast<int>(BACKGROUND_FRACTION * static_cast<float>(points)),
-                                   FEWEST_BACKGROUND, MOST_BACKGROUND);
+  const int automatic =
+      std::clamp(static_cast<int>(BACKGROUND_FRACTION * static_cast<float>(points)),
+                 FEWEST_BACKGROUND, MOST_BACKGROUND);
   return rs.INPT.NBKPT >= 1 ? rs.INPT.NBKPT : automatic;
 }
 
@@ -80,8 +81,7 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
     }
     y(i) = read_count(*line, rs.units.name(unit), rs.units.line_number(unit));
     if (!std::isfinite(y(i) * y(i))) {
-      throw InputError(rs.units.name(unit) + " line " +
-                       std::to_string(rs.units.line_number(unit)) +
+      throw InputError(rs.units.name(unit) + " line " + std::to_string(rs.units.line_number(unit)) +
                        ", columns 1-10 (count): '" + line->substr(0, 10) +
                        "' is too large for the variance of its count rate");
     }
@@ -111,8 +111,9 @@ void list_rates(RunState& rs, int points, const std::string& label, const Profil
     values[2 * static_cast<std::size_t>(i)] = y(i);
     values[2 * static_cast<std::size_t>(i) + 1] = v(i);
   }
-  report(rs, "/ / ' PAIRED RAW DATA AND VARIANCES FOR ' I5 "
-             "' INPUT POWDER PATTERN DATA POINTS FOR REFLECTION (' A12 ')' / ( 1X 10E12.5 )",
+  report(rs,
+         "/ / ' PAIRED RAW DATA AND VARIANCES FOR ' I5 "
+         "' INPUT POWDER PATTERN DATA POINTS FOR REFLECTION (' A12 ')' / ( 1X 10E12.5 )",
          values);
 }
 
@@ -133,8 +134,8 @@ void align_broadened(RunState& rs, int NPTSB) {
   const int difference = NPTSB - NPTS;
   if (difference == 0) return;
   if (difference != 2 && difference != 4 && difference != -2 && difference != -4) {
-    rs.console.write(free_format(
-        {" NPTS & NPTSB DIFFER BY MORE THAN 4! NPTS=", NPTS, " NPTSB =", NPTSB}));
+    rs.console.write(
+        free_format({" NPTS & NPTSB DIFFER BY MORE THAN 4! NPTS=", NPTS, " NPTSB =", NPTSB}));
     stop();
   }
   rs.console.write(free_format({" NPTS & NPTSB DIFFER- NPTS=", NPTS, " NPTSB =", NPTSB}));

@@ -6,8 +6,8 @@
 
 #include "control/labels.h"
 #include "pattern/pattern_fixture.h"
-#include "support/e2e.h"
 #include "platform/errors.h"
+#include "support/e2e.h"
 
 namespace granul {
 namespace {
@@ -68,8 +68,9 @@ std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t
 }
 
 TEST(DETDS, ListsBothFilesAndPlansEachReflectionWithTheBroadenedValues) {
-  auto run = directory_run({angles(hkl(1, 1, 1), 27.40f, 29.60f), angles(hkl(2, 2, 2), 58.0f, 60.0f)},
-                           {angles(hkl(1, 1, 1), 27.0f, 30.0f), angles(hkl(2, 2, 2), 57.5f, 60.5f)});
+  auto run =
+      directory_run({angles(hkl(1, 1, 1), 27.40f, 29.60f), angles(hkl(2, 2, 2), 58.0f, 60.0f)},
+                    {angles(hkl(1, 1, 1), 27.0f, 30.0f), angles(hkl(2, 2, 2), 57.5f, 60.5f)});
   RunState& rs = **run;
   DETDS(rs);
   // Columns: label, file, points, 1/d start (F12.5), span (F11.7), angles, step, period.
@@ -78,16 +79,12 @@ TEST(DETDS, ListsBothFilesAndPlansEachReflectionWithTheBroadenedValues) {
   const std::vector<std::string> expected = {
       "",
       HEADING,
-      " " "   1   1   1" "  10" "    111" "     0.30746" "  0.0241564" "    27.40" "   29.60"
-      "  0.0200" "    41.397",
-      " " "   2   2   2" "  10" "    101" "     0.62938" "  0.0197201" "    58.00" "   60.00"
-      "  0.0200" "    50.710",
+      "    1   1   1  10    111     0.30746  0.0241564    27.40   29.60  0.0200    41.397",
+      "    2   2   2  10    101     0.62938  0.0197201    58.00   60.00  0.0200    50.710",
       "",
       HEADING,
-      " " "   1   1   1" "  11" "    151" "     0.30306" "  0.0329400" "    27.00" "   30.00"
-      "  0.0200" "    30.358",
-      " " "   2   2   2" "  11" "    151" "     0.62442" "  0.0295797" "    57.50" "   60.50"
-      "  0.0200" "    33.807",
+      "    1   1   1  11    151     0.30306  0.0329400    27.00   30.00  0.0200    30.358",
+      "    2   2   2  11    151     0.62442  0.0295797    57.50   60.50  0.0200    33.807",
       "",
       "   1 PAIRS OF REFLECTIONS OF ORDER TWO...",
       " PAIR  1      1   1   1      2   2   2",
@@ -120,8 +117,8 @@ TEST(DETDS, ListsBothFilesAndPlansEachReflectionWithTheBroadenedValues) {
   // Both files are left at their start, unchanged.
   EXPECT_EQ(rs.units.read(10), "SILICON STANDARD");
   EXPECT_EQ(rs.units.read(11), "NICKEL POWDER");
-  EXPECT_EQ(rs.units.lines(10), pattern_file("SILICON STANDARD",
-                                             {angles(hkl(1, 1, 1), 27.40f, 29.60f),
+  EXPECT_EQ(rs.units.lines(10),
+            pattern_file("SILICON STANDARD", {angles(hkl(1, 1, 1), 27.40f, 29.60f),
                                               angles(hkl(2, 2, 2), 58.0f, 60.0f)}));
 }
 
@@ -145,8 +142,8 @@ TEST(DETDS, TableLengthIsThePowerOfTwoAboveThePointCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
     // 20.00 degrees onward in steps of 0.01: points - 1 steps.
-    const Scan s = angles(hkl(3, 1, 1), 20.0f, 20.0f + 0.01f * static_cast<float>(c.points - 1),
-                          0.01f);
+    const Scan s =
+        angles(hkl(3, 1, 1), 20.0f, 20.0f + 0.01f * static_cast<float>(c.points - 1), 0.01f);
     auto run = directory_run({s}, {s});
     if (c.table == 0) {
       EXPECT_EQ(stop_text(**run), " TOO MANY DATA POINTS FOR TABLES ");
@@ -175,10 +172,9 @@ TEST(DETDS, EveryReflectionUsedTakesTheBroadenedFilesBlocks) {
   EXPECT_EQ(rs.EMERGC.LABELS(4, 1), "   3   1   1");
   EXPECT_EQ(rs.EMERG.NSUBS, 1);
   EXPECT_EQ(rs.EMERG.NSUB(1), 4);
-  const std::vector<std::string> end = {
-      "", " NO SPECIFIED REFLECTIONS ARE ORDERS OF ONE ANOTHER.", "",
-      " FROM    111 TO    111 POINTS IN REFLECTION SCANS.",
-      " FOURIER TABLES FOR FFT WILL USE   128 POINTS."};
+  const std::vector<std::string> end = {"", " NO SPECIFIED REFLECTIONS ARE ORDERS OF ONE ANOTHER.",
+                                        "", " FROM    111 TO    111 POINTS IN REFLECTION SCANS.",
+                                        " FOURIER TABLES FOR FFT WILL USE   128 POINTS."};
   EXPECT_EQ(tail(run->report(), 5), end);
 }
 
@@ -227,7 +223,8 @@ TEST(DETDS, OnlyALaterEntryCanBeTheSecondOrderOfAnEarlierOne) {
       {"222 then 111", {{2, 2, 2}, {1, 1, 1}}, {}},
       {"111 222 333", {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{1, 2}}},
       {"two pairs", {{2, 0, 0}, {1, 1, 1}, {4, 0, 0}, {2, 2, 2}}, {{1, 3}, {2, 4}}},
-      {"zero and negative indices", {{0, 0, 2}, {-1, 1, 0}, {0, 0, 4}, {-2, 2, 0}},
+      {"zero and negative indices",
+       {{0, 0, 2}, {-1, 1, 0}, {0, 0, 4}, {-2, 2, 0}},
        {{1, 3}, {2, 4}}},
       {"one index not doubled", {{1, 1, 1}, {2, 2, 3}}, {}},
   };
@@ -272,7 +269,8 @@ TEST(DETDS, UserSubsetsComeFirstThenThePairsThenEveryReflection) {
   const auto& lines = run->report();
   const int at = test::find_line(lines, expected[1]);
   ASSERT_GE(at, 1);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + at - 1, lines.begin() + at - 1 + 10), expected);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + at - 1, lines.begin() + at - 1 + 10),
+            expected);
   EXPECT_EQ(rs.EMERG.NSUBS, 6);
   EXPECT_EQ(rs.EMERG.ISUB(1, 2), 3);
   EXPECT_EQ(rs.EMERG.ISUB(2, 2), 4);
@@ -295,8 +293,11 @@ TEST(DETDS, SubsetMembersAreListedTenToALine) {
   for (int i = 0; i < 10; ++i) ten += " " + l;
   const std::vector<std::string> expected = {
       " GROUP OF REFLECTIONS SPECIFIED FOR WARREN-AVERBACH  ANALYSIS.",
-      "   1" + ten, "",  // a full line of ten is followed by an empty line
-      "   2" + ten, "", " " + l,
+      "   1" + ten,
+      "",  // a full line of ten is followed by an empty line
+      "   2" + ten,
+      "",
+      " " + l,
       "   3",
       "",
       " NO SPECIFIED REFLECTIONS ARE ORDERS OF ONE ANOTHER.",

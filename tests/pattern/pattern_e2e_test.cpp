@@ -85,15 +85,13 @@ TEST(PatternRun, InstructionFileWithRequestedReflectionsAndASubset) {
   const std::vector<std::string> report = dir.lines("REFBRD.GPN");
   expect_section(report, TITLE_ECHOES);
   // 200 is not requested: it is passed over in both files.
-  expect_section(report, {
-      "", HEADING, REF_111, REF_222,
-      "", HEADING, BRD_111, BRD_222,
-      "", " GROUP OF REFLECTIONS SPECIFIED FOR WARREN-AVERBACH  ANALYSIS.",
-      "   1    1   1   1    2   2   2",
-      "", "   1 PAIRS OF REFLECTIONS OF ORDER TWO...",
-      " PAIR  2      1   1   1      2   2   2",
-      "", " FROM    101 TO    111 POINTS IN REFLECTION SCANS.",
-      " FOURIER TABLES FOR FFT WILL USE   128 POINTS."});
+  expect_section(report,
+                 {"", HEADING, REF_111, REF_222, "", HEADING, BRD_111, BRD_222, "",
+                  " GROUP OF REFLECTIONS SPECIFIED FOR WARREN-AVERBACH  ANALYSIS.",
+                  "   1    1   1   1    2   2   2", "", "   1 PAIRS OF REFLECTIONS OF ORDER TWO...",
+                  " PAIR  2      1   1   1      2   2   2", "",
+                  " FROM    101 TO    111 POINTS IN REFLECTION SCANS.",
+                  " FOURIER TABLES FOR FFT WILL USE   128 POINTS."});
   // The pattern files are only read.
   EXPECT_EQ(dir.lines("REF.IDL")[0], REF_TITLE + DATE);
 }
@@ -101,24 +99,22 @@ TEST(PatternRun, InstructionFileWithRequestedReflectionsAndASubset) {
 TEST(PatternRun, DialogueWithEveryReflection) {
   RunFolder dir;
   write_patterns(dir);
-  const std::vector<std::string> parameters = {
-      "N", "N", "N", "N", "60", "10", "N", "N", "0", "N", "N", "N", "N", "N", "NNNNNNNNN",
-      " 60120180",
-      "Y",   // every reflection of the files
-      "N",   // no Warren-Averbach subsets of the user's
-      "Y",   // direct deconvolution
-      "G"};
+  const std::vector<std::string> parameters = {"N", "N", "N",         "N",         "60", "10",
+                                               "N", "N", "0",         "N",         "N",  "N",
+                                               "N", "N", "NNNNNNNNN", " 60120180",
+                                               "Y",  // every reflection of the files
+                                               "N",  // no Warren-Averbach subsets of the user's
+                                               "Y",  // direct deconvolution
+                                               "G"};
   const RunResult r = dir.run(concat({"REF", "BRD", "N", "N"}, parameters));
   EXPECT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> report = dir.lines("REFBRD.GPN");
   expect_section(report, TITLE_ECHOES);
-  expect_section(report, {
-      "", HEADING, REF_111, REF_200, REF_222,
-      "", HEADING, BRD_111, BRD_200, BRD_222,
-      "", "   1 PAIRS OF REFLECTIONS OF ORDER TWO...",
-      " PAIR  1      1   1   1      2   2   2",
-      "", " FROM     91 TO    111 POINTS IN REFLECTION SCANS.",
-      " FOURIER TABLES FOR FFT WILL USE   128 POINTS."});
+  expect_section(report, {"", HEADING, REF_111, REF_200, REF_222, "", HEADING, BRD_111, BRD_200,
+                          BRD_222, "", "   1 PAIRS OF REFLECTIONS OF ORDER TWO...",
+                          " PAIR  1      1   1   1      2   2   2", "",
+                          " FROM     91 TO    111 POINTS IN REFLECTION SCANS.",
+                          " FOURIER TABLES FOR FFT WILL USE   128 POINTS."});
 }
 
 TEST(PatternRun, AMisreadHeaderEndsTheRunWithAnInputError) {

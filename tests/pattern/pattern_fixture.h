@@ -18,14 +18,13 @@ struct Scan {
   float ttbeg = 27.40f, ttend = 29.60f, deltt = 0.02f;  // degrees 2-theta
   float tpeak = 10.0f;                                  // s
   float wavlen = 1.5405981f;                            // angstrom, Cu K-alpha 1
-  int n = 0;                     // points on the header; 0 takes them from the angles
-  std::vector<float> counts;     // empty: 100 counts at every point
-  int data_lines = -1;           // data lines written; -1 writes one per point
+  int n = 0;                  // points on the header; 0 takes them from the angles
+  std::vector<float> counts;  // empty: 100 counts at every point
+  int data_lines = -1;        // data lines written; -1 writes one per point
 };
 
 inline int points_of(const Scan& s) {
-  return s.n != 0 ? s.n
-                  : static_cast<int>(std::lround((s.ttend - s.ttbeg) / s.deltt)) + 1;
+  return s.n != 0 ? s.n : static_cast<int>(std::lround((s.ttend - s.ttbeg) / s.deltt)) + 1;
 }
 
 // Header columns: 4I4 (h, k, l, n), F10.2 (time), 3F10.4 (angles, step), F10.7 (wavelength).
@@ -53,8 +52,8 @@ inline std::vector<std::string> pattern_file(const std::string& title,
     const int points = points_of(s);
     const int written = s.data_lines < 0 ? points : s.data_lines;
     for (int p = 0; p < written; ++p) {
-      lines.push_back(count_line(static_cast<std::size_t>(p) < s.counts.size() ? s.counts[p]
-                                                                              : 100.0f));
+      lines.push_back(
+          count_line(static_cast<std::size_t>(p) < s.counts.size() ? s.counts[p] : 100.0f));
     }
   }
   return lines;

@@ -20,9 +20,8 @@ TEST(NearestInt, HalvesGoAwayFromZero) {
     int expected;
   };
   const Case cases[] = {
-      {0.0f, 0},   {0.49f, 0},   {0.5f, 1},    {2.5f, 3},       {99.5f, 100},
-      {-0.49f, 0}, {-0.5f, -1},  {-2.5f, -3},  {-99.49f, -99},  {1e30f, INT_MAX},
-      {-1e30f, INT_MIN},
+      {0.0f, 0},   {0.49f, 0},  {0.5f, 1},      {2.5f, 3},        {99.5f, 100},      {-0.49f, 0},
+      {-0.5f, -1}, {-2.5f, -3}, {-99.49f, -99}, {1e30f, INT_MAX}, {-1e30f, INT_MIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);

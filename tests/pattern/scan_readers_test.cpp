@@ -44,8 +44,8 @@ TEST(ScanReaders, CountsBecomeRatesWithVariances) {
       {1000.0f, 10.0f, 100.0f, 110.0f},  // (1000 + 10000) / 100
       {0.0f, 10.0f, 0.0001f, 1.0f},      // 0 taken as 0.001 counts
       {-5.0f, 10.0f, 0.0001f, 1.0f},
-      {0.0f, 1.0f, 0.001f, 1.0f},        // 0.001 counts in 1 s; variance raised from 0.001
-      {50.0f, 0.5f, 50.0f, 75.0f},       // 0.5 s is used as 1 s: (50 + 25) / 1
+      {0.0f, 1.0f, 0.001f, 1.0f},   // 0.001 counts in 1 s; variance raised from 0.001
+      {50.0f, 0.5f, 50.0f, 75.0f},  // 0.5 s is used as 1 s: (50 + 25) / 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " counts in " << c.time << " s");
@@ -115,7 +115,7 @@ TEST(ScanReaders, ThePairLeavesTheReferenceGeometryAndTheBroadenedCounting) {
   EXPECT_FLOAT_EQ(rs.RECRD2.WAVLEN, 1.7889998f);
   EXPECT_EQ(rs.FILE.IEOF, 0);
   EXPECT_TRUE(rs.units.lines(6).empty());  // nothing is reported without voluminous output
-  QUANRD(*run);  // the next block
+  QUANRD(*run);                            // the next block
   EXPECT_EQ(run->CRCRD7.HKLLAB, "   3   1   1");
   EXPECT_EQ(run->FILE.LUPAT, 10);
 }
