@@ -276,6 +276,7 @@ class Writer {
   void end_line() {
     lines_.push_back(line_);
     line_.clear();
+    skipped_ = 0;
   }
   std::size_t used() const { return next_; }
   bool values_left() const { return next_ < values_.size(); }
@@ -284,15 +285,24 @@ class Writer {
  private:
   bool step(const Item& it) {
     switch (it.kind) {
-      case Item::LITERAL: line_ += it.text; return true;
-      case Item::BLANKS: line_ += ' '; return true;
+      case Item::LITERAL: put(it.text); return true;
+      case Item::BLANKS: ++skipped_; return true;
       case Item::SLASH: end_line(); return true;
       case Item::GROUP: return run(it.items);
       case Item::DATA: break;
     }
     if (!values_left()) return false;
-    line_ += edit(it, values_[next_++]);
+    put(edit(it, values_[next_++]));
     return true;
+  }
+
+  // X only moves the position: its blanks are written when something follows them on the
+  // line, so an X at the end of a line does not lengthen it.
+  void put(const std::string& text) {
+    if (text.empty()) return;
+    line_.append(skipped_, ' ');
+    skipped_ = 0;
+    line_ += text;
   }
 
   std::string edit(const Item& it, const FmtValue& v) const {
@@ -322,6 +332,7 @@ class Writer {
 
   const std::vector<FmtValue>& values_;
   std::size_t next_ = 0;
+  std::size_t skipped_ = 0;  // blanks of X descriptors not yet written
   std::string line_;
   std::vector<std::string> lines_;
 };

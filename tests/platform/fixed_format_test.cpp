@@ -13,6 +13,8 @@
 namespace granul {
 namespace {
 
+const std::string LABEL = "   1   1   1";
+
 struct EditCase {
   const char* layout;
   FmtValue value;
@@ -113,7 +115,8 @@ TEST(FixedFormatWrite, TextsLiteralsAndBlanks) {
       {"'IT''S' A1", std::string("x"), "IT'Sx"},
       {"'say \"hi\"' A1", std::string("!"), "say \"hi\"!"},
       {"'A/B',A1,'(C)'", std::string("-"), "A/B-(C)"},
-      {"3X A1 2X", std::string("x"), "   x  "},
+      {"3X A1 'y  '", std::string("x"), "   xy  "},  // blanks of a text stay
+      {"3X A1 2X", std::string("x"), "   x"},  // X moves on; it writes nothing by itself
       {"'ok' a3", std::string("x"), "ok  x"},  // lower-case descriptors
   });
 }
@@ -133,6 +136,7 @@ TEST(FixedFormatWrite, LineEndsAndEditingEnds) {
       {"'A' I3 'B' I3 'C'", {1}, {"A  1B"}},
       {"'X=' I3 / 'Y=' I3", {1}, {"X=  1", "Y="}},
       {"' N=' I3", {}, {" N="}},
+      {"'A' 3X / 2X 'B'", {}, {"A", "  B"}},
       {"' SET TO ' F6.1 ' SECONDS.'", {30.0f}, {" SET TO   30.0 SECONDS."}},
   };
   for (const Case& c : cases) {
@@ -153,8 +157,9 @@ TEST(FixedFormatWrite, RepeatsAndReversion) {
       // no group: the layout starts again from its beginning on a new line
       {"'A' I3", {1, 2}, {"A  1", "A  2"}},
       // resumes at the last top-level group with its count, then runs on to the end; the 1X
-      // met before the descriptor that finds no value is still written
-      {"'H' I2 2(1X I1)", {1, 2, 3, 4, 5, 6}, {"H 1 2 3", " 4 5", " 6 "}},
+      // before the descriptor that finds no value leaves no blank
+      {"'H' I2 2(1X I1)", {1, 2, 3, 4, 5, 6}, {"H 1 2 3", " 4 5", " 6"}},
+      {"( 10( 3X A12 ) )", {LABEL, LABEL}, {"   " + LABEL + "   " + LABEL}},
       {"'H' (I2) 'T'", {1, 2, 3}, {"H 1T", " 2T", " 3T"}},
       {"(I1) 'M' (I2) 'T'", {1, 2, 3}, {"1M 2T", " 3T"}},
   };
@@ -203,8 +208,6 @@ TEST(FixedFormatWrite, FaultsAreRejected) {
 }
 
 // ---- Layouts of the program's report, written whole ----
-
-const std::string LABEL = "   1   1   1";
 
 TEST(FixedFormatLayouts, BreadthTableRows) {
   const std::string ref = format_line("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
