@@ -17,8 +17,6 @@
 namespace granul {
 namespace {
 
-// ---- Layout parsing -------------------------------------------------------------------------
-
 // One element of a layout. A data descriptor (I, F, E, A) or an X, a "/" or a group may carry
 // a repeat count.
 struct Item {
@@ -146,8 +144,6 @@ bool has_data(const std::vector<Item>& items) {
   return false;
 }
 
-// ---- Number editing -------------------------------------------------------------------------
-
 // The exact decimal value of a finite |x|: x = 0.digits * 10^point, digits without leading
 // zeros (empty for zero).
 struct Decimal {
@@ -256,8 +252,6 @@ std::string edit_E(double x, int w, int d) {
   return fit(sign, true, "." + v.digits + tail, w, false);
 }
 
-// ---- Writer ---------------------------------------------------------------------------------
-
 class Writer {
  public:
   explicit Writer(const std::vector<FmtValue>& values) : values_(values) {}
@@ -345,8 +339,6 @@ std::size_t reversion_point(const std::vector<Item>& items) {
   return 0;
 }
 
-// ---- Reader helpers -------------------------------------------------------------------------
-
 std::string without_blanks(std::string_view s) {
   std::string r;
   for (char c : s) {
@@ -418,8 +410,6 @@ bool parse_real(std::string_view s, int d, float& out) {
 }
 
 }  // namespace
-
-// ---- Public interface -----------------------------------------------------------------------
 
 std::vector<std::string> format_lines(std::string_view layout,
                                       const std::vector<FmtValue>& values) {

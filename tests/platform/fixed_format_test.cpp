@@ -207,7 +207,7 @@ TEST(FixedFormatWrite, FaultsAreRejected) {
   EXPECT_THROW(format_line("I2 / I2", {1, 2}), std::logic_error);
 }
 
-// ---- Layouts of the program's report, written whole ----
+// Layouts of the program's report, written whole
 
 TEST(FixedFormatLayouts, BreadthTableRows) {
   const std::string ref = format_line("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
@@ -300,7 +300,7 @@ TEST(FixedFormatLayouts, ScratchLineReadsBackShiftedByOneColumn) {
   EXPECT_EQ(format_line("8E14.6", back), line);
 }
 
-// ---- Free-format lines ----
+// Free-format lines
 
 TEST(FreeFormat, ItemsInTurn) {
   EXPECT_EQ(free_format({std::string(" NPTS & NPTSB DIFFER- NPTS="), 401, std::string(" NPTSB ="),
@@ -312,7 +312,7 @@ TEST(FreeFormat, ItemsInTurn) {
   EXPECT_EQ(free_format({}), "");
 }
 
-// ---- Fixed-column reader ----
+// Fixed-column reader
 
 TEST(FieldReaderTest, IntegerFields) {
   struct Case {
@@ -420,7 +420,7 @@ TEST(ReadRecord, ErrorsNameTheField) {
   }
 }
 
-// ---- Free-format items ----
+// Free-format items
 
 TEST(FreeItems, SeparatedByBlanksOrCommas) {
   struct Case {
