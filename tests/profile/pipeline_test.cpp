@@ -1,0 +1,229 @@
+// PURPRO on pattern files held in memory: pairs matched by label, reduced and transformed;
+// the plan entry taken from the reference scan when the broadened scan has another length;
+// the theta range of each reflection; the early exit; a reference of background only.
+#include "profile/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "pattern/directory.h"
+
+namespace granul {
+namespace {
+
+const std::string L111 = "   1   1   1";
+const std::string L200 = "   2   0   0";
+const std::string L220 = "   2   2   0";
+
+// Counts at a two-theta: a flat background of 100 with a Gaussian peak at `centre`.
+std::function<float(double)> peak(double centre, double sigma, double height) {
+  return [=](double tt) {
+    const double z = (tt - centre) / sigma;
+    return static_cast<float>(100.0 + height * std::exp(-0.5 * z * z));
+  };
+}
+
+struct Scan {
+  int h, k, l;
+  double ttbeg;  // degrees; the step is 0.02 throughout
+  int n;
+  std::function<float(double)> counts;
+  int cut = 0;  // data lines left out at the end (a file cut short)
+};
+
+std::vector<std::string> pattern_file(const std::string& title, const std::vector<Scan>& scans) {
+  std::vector<std::string> lines{title};
+  char buf[128];
+  for (std::size_t b = 0; b < scans.size(); ++b) {
+    const Scan& s = scans[b];
+    if (b > 0) lines.push_back("NEXT BLOCK");
+    std::snprintf(buf, sizeof buf, "%4d%4d%4d%4d%10.2f%10.4f%10.4f%10.4f%10.7f", s.h, s.k, s.l,
+                  s.n, 1.0, s.ttbeg, s.ttbeg + 0.02 * (s.n - 1), 0.02, 1.5406);
+    lines.emplace_back(buf);
+    for (int i = 0; i < s.n - s.cut; ++i) {
+      std::snprintf(buf, sizeof buf, "%10.2f", s.counts(s.ttbeg + 0.02 * i));
+      lines.emplace_back(buf);
+    }
+  }
+  return lines;
+}
+
+struct Run {
+  std::istringstream in;
+  std::ostringstream out;
+  std::unique_ptr<RunState> rs = std::make_unique<RunState>(in, out);
+};
+
+// Attaches the two files, the report and the scratch file in memory, builds the plan with the
+// directory builder (a requested list when `wanted` is not empty) and runs the pipeline.
+std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vector<Scan>& bro,
+                                  const std::vector<std::string>& wanted = {}) {
+  auto run = std::make_unique<Run>();
+  RunState& rs = *run->rs;
+  set_start_values(rs);
+  rs.IO.LUREP = 6;
+  rs.IO.LUSCR = 13;
+  rs.units.open_memory(6, "R.GPN");
+  rs.units.open_memory(13, "R.SCR", {"a line of an older run"});
+  rs.units.open_memory(10, "REF.IDL", pattern_file("REFERENCE", ref));
+  rs.units.open_memory(11, "BRO.IDL", pattern_file("BROADENED", bro));
+  rs.INPT.NREFS = static_cast<int>(wanted.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    rs.EMERGC.LABELS(static_cast<int>(i) + 1, 1) = wanted[i];
+  }
+  DETDS(rs);
+  PURPRO(rs);
+  return run;
+}
+
+// Report lines of the breadth table that begin with the label and the kind.
+std::vector<std::string> table_lines(const RunState& rs, const std::string& kind) {
+  std::vector<std::string> found;
+  for (const std::string& line : rs.units.lines(6)) {
+    const bool labelled = line.find_first_not_of(" 0123456789") == 14;  // " hhhhkkkkllll "
+    if (labelled && line.substr(13, 4) == " " + kind) found.push_back(line);
+  }
+  return found;
+}
+
+TEST(Purpro, DiscardsPairsUntilThePlanLabelComes) {
+  // Files of 111, 200, 220 and a plan of 111 and 220: 200 is read and passed over.
+  const std::vector<Scan> ref{{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 1000)},
+                              {2, 2, 0, 46.0, 101, peak(47.0, 0.05, 1000)}};
+  const std::vector<Scan> bro{{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 800)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.1, 800)},
+                              {2, 2, 0, 46.0, 101, peak(47.0, 0.1, 800)}};
+  auto run = run_pipeline(ref, bro, {L111, L220});
+  const RunState& rs = *run->rs;
+  const std::vector<std::string> refs = table_lines(rs, "REF");
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0].substr(1, 12), L111);
+  EXPECT_EQ(refs[1].substr(1, 12), L220);
+  // Centroid two-theta (F7.2 in columns 18-24): the peak centres 29.00 and 47.00.
+  EXPECT_EQ(refs[0].substr(17, 7), "  29.00");
+  EXPECT_EQ(refs[1].substr(17, 7), "  47.00");
+  EXPECT_EQ(table_lines(rs, "BRO").size(), 2u);
+  EXPECT_EQ(rs.IO.IREF, 2);
+  // The last reflection's coefficients: |FREF(1)| = 1, the broadened falls off faster.
+  EXPECT_FLOAT_EQ(rs.FOUR.FREF(1).re, 1.0f);
+  EXPECT_FLOAT_EQ(rs.FOUR.FBRO(1).re, 1.0f);
+  EXPECT_LT(rs.FOUR.FBRO(4).re, rs.FOUR.FREF(4).re);
+}
+
+TEST(Purpro, BroadenedScansOfAnotherLengthMeasureAsTheEqualPair) {
+  // Reference 101 points from 40.00; broadened scans 2 or 4 points longer or shorter, centred
+  // on the same range, with flat wings: after the reader's alignment the pair is the one of
+  // the equal-length scans, so every measure and coefficient must agree with it.
+  const std::vector<Scan> ref{{1, 1, 1, 40.0, 101, peak(41.0, 0.05, 1000)}};
+  auto broadened = [](int extra) {
+    return std::vector<Scan>{
+        {1, 1, 1, 40.0 - 0.01 * extra, 101 + extra, peak(41.0, 0.1, 800)}};
+  };
+  auto equal = run_pipeline(ref, broadened(0));
+  const RunState& e = *equal->rs;
+  for (int extra : {-4, -2, 2, 4}) {
+    SCOPED_TRACE("broadened points " + std::to_string(101 + extra));
+    auto other = run_pipeline(ref, broadened(extra));
+    const RunState& o = *other->rs;
+    EXPECT_EQ(table_lines(o, "REF"), table_lines(e, "REF"));
+    EXPECT_EQ(table_lines(o, "BRO"), table_lines(e, "BRO"));
+    EXPECT_EQ(o.RECRD9.NPTS, 101);
+    EXPECT_EQ(o.EMERG.NFFT, 128);
+    EXPECT_EQ(o.EMERG.NPTSR(1), 101);
+    EXPECT_FLOAT_EQ(o.EMERG.SBEGR(1), e.EMERG.SBEGR(1));
+    EXPECT_FLOAT_EQ(o.SZDATA.SSPAN(1), e.SZDATA.SSPAN(1));
+    EXPECT_FLOAT_EQ(o.SZDATA.DLSTEP(1), e.SZDATA.DLSTEP(1));
+    EXPECT_FLOAT_EQ(o.SSCAL.SDEL, e.SSCAL.SDEL);
+    const float mine[] = {o.IO.CENR, o.IO.CENB, o.IO.FWHMR, o.IO.FWHMB, o.IO.SMOMR,
+                          o.IO.SMOMB, o.IO.BINTR, o.IO.BINTB, o.EMERG.SCENR(1),
+                          o.EMERG.SCENB(1), o.EMERG.RFWHM(1)};
+    const float theirs[] = {e.IO.CENR, e.IO.CENB, e.IO.FWHMR, e.IO.FWHMB, e.IO.SMOMR,
+                            e.IO.SMOMB, e.IO.BINTR, e.IO.BINTB, e.EMERG.SCENR(1),
+                            e.EMERG.SCENB(1), e.EMERG.RFWHM(1)};
+    for (std::size_t i = 0; i < std::size(mine); ++i) EXPECT_FLOAT_EQ(mine[i], theirs[i]) << i;
+    for (int k = 1; k <= 128; ++k) {
+      EXPECT_NEAR(o.FOUR.FREF(k).re, e.FOUR.FREF(k).re, 1e-6) << "FREF " << k;
+      EXPECT_NEAR(o.FOUR.FBRO(k).re, e.FOUR.FBRO(k).re, 1e-6) << "FBRO " << k;
+    }
+  }
+}
+
+TEST(Purpro, EarlyExitKeepsTheAnglesOfTheLastReflectionAndClosesOffTheScratchFile) {
+  // The reference file ends inside the data of 200: 111 is processed, then the pair 200 raises
+  // the end flag and the loop ends. The directory builder entered 200 (from the broadened file)
+  // last; the theta range left must still be that of the 111 reference scan.
+  const std::vector<Scan> ref{{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 1000), 30}};
+  const std::vector<Scan> bro{{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 800)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.1, 800)}};
+  auto run = run_pipeline(ref, bro, {L111, L200});
+  const RunState& rs = *run->rs;
+  EXPECT_EQ(rs.FILE.IEOF, 1);
+  EXPECT_EQ(table_lines(rs, "REF").size(), 1u);
+  EXPECT_FLOAT_EQ(rs.RAD.THBEG, 0.017453292f * 28.0f * 0.5f);
+  EXPECT_FLOAT_EQ(rs.RAD.THEND, 30.0f * 0.017453292f * 0.5f);
+  EXPECT_TRUE(rs.units.lines(13).empty());  // ended where the run had got to: nothing written
+}
+
+TEST(Purpro, ReferenceOfBackgroundOnlyIsWarnedAndStaysFinite) {
+  // A flat reference: zero after background correction, so it has no area, no intensity at
+  // its centroid (point 1, which the resampling addresses as point 1) and no coefficient of
+  // order 0 to normalise by.
+  const std::vector<Scan> ref{{1, 1, 1, 40.0, 101, peak(41.0, 0.05, 0)}};
+  const std::vector<Scan> bro{{1, 1, 1, 40.0, 101, peak(41.0, 0.1, 800)}};
+  auto run = run_pipeline(ref, bro);
+  const RunState& rs = *run->rs;
+  const std::vector<std::string>& lines = rs.units.lines(6);
+  auto has = [&](const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  EXPECT_TRUE(has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS NO POSITIVE AREA: ITS "
+                  "CENTROID AND BREADTHS ARE NOT MEANINGFUL."));
+  EXPECT_TRUE(has(" WARNING - THE RESAMPLING OF (   1   1   1) WOULD BE CENTRED ON POINT     0, "
+                  "OUTSIDE POINTS 1 TO   101: IT IS CENTRED ON POINT     1 INSTEAD."));
+  EXPECT_TRUE(has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS A ZERO FOURIER "
+                  "COEFFICIENT OF ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED."));
+  for (int k = 1; k <= rs.EMERG.NFFT; ++k) {
+    EXPECT_EQ(rs.FOUR.FREF(k), (Complex{0.0f, 0.0f})) << k;
+    EXPECT_TRUE(std::isfinite(rs.FOUR.FBRO(k).re)) << k;
+  }
+  EXPECT_EQ(rs.EMERG.RFWHM(1), 0.0f);
+}
+
+TEST(PlanEntry, FromTheReferenceHeader) {
+  // 20.00 to 30.00 degrees in steps of 0.02 (501 points), wavelength 1.5406: theta from 10 to
+  // 15 degrees; 1/d start 2 sin(10)/lambda, span 2 (sin 15 - sin 10)/lambda, a table of 512.
+  struct Case {
+    int points;
+    int table;
+  };
+  for (const Case c : {Case{501, 512}, Case{1023, 1024}, Case{1024, 2048}, Case{2000, 2048}}) {
+    SCOPED_TRACE(std::to_string(c.points) + " points");
+    auto rs = std::make_unique<RunState>();
+    set_start_values(*rs);
+    rs->RECRD7.TTBEG = 20.0f;
+    rs->RECRD7.TTEND = 30.0f;
+    rs->RECRD7.DELTT = 0.02f;
+    rs->RECRD2.WAVLEN = 1.5406f;
+    rs->RECRD9.NPTS = c.points;
+    plan_entry_from_reference(*rs, 3);
+    const double rad = M_PI / 180;
+    const double span = 2 * (std::sin(15 * rad) - std::sin(10 * rad)) / 1.5406;
+    EXPECT_NEAR(rs->EMERG.SBEGR(3), 2 * std::sin(10 * rad) / 1.5406, 1e-6);
+    EXPECT_NEAR(rs->SZDATA.SSPAN(3), span, 1e-6);
+    EXPECT_NEAR(rs->SZDATA.DLSTEP(3), 1 / span, 1e-3);
+    EXPECT_NEAR(rs->EMERG.DTHR(3), 0.01 * rad, 1e-9);
+    EXPECT_EQ(rs->EMERG.NPTSR(3), c.points);
+    EXPECT_EQ(rs->EMERG.NFFTR(3), c.table);
+  }
+}
+
+}  // namespace
+}  // namespace granul
