@@ -70,15 +70,16 @@ void read_quantities(RunState& rs, const std::string& line, const Where& w) {
       throw InputError(w.at() + ": a \"Q\" line holds at most eight numbers");
     }
     // Only the last three characters of an item count.
-    const std::string tail = item.text.size() > 3 ? item.text.substr(item.text.size() - 3)
-                                                  : item.text;
+    const std::string tail =
+        item.text.size() > 3 ? item.text.substr(item.text.size() - 3) : item.text;
     FieldReader reader(pad(std::string(3 - tail.size(), ' ') + tail, 3), w.file, w.line);
     q[count] = reader.I(3, "\"Q\" number at column " + std::to_string(item.first));
     ++count;
   }
   if (q[0] > 0) rs.FOUR.NSTOK = std::min(q[0], MAXCOF);
   if (q[1] > 0) rs.INPT.NBKPT = q[1];
-  for (int i = 1; i <= 3; ++i) rs.IO.PLOTL(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
+  for (int i = 1; i <= 3; ++i)
+    rs.IO.PLOTL(i) = static_cast<float>(q[static_cast<std::size_t>(i) + 1]);
   if (q[5] > 0) rs.FOUR.STEPL = static_cast<float>(q[5]);
 }
 
