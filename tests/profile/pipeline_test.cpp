@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "pattern/directory.h"
+#include "profile/profile_fixture.h"
 
 namespace granul {
 namespace {
@@ -21,38 +21,8 @@ const std::string L111 = "   1   1   1";
 const std::string L200 = "   2   0   0";
 const std::string L220 = "   2   2   0";
 
-// Counts at a two-theta: a flat background of 100 with a Gaussian peak at `centre`.
-std::function<float(double)> peak(double centre, double sigma, double height) {
-  return [=](double tt) {
-    const double z = (tt - centre) / sigma;
-    return static_cast<float>(100.0 + height * std::exp(-0.5 * z * z));
-  };
-}
-
-struct Scan {
-  int h, k, l;
-  double ttbeg;  // degrees; the step is 0.02 throughout
-  int n;
-  std::function<float(double)> counts;
-  int cut = 0;  // data lines left out at the end (a file cut short)
-};
-
-std::vector<std::string> pattern_file(const std::string& title, const std::vector<Scan>& scans) {
-  std::vector<std::string> lines{title};
-  char buf[128];
-  for (std::size_t b = 0; b < scans.size(); ++b) {
-    const Scan& s = scans[b];
-    if (b > 0) lines.push_back("NEXT BLOCK");
-    std::snprintf(buf, sizeof buf, "%4d%4d%4d%4d%10.2f%10.4f%10.4f%10.4f%10.7f", s.h, s.k, s.l,
-                  s.n, 1.0, s.ttbeg, s.ttbeg + 0.02 * (s.n - 1), 0.02, 1.5406);
-    lines.emplace_back(buf);
-    for (int i = 0; i < s.n - s.cut; ++i) {
-      std::snprintf(buf, sizeof buf, "%10.2f", s.counts(s.ttbeg + 0.02 * i));
-      lines.emplace_back(buf);
-    }
-  }
-  return lines;
-}
+using test::peak;
+using Scan = test::PeakScan;
 
 struct Run {
   std::istringstream in;
@@ -71,8 +41,8 @@ std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vecto
   rs.IO.LUSCR = 13;
   rs.units.open_memory(6, "R.GPN");
   rs.units.open_memory(13, "R.SCR", {"a line of an older run"});
-  rs.units.open_memory(10, "REF.IDL", pattern_file("REFERENCE", ref));
-  rs.units.open_memory(11, "BRO.IDL", pattern_file("BROADENED", bro));
+  rs.units.open_memory(10, "REF.IDL", test::peak_file("REFERENCE", ref));
+  rs.units.open_memory(11, "BRO.IDL", test::peak_file("BROADENED", bro));
   rs.INPT.NREFS = static_cast<int>(wanted.size());
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     rs.EMERGC.LABELS(static_cast<int>(i) + 1, 1) = wanted[i];
