@@ -27,9 +27,7 @@ void check_background_points(RunState& rs) {
 }
 
 // Abscissa of point I: two-theta offset in degrees from the middle of the scan.
-float abscissa(int I, float XMID, float DELTT) {
-  return static_cast<float>(I - 1) * DELTT - XMID;
-}
+float abscissa(int I, float XMID, float DELTT) { return static_cast<float>(I - 1) * DELTT - XMID; }
 
 // Corrects one profile in place; returns the background under its last point.
 float correct_profile(RunState& rs, Table<float, 2048>& y, const Table<float, 2048>& var) {

@@ -11,9 +11,9 @@ namespace granul {
 
 namespace {
 
-constexpr float AREA_FLOOR = 0.1f;         // smallest area a centroid is divided by
-constexpr float HEIGHT_FLOOR = 1.0f;       // smallest height an integral breadth is divided by
-constexpr float COEF_SUM_FLOOR = 0.001f;   // smallest coefficient sum divided by
+constexpr float AREA_FLOOR = 0.1f;        // smallest area a centroid is divided by
+constexpr float HEIGHT_FLOOR = 1.0f;      // smallest height an integral breadth is divided by
+constexpr float COEF_SUM_FLOOR = 0.001f;  // smallest coefficient sum divided by
 constexpr float RAD_PER_DEG = 0.017453292f;
 constexpr float DEG_PER_RAD = 57.29578f;
 
@@ -60,8 +60,8 @@ void warn_profile(RunState& rs, const char* which, const std::string& label, flo
   }
 }
 
-void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen,
-                  float area, float bint, float fwhm, float smom) {
+void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,
+                  float bint, float fwhm, float smom) {
   const float two_theta = cen * rs.RECRD7.DELTT + rs.RECRD7.TTBEG;
   report(rs, "1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
          {label, std::string(kind), two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD,

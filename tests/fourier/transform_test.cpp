@@ -76,7 +76,7 @@ TEST(Ftrans, WeightAtOffsetPlusOneLeansToPositiveSine) {
   EXPECT_NEAR((*c)(2).im, sn, TOL);
   EXPECT_NEAR((*c)(N).re, cs, TOL);
   EXPECT_NEAR((*c)(N).im, -sn, TOL);
-  EXPECT_NEAR((*c)(3).im, 1.0, TOL);     // k = 2: exp(i pi / 2)
+  EXPECT_NEAR((*c)(3).im, 1.0, TOL);    // k = 2: exp(i pi / 2)
   EXPECT_NEAR((*c)(5).re, -5.0, 1e-5);  // k = N/2: 5 exp(i pi), unscaled
 }
 
@@ -117,7 +117,7 @@ TEST(Ftrans, ZeroOrderCoefficientOfZeroLeavesTheTableUnscaled) {
 TEST(Ftrans, RefusesATableLengthItCannotTransform) {
   auto w = std::make_unique<Table<float, 2050>>();
   auto c = garbage_table<2048>();
-  EXPECT_THROW(FTRANS(*w, *c, 6 + 1, 3), std::invalid_argument);  // odd
+  EXPECT_THROW(FTRANS(*w, *c, 6 + 1, 3), std::invalid_argument);    // odd
   EXPECT_THROW(FTRANS(*w, *c, 4096, 2048), std::invalid_argument);  // beyond the table
 }
 

@@ -48,7 +48,7 @@ TEST(Bkgrd, ConstantBackgroundAndAPointBelowIt) {
   EXPECT_EQ(values(rs->RECRD9.REFY, 11),
             (std::vector<float>{0, 0, 0, 20, 60, 100, 60, 20, 0, 0, 0}));
   EXPECT_EQ(values(rs->RECRD9.BROY, 11), (std::vector<float>{0, 0, 0, 0, 10, 40, 10, 0, 0, 0, 0}));
-  EXPECT_EQ(rs->RECRD9.REFV(4), 1.0f);  // variances stay
+  EXPECT_EQ(rs->RECRD9.REFV(4), 1.0f);      // variances stay
   EXPECT_TRUE(rs->units.lines(6).empty());  // no listing without LVOLUM
 }
 
@@ -81,13 +81,18 @@ TEST(Bkgrd, VoluminousListingOfBothProfiles) {
                             "     0.000     0.000     0.000";
   const std::string data2 = "      0.000     0.000";
   const std::vector<std::string> want{
-      "", "",
+      "",
+      "",
       " RAW REFERENCE DATA CORRECTED FOR BACKGROUND OF  0.50000E+01 ON    14 MEASUREMENTS OF "
       "(   1   1   1)....",
-      data1, data2, "", "",
+      data1,
+      data2,
+      "",
+      "",
       " RAW BROADENED DATA CORRECTED FOR BACKGROUND OF  0.50000E+01 ON    14 MEASUREMENTS OF "
       "(   1   1   1)....",
-      data1, data2};
+      data1,
+      data2};
   EXPECT_EQ(rs->units.lines(6), want);
 }
 

@@ -84,8 +84,8 @@ TEST(Solve, WeightedFitGivesTheParameterVariancesAndTheCaution) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // For x = (1, 2, 3) the points (1, 0), (2, 2), (3, 1) mirror the negative case.
-    const std::vector<float> y = c.x[0] > 0 ? std::vector<float>{1, 2, 0}
-                                            : std::vector<float>{0, 2, 1};
+    const std::vector<float> y =
+        c.x[0] > 0 ? std::vector<float>{1, 2, 0} : std::vector<float>{0, 2, 1};
     const Fit f = fit(c.x, y, {1, 1, 1});
     EXPECT_NEAR(f.slope, c.slope, 1e-6);
     EXPECT_NEAR(f.cept, c.cept, 1e-6);

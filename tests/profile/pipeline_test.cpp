@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -93,8 +93,7 @@ TEST(Purpro, BroadenedScansOfAnotherLengthMeasureAsTheEqualPair) {
   // the equal-length scans, so every measure and coefficient must agree with it.
   const std::vector<Scan> ref{{1, 1, 1, 40.0, 101, peak(41.0, 0.05, 1000)}};
   auto broadened = [](int extra) {
-    return std::vector<Scan>{
-        {1, 1, 1, 40.0 - 0.01 * extra, 101 + extra, peak(41.0, 0.1, 800)}};
+    return std::vector<Scan>{{1, 1, 1, 40.0 - 0.01 * extra, 101 + extra, peak(41.0, 0.1, 800)}};
   };
   auto equal = run_pipeline(ref, broadened(0));
   const RunState& e = *equal->rs;
@@ -111,12 +110,12 @@ TEST(Purpro, BroadenedScansOfAnotherLengthMeasureAsTheEqualPair) {
     EXPECT_FLOAT_EQ(o.SZDATA.SSPAN(1), e.SZDATA.SSPAN(1));
     EXPECT_FLOAT_EQ(o.SZDATA.DLSTEP(1), e.SZDATA.DLSTEP(1));
     EXPECT_FLOAT_EQ(o.SSCAL.SDEL, e.SSCAL.SDEL);
-    const float mine[] = {o.IO.CENR, o.IO.CENB, o.IO.FWHMR, o.IO.FWHMB, o.IO.SMOMR,
-                          o.IO.SMOMB, o.IO.BINTR, o.IO.BINTB, o.EMERG.SCENR(1),
-                          o.EMERG.SCENB(1), o.EMERG.RFWHM(1)};
-    const float theirs[] = {e.IO.CENR, e.IO.CENB, e.IO.FWHMR, e.IO.FWHMB, e.IO.SMOMR,
-                            e.IO.SMOMB, e.IO.BINTR, e.IO.BINTB, e.EMERG.SCENR(1),
-                            e.EMERG.SCENB(1), e.EMERG.RFWHM(1)};
+    const float mine[] = {o.IO.CENR,        o.IO.CENB,        o.IO.FWHMR,      o.IO.FWHMB,
+                          o.IO.SMOMR,       o.IO.SMOMB,       o.IO.BINTR,      o.IO.BINTB,
+                          o.EMERG.SCENR(1), o.EMERG.SCENB(1), o.EMERG.RFWHM(1)};
+    const float theirs[] = {e.IO.CENR,        e.IO.CENB,        e.IO.FWHMR,      e.IO.FWHMB,
+                            e.IO.SMOMR,       e.IO.SMOMB,       e.IO.BINTR,      e.IO.BINTB,
+                            e.EMERG.SCENR(1), e.EMERG.SCENB(1), e.EMERG.RFWHM(1)};
     for (std::size_t i = 0; i < std::size(mine); ++i) EXPECT_FLOAT_EQ(mine[i], theirs[i]) << i;
     for (int k = 1; k <= 128; ++k) {
       EXPECT_NEAR(o.FOUR.FREF(k).re, e.FOUR.FREF(k).re, 1e-6) << "FREF " << k;
@@ -154,12 +153,15 @@ TEST(Purpro, ReferenceOfBackgroundOnlyIsWarnedAndStaysFinite) {
   auto has = [&](const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
   };
-  EXPECT_TRUE(has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS NO POSITIVE AREA: ITS "
-                  "CENTROID AND BREADTHS ARE NOT MEANINGFUL."));
-  EXPECT_TRUE(has(" WARNING - THE RESAMPLING OF (   1   1   1) WOULD BE CENTRED ON POINT     0, "
-                  "OUTSIDE POINTS 1 TO   101: IT IS CENTRED ON POINT     1 INSTEAD."));
-  EXPECT_TRUE(has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS A ZERO FOURIER "
-                  "COEFFICIENT OF ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED."));
+  EXPECT_TRUE(
+      has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS NO POSITIVE AREA: ITS "
+          "CENTROID AND BREADTHS ARE NOT MEANINGFUL."));
+  EXPECT_TRUE(
+      has(" WARNING - THE RESAMPLING OF (   1   1   1) WOULD BE CENTRED ON POINT     0, "
+          "OUTSIDE POINTS 1 TO   101: IT IS CENTRED ON POINT     1 INSTEAD."));
+  EXPECT_TRUE(
+      has(" WARNING - THE REFERENCE PROFILE OF (   1   1   1) HAS A ZERO FOURIER "
+          "COEFFICIENT OF ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED."));
   for (int k = 1; k <= rs.EMERG.NFFT; ++k) {
     EXPECT_EQ(rs.FOUR.FREF(k), (Complex{0.0f, 0.0f})) << k;
     EXPECT_TRUE(std::isfinite(rs.FOUR.FBRO(k).re)) << k;

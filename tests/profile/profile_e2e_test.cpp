@@ -11,17 +11,18 @@ namespace {
 TEST(ProfileRun, BreadthTableLinesOfEveryReflection) {
   RunFolder dir;
   // Peaks at 29, 33 and 47 degrees: the reference narrow, the broadened twice as wide.
-  dir.write("REF.IDL", peak_file("REFTTL reference", {{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
-                                                      {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 900)},
-                                                      {2, 2, 0, 46.0, 101, peak(47.0, 0.05, 800)}}));
+  dir.write("REF.IDL",
+            peak_file("REFTTL reference", {{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
+                                           {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 900)},
+                                           {2, 2, 0, 46.0, 101, peak(47.0, 0.05, 800)}}));
   dir.write("BRD.IDL", peak_file("BRDTTL broadened", {{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 500)},
                                                       {2, 0, 0, 32.0, 101, peak(33.0, 0.1, 450)},
                                                       {2, 2, 0, 46.0, 101, peak(47.0, 0.1, 400)}}));
   // Attachment, no .GIN file, then every parameter question: listings and plots off, all
   // reflections, the first three integral-breadth methods.
-  const RunResult r = dir.run({"REF", "BRD", "N", "N", "N", "N", "N", "N", "60", "10", "N", "N",
-                               "0", "N", "N", "N", "N", "N", "YYYNNNNNN", " 60120180", "Y", "N",
-                               "Y", "G"});
+  const RunResult r =
+      dir.run({"REF", "BRD", "N", "N", "N", "N", "N",         "N",         "60", "10", "N", "N",
+               "0",   "N",   "N", "N", "N", "N", "YYYNNNNNN", " 60120180", "Y",  "N",  "Y", "G"});
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> report = dir.lines("REFBRD.GPN");
   const std::string heading =

@@ -33,8 +33,8 @@ inline std::vector<std::string> peak_file(const std::string& title,
   for (std::size_t b = 0; b < scans.size(); ++b) {
     const PeakScan& s = scans[b];
     if (b > 0) lines.push_back("NEXT BLOCK");
-    std::snprintf(buf, sizeof buf, "%4d%4d%4d%4d%10.2f%10.4f%10.4f%10.4f%10.7f", s.h, s.k, s.l,
-                  s.n, 1.0, s.ttbeg, s.ttbeg + 0.02 * (s.n - 1), 0.02, 1.5406);
+    std::snprintf(buf, sizeof buf, "%4d%4d%4d%4d%10.2f%10.4f%10.4f%10.4f%10.7f", s.h, s.k, s.l, s.n,
+                  1.0, s.ttbeg, s.ttbeg + 0.02 * (s.n - 1), 0.02, 1.5406);
     lines.emplace_back(buf);
     for (int i = 0; i < s.n - s.cut; ++i) {
       std::snprintf(buf, sizeof buf, "%10.2f", s.counts(s.ttbeg + 0.02 * i));
