@@ -1,0 +1,109 @@
+// Deconvolution of the current pair: the table-length check, the Stokes ratios of the broadened
+// to the reference coefficients with their running limit (or the direct method), then the
+// coefficient listing shared by both methods.
+#include "deconv/stokes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "deconv/direct.h"
+#include "deconv/limit.h"
+#include "deconv/row_values.h"
+#include "deconv/unfold.h"
+
+namespace granul {
+
+namespace {
+
+constexpr float USABLE_REAL_PART = 1e-6f;  // a reference coefficient at or below it is unusable
+
+// NSTOK cannot exceed the table length; once lowered it stays lowered for the run.
+void check_table_length(RunState& rs) {
+  if (rs.FOUR.NSTOK <= rs.EMERG.NFFT) return;
+  rs.FOUR.NSTOK = rs.EMERG.NFFT;
+  report(rs,
+         "/ ' THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET' / ' TO' I4 ' TO BE CONSISTANT WITH "
+         "THE FOURIER TABLE LENGTH.'",
+         {rs.FOUR.NSTOK});
+}
+
+// a / b by Smith's method, written out so that the rounding is this program's own. The caller
+// guarantees b.re > 0, so the divisor never vanishes.
+Complex smith_divide(const Complex& a, const Complex& b) {
+  if (std::fabs(b.re) >= std::fabs(b.im)) {
+    const float r = b.im / b.re;
+    const float den = b.re + b.im * r;
+    return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
+  }
+  const float r = b.re / b.im;
+  const float den = b.re * r + b.im;
+  return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+}
+
+// The ratios FBRO/FREF harmonic by harmonic, both halves, up to the first harmonic whose
+// reference coefficient is unusable on either half; that one and all above it are zero.
+// Returns the running limit L (M when every harmonic below M is usable).
+int stokes_ratios(RunState& rs) {
+  RecordFOUR& f = rs.FOUR;
+  const int N = rs.EMERG.NFFT;
+  const int M = rs.EMERG.NHALF;
+  f.STOKES(1) = Complex{1.0f, 0.0f};
+  int L = M;
+  for (int i = 1; i <= M; ++i) {
+    const int k1 = i + 1;
+    const int k2 = N - i + 1;
+    if (f.FREF(k1).re > USABLE_REAL_PART && f.FREF(k2).re > USABLE_REAL_PART && L == M) {
+      f.STOKES(k1) = smith_divide(f.FBRO(k1), f.FREF(k1));
+      f.STOKES(k2) = smith_divide(f.FBRO(k2), f.FREF(k2));
+    } else {
+      if (L == M) L = i;
+      f.STOKES(k1) = Complex{0.0f, 0.0f};
+      f.STOKES(k2) = Complex{0.0f, 0.0f};
+    }
+  }
+  return L;
+}
+
+// The table as it stands and the kept coefficients, two entries per line.
+void list_coefficients(RunState& rs) {
+  const int r = rs.IO.IREF;
+  const int NCOEF = rs.EMERG.NCOEF(r);
+  const Table<Complex, 2049>& S = rs.FOUR.STOKES;
+  report(rs,
+         "/ ' STOKES CORRECTED COEFFICIENTS FOR ' A12 / ' REFERENCE AND BROADENED REFLECTION "
+         "PAIR.' / / '       N  STOKES(N) REAL   STOKES(N) IMAG...'",
+         {rs.EMERGC.LABELS(r, 1)});
+  const int NROW = (NCOEF + 1) / 2;
+  for (int i = 1; i <= NROW; ++i) {
+    const int j = NROW + i;
+    report(rs, "1X I7 F10.5 F14.5 I14 F10.5 F14.5",
+           row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+  }
+  report(rs,
+         "/ ' ' I4 ' FCOEF(N) TRUNCATED AND LIMITED, REAL ' 'COEFFICIENTS' / '       N    "
+         "FCOEF(N)'",
+         {NCOEF});
+  const Table<float, 120>& FCOEF = rs.FOUR.FCOEF;
+  for (int i = 1; i <= NROW; ++i) {
+    report(rs, free_format(row_values(i, FCOEF(i), NROW + i, FCOEF(NROW + i))));
+  }
+}
+
+}  // namespace
+
+void STOKDO(RunState& rs) {
+  check_table_length(rs);
+  if (rs.IO.ISTOKS == 0) {
+    DIRECT(rs);
+  } else {
+    const int L = stokes_ratios(rs);
+    const int NLIM = std::min(rs.FOUR.NSTOK, L);
+    SETLIM(rs, NLIM);
+    REFTRN(rs);
+    RESHIF(rs);
+  }
+  if (rs.IO.LSTOKE == 1) list_coefficients(rs);
+  // PLTFCO here when LPLFCO = 1.
+}
+
+}  // namespace granul

@@ -1,0 +1,153 @@
+// The unfolded-peak summary of one pair: its measures, the detailed paragraph or the "UNF" row
+// of the breadth table, the scratch record, and the coefficients at the three plot lengths.
+#include "deconv/summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "deconv/scratch_record.h"
+#include "profile/measures.h"
+
+namespace granul {
+
+namespace {
+
+constexpr float DEG_PER_RAD = 57.29578f;
+
+// Values that leave this pair for the report and the scratch file are finite: one that is not
+// is written as zero, with a line that says so.
+void make_finite(RunState& rs, float& v, const std::string& name) {
+  if (std::isfinite(v)) return;
+  v = 0.0f;
+  report(rs,
+         "1X 'WARNING - ' A ' OF (' A12 ') IS NOT A FINITE NUMBER: IT IS REPORTED AND STORED ' "
+         "'AS ZERO.'",
+         {name, rs.CRCRD7.HKLLAB});
+}
+
+void make_all_finite(RunState& rs, float& AREA, int K) {
+  RecordIO& io = rs.IO;
+  const int r = io.IREF;
+  const std::vector<std::pair<float*, const char*>> fields = {
+      {&AREA, "AREA"},          {&rs.CNTRD.XCENU, "XCENU"},    {&io.SCEN, "SCEN"},
+      {&io.STHL, "STHL"},       {&io.CTHL, "CTHL"},            {&io.FWHMU, "FWHMU"},
+      {&io.SPSMU, "SPSMU"},     {&io.BINTU, "BINTU"},          {&io.SMOMU, "SMOMU"},
+      {&io.DAMP, "DAMP"},       {&io.EXPON, "EXPON"},          {&rs.EMERG.DAMPR(r), "DAMPR"},
+      {&rs.EMERG.EXPNR(r), "EXPNR"}};
+  for (const auto& [v, name] : fields) make_finite(rs, *v, name);
+  for (int n = 1; n <= K; ++n) make_finite(rs, rs.FOUR.FCOEF(n), "FCOEF(" + std::to_string(n) + ")");
+}
+
+void detailed_paragraph(RunState& rs, float AREA, int IP) {
+  const RecordIO& io = rs.IO;
+  report(rs,
+         "/ ' UNFOLDED PEAK FOR THE ' A12 ' REFERENCE-BROADENED REFLECTION PAIR.' / "
+         "' 1/D OF CENTROID IS ' F8.5 ' RECIPROCAL ANGSTROMS.' / "
+         "' COSINE THETA OVER LAMBDA IS ' F8.5 ' RECIPROCAL ANGSTROMS.' / "
+         "' CENTROID IS ITEM ' I4 ' IN ARRAY OF UNFOLDED DATA.' / "
+         "' AREA UNDER PEAK IS ' F10.5 ' ARBITRARY UNITS.' / "
+         "' \"INTEGRAL BREADTH\" IS ' F10.5 ' RECIPROCAL ANGSTROMS.' / "
+         "' FULL WIDTH AT HALF MAXIMUM IS ' F10.5 ' RECIPROCAL ANGSTROMS.' / "
+         "' SUM OF FCOEF/(NO. OF FCOEF) IS ' E12.5 ' ARBITRARY UNITS.' //",
+         {rs.CRCRD7.HKLLAB, io.SCEN, io.CTHL, IP, AREA, io.BINTU, io.FWHMU, io.SPSMU});
+}
+
+// The breadth-table heading once more, and the row of the unfolded profile (degrees).
+void breadth_row(RunState& rs, float AREA) {
+  const RecordIO& io = rs.IO;
+  const RecordRECRD7& g = rs.RECRD7;
+  const float D = DEG_PER_RAD;
+  report(rs,
+         "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
+         "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
+         "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
+         {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+  const float two_theta = g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU *
+                                        g.DELTT / static_cast<float>(rs.EMERG.NFFT);
+  report(rs, "1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4",
+         {rs.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
+          io.CTHL * io.BINTU * D, io.CTHL * io.FWHMU * D, io.CTHL * io.SPSMU * D, io.SMOMU * D,
+          rs.EMERG.NCOEF(io.IREF), io.DAMP, io.EXPON});
+}
+
+ScratchRecord record_of_pair(const RunState& rs, int K) {
+  const RecordIO& io = rs.IO;
+  const int r = io.IREF;
+  ScratchRecord rec;
+  rec.HKLLAB = rs.CRCRD7.HKLLAB;
+  rec.SCEN = io.SCEN;
+  rec.FWHMU = io.FWHMU;
+  rec.SPSMU = io.SPSMU;
+  rec.BINTU = io.BINTU;
+  rec.STHL = io.STHL;
+  rec.CTHL = io.CTHL;
+  rec.DLSTEP = rs.SZDATA.DLSTEP(r);
+  rec.NPTS = rs.RECRD9.NPTS;
+  rec.NFFT = rs.EMERG.NFFT;
+  rec.NHALF = rs.EMERG.NHALF;
+  rec.DAMP = rs.EMERG.DAMPR(r);
+  rec.EXPON = rs.EMERG.EXPNR(r);
+  rec.SMOMU = io.SMOMU;
+  rec.SBEG = rs.SSCAL.SBEG;
+  rec.SDEL = rs.SSCAL.SDEL;
+  rec.TTBEG = rs.RECRD7.TTBEG;
+  rec.TTEND = rs.RECRD7.TTEND;
+  rec.DELTT = rs.RECRD7.DELTT;
+  rec.THBEG = rs.RAD.THBEG;
+  rec.THEND = rs.RAD.THEND;
+  rec.DTHETA = rs.RAD.DTHETA;
+  rec.K = K;
+  for (int n = 1; n <= K; ++n) rec.FCOEF(n) = rs.FOUR.FCOEF(n);
+  return rec;
+}
+
+// The coefficient at each plot length, interpolated between the two harmonics around it; the
+// last one kept where the length lies beyond them.
+void plot_values(RunState& rs) {
+  const int r = rs.IO.IREF;
+  const int NCOEF = rs.EMERG.NCOEF(r);
+  const Table<float, 120>& FCOEF = rs.FOUR.FCOEF;
+  if (NCOEF < 1) {
+    report(rs,
+           "1X 'WARNING - NO UNFOLDED COEFFICIENT IS KEPT FOR (' A12 '): ITS COEFFICIENTS AT ' "
+           "'THE PLOT LENGTHS ARE SET TO ZERO.'",
+           {rs.CRCRD7.HKLLAB});
+  }
+  for (int j = 1; j <= 3; ++j) {
+    // A negative plot length has no harmonic; it is taken as length 0.
+    const float t = std::max(rs.IO.PLOTL(j) / rs.SZDATA.DLSTEP(r), 0.0f);
+    const float whole = std::trunc(t);
+    float& FCL = rs.EMERG.FCL(j, r);
+    if (NCOEF < 1) {
+      FCL = 0.0f;
+    } else if (whole + 2.0f <= static_cast<float>(NCOEF)) {  // NCOEF >= i + 1
+      const int i = static_cast<int>(whole) + 1;
+      const float f = t - whole;
+      FCL = FCOEF(i) + f * (FCOEF(i + 1) - FCOEF(i));
+    } else {
+      FCL = FCOEF(NCOEF);
+    }
+  }
+}
+
+}  // namespace
+
+void SAVCOF(RunState& rs) {
+  float AREA = 0.0f;
+  int IP = 0;
+  PEAKAS(rs, AREA, IP);
+  const int NCOEF = rs.EMERG.NCOEF(rs.IO.IREF);
+  const int K = NCOEF > 0 ? std::min(NCOEF, MAXCOF) : 0;
+  make_all_finite(rs, AREA, K);
+  if (rs.IO.LVOLUM == 1) {
+    detailed_paragraph(rs, AREA, IP);
+  } else {
+    breadth_row(rs, AREA);
+  }
+  write_scratch_record(rs.units, rs.IO.LUSCR, record_of_pair(rs, K));
+  plot_values(rs);
+}
+
+}  // namespace granul

@@ -1,0 +1,79 @@
+// The unfolded profile from the limited coefficients: listing, back-transform, normalisation
+// to unit value at the origin, and the re-centred copy in REFY.
+#include "deconv/unfold.h"
+
+#include <cmath>
+
+#include "deconv/row_values.h"
+#include "fourier/fft.h"
+
+namespace granul {
+
+namespace {
+
+// Every element 1..N, two per line: the first half, then the second half.
+void list_table(RunState& rs, const Table<Complex, 2049>& S, int N) {
+  const int NROW = (N / 2 + 1) / 2;
+  auto row = [&](int i) {
+    const int j = NROW + i;
+    report(rs, "1X I7 2E14.5 I10 2E14.5", row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+  };
+  for (int i = 1; i <= NROW; ++i) row(i);
+  for (int i = N - 2 * NROW + 1; i <= N - NROW; ++i) row(i);
+}
+
+// f = 1/|P(1)|, the reciprocal of the square root of P(1) conj(P(1)). A back-transform that is
+// zero at its origin has no such factor: it is left as it stands, with a warning line.
+void normalise(RunState& rs, Table<Complex, 2049>& P, int N) {
+  const float modsq = P(1).re * P(1).re + P(1).im * P(1).im;
+  const float f = 1.0f / std::sqrt(modsq);
+  if (!(modsq > 0.0f) || !std::isfinite(f)) {
+    report(rs,
+           "1X 'WARNING - THE UNFOLDED PROFILE OF (' A12 ') IS ZERO AT ITS ORIGIN: IT IS LEFT ' "
+           "'UNNORMALISED.'",
+           {rs.EMERGC.LABELS(rs.IO.IREF, 1)});
+    return;
+  }
+  for (int j = 1; j <= N; ++j) {
+    P(j).re = P(j).re * f;
+    P(j).im = P(j).im * f;
+  }
+}
+
+}  // namespace
+
+void REFTRN(RunState& rs) {
+  Table<Complex, 2049>& S = rs.FOUR.STOKES;
+  const int N = rs.EMERG.NFFT;
+  const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
+  if (rs.IO.LVOLUM == 1) {
+    report(rs,
+           "' STOKES MODIFIED FOURIER COEFFICIENT FOR (' A12 ') BROAD AND REFERENCE REFLECTION "
+           "PAIR.  ONLY ' I4 ' SHOWN.'",
+           {label, rs.EMERG.NHALF});
+    list_table(rs, S, N);
+  }
+  for (int k = 1; k <= N; ++k) S(k).im = -S(k).im;
+  fft_complex(S.data(), N);  // P(j) = sum over k of conj(S(k)) exp(+2 pi i (j-1)(k-1)/N)
+  normalise(rs, S, N);
+  if (rs.IO.LFCOEF == 1) {
+    report(rs,
+           "' UNFOLDED FOURIER COEFFICIENTS FOR (' A12 ') REFLECTION PAIR.  ONLY ' I4 ' SHOWN.'",
+           {label, N / 2});
+    list_table(rs, S, N);
+  }
+}
+
+void RESHIF(RunState& rs) {
+  Table<float, 2048>& REFY = rs.RECRD9.REFY;
+  const Table<Complex, 2049>& P = rs.FOUR.STOKES;
+  const int N = rs.EMERG.NFFT;
+  const int h = N / 2;
+  REFY.fill(0.0f);
+  for (int i = 1; i <= h; ++i) {
+    REFY(h + i) = P(i).re;
+    REFY(h + 1 - i) = P(N + 1 - i).re;
+  }
+}
+
+}  // namespace granul
