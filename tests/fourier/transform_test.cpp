@@ -39,7 +39,9 @@ TEST(Ftrans, CentreValueAloneGivesOnesAndTheUnscaledOrderHalf) {
       EXPECT_NEAR((*c)(i).re, want, TOL) << "entry " << i;
       EXPECT_NEAR((*c)(i).im, 0.0, TOL) << "entry " << i;
     }
-    if (N < 2049) EXPECT_EQ((*c)(N + 1), (Complex{0.0f, 99.0f}));  // beyond N untouched
+    if (N < 2049) {
+      EXPECT_EQ((*c)(N + 1), (Complex{0.0f, 99.0f}));  // beyond N untouched
+    }
   }
 }
 

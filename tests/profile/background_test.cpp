@@ -125,9 +125,9 @@ TEST(Bkgrd, BackgroundPointsTheFitCannotTakeStopTheRun) {
     }
     EXPECT_EQ(rs->RECRD9.REFY(1), 7.0f);  // nothing corrected
     ASSERT_EQ(rs->units.lines(6).size(), 2u);
-    char count[8];
+    char count[16];
     std::snprintf(count, sizeof count, "%5d", c.NBKG);
-    char points[8];
+    char points[16];
     std::snprintf(points, sizeof points, "%5d", c.NPTS);
     EXPECT_EQ(rs->units.lines(6)[1],
               std::string(" ") + count +

@@ -72,8 +72,12 @@ TEST(Sscale, BothFlanksInterpolatedAndCutWhereTheScanEnds) {
       right += jr < NPTS;
       left += jl > 1;
     }
-    if (icen == 14) EXPECT_LT(right, 15);  // the right flank runs past the last point
-    if (icen == 4) EXPECT_LT(left, 15);    // the left flank runs past the second point
+    if (icen == 14) {
+      EXPECT_LT(right, 15);  // the right flank runs past the last point
+    }
+    if (icen == 4) {
+      EXPECT_LT(left, 15);  // the left flank runs past the second point
+    }
     EXPECT_TRUE(rs->units.lines(6).empty());
   }
 }
