@@ -1,9 +1,325 @@
-// Direct iterative deconvolution of the current pair: the unfolded profile is refined by
-// repeated direct convolution with the reference until the residual stops falling.
+// Direct iterative deconvolution of the current pair: the unfolded profile is refined by cycles
+// of a scaled gradient step, chosen by a search over 40 trial steps, until the residual of its
+// convolution with the reference stops falling; then it is normalised and transformed.
 #include "deconv/direct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "deconv/convolution.h"
+#include "fourier/transform.h"
+#include "profile/resampling.h"
 
 namespace granul {
 
-void DIRECT(RunState& rs) { (void)rs; }
+namespace {
+
+constexpr int NCYMAX = 500;        // convolution cycles at the most
+constexpr int NSTEPS = 40;         // trial steps of a step search
+constexpr float STEP_UNIT = 0.005f;
+constexpr float SS_CEILING = 1e11f;  // a trial sum this large never wins
+constexpr float SMALL = 1e-7f;       // residuals and their changes below this end the cycles
+
+using Profile = Table<float, 2048>;
+
+const std::string& label(RunState& rs) { return rs.EMERGC.LABELS(rs.IO.IREF, 1); }
+
+float profile_sum(const Profile& p, int N) {
+  float s = 0.0f;
+  for (int i = 1; i <= N; ++i) s += p(i);
+  return s;
+}
+
+// Divides p(1..N) by its sum, or by 1 when the sum is smaller.
+void unit_area(Profile& p, int N) {
+  const float s = std::max(profile_sum(p, N), 1.0f);
+  for (int i = 1; i <= N; ++i) p(i) = p(i) / s;
+}
+
+// First and last index (1-based) of a non-zero value among x[0], x[stride], ... (n values of
+// `width` floats each); first > last when all are zero.
+std::pair<int, int> support(const float* x, int n, int width) {
+  int first = 1, last = 0;
+  for (int j = 1; j <= n; ++j) {
+    const float* xj = x + (j - 1) * width;
+    if (std::any_of(xj, xj + width, [](float v) { return v != 0.0f; })) {
+      if (first > last) first = j;
+      last = j;
+    }
+  }
+  return {first, last};
+}
+
+float mean_of(const std::array<float, 5>& DELTA) {
+  return (DELTA[0] + DELTA[1] + DELTA[2] + DELTA[3] + DELTA[4]) / 5.0f;
+}
+
+// The working tables of the convolution cycles of one pair.
+class Cycles {
+ public:
+  Cycles(RunState& rs, DirectProfiles& d, int threads);
+  float residual();  // C, e, RES and G of the current estimate
+  void direction();
+  int step_search();  // the winning trial step, 0 when none wins
+  const Profile& D() const { return D_; }
+
+ private:
+  void denominators();
+  void trial_inputs();
+
+  RunState& rs_;
+  DirectProfiles& d_;
+  const int N_, h_;
+  WorkTeam team_;
+  PaddedProfile R_, Rrev_;  // REFD, and REFD read backwards for the sums G
+  int ld_;
+  std::vector<float> C_, e_, G_, XT_, trials_, SS_;
+  Profile H_, D_;
+};
+
+Cycles::Cycles(RunState& rs, DirectProfiles& d, int threads)
+    : rs_(rs),
+      d_(d),
+      N_(rs.EMERG.NFFT),
+      h_(N_ / 2),
+      team_(team_size(threads, N_)),
+      R_(d.REFD.data(), N_, false),
+      Rrev_(d.REFD.data(), N_, true),
+      ld_(round_up_block(N_)),
+      C_(static_cast<std::size_t>(ld_)),
+      e_(static_cast<std::size_t>(N_)),
+      G_(static_cast<std::size_t>(ld_)),
+      XT_(static_cast<std::size_t>(N_ * NSTEPS)),
+      trials_(static_cast<std::size_t>(ld_ * NSTEPS)),
+      SS_(NSTEPS) {
+  denominators();
+}
+
+// H(j) = sum over i of REFD(i+h-j)^2: the same in every cycle, so summed once.
+void Cycles::denominators() {
+  int unreached = 0;
+  for (int j = 1; j <= N_; ++j) {
+    float s = 0.0f;
+    for (int i = std::max(1, j - h_ + 1); i <= std::min(N_, N_ + j - h_); ++i) {
+      const float r = d_.REFD(i + h_ - j);
+      s += r * r;
+    }
+    H_(j) = s;
+    if (s == 0.0f) ++unreached;
+  }
+  if (unreached > 0) {
+    report(rs_,
+           "1X 'WARNING - THE REFERENCE PROFILE OF ' A12 ' IS ZERO WHEREVER IT REACHES ' I4 "
+           "' POINTS OF THE UNFOLDED PROFILE:' / 1X 'THE CONVOLUTION CYCLES LEAVE THOSE POINTS "
+           "UNCHANGED.'",
+           {label(rs_), unreached});
+  }
+}
+
+// C(i) = sum over j of UNFD(j)*REFD(i+h-j); e = BROD - C; RES = sum of e^2;
+// G(j) = sum over i of REFD(i+h-j)*e(i).
+float Cycles::residual() {
+  auto [ulo, uhi] = support(d_.UNFD.data(), N_, 1);
+  convolve(team_, {&R_, h_, d_.UNFD.data(), 1, N_, ulo, uhi, N_, C_.data(), ld_});
+  float RES = 0.0f;
+  for (int i = 1; i <= N_; ++i) {
+    const float e = d_.BROD(i) - C_[static_cast<std::size_t>(i - 1)];
+    e_[static_cast<std::size_t>(i - 1)] = e;
+    RES += e * e;
+  }
+  auto [elo, ehi] = support(e_.data(), N_, 1);
+  convolve(team_, {&Rrev_, h_ + 1, e_.data(), 1, N_, elo, ehi, N_, G_.data(), ld_});
+  return RES;
+}
+
+// Q = G/H, kept as the direction D on 2..N-2. Where H is zero no term of the reference reaches
+// the point, G is zero too, and the point is left where it is.
+void Cycles::direction() {
+  for (int j = 1; j <= N_; ++j) {
+    float Q = 0.0f;
+    if (H_(j) > 0.0f) Q = G_[static_cast<std::size_t>(j - 1)] / H_(j);
+    if (!std::isfinite(Q)) Q = 0.0f;
+    D_(j) = (j >= 2 && j <= N_ - 2) ? Q : 0.0f;
+  }
+}
+
+// XT[(j-1)*40 + L-1] = UNFD(j) + step_L*D(j), the inputs of the 40 trial convolutions.
+void Cycles::trial_inputs() {
+  for (int j = 1; j <= N_; ++j) {
+    float* x = XT_.data() + (j - 1) * NSTEPS;
+    for (int L = 1; L <= NSTEPS; ++L) {
+      const float step = STEP_UNIT * static_cast<float>(L);
+      x[L - 1] = d_.UNFD(j) + step * D_(j);
+    }
+  }
+}
+
+// SS(L) = sum over i = 1..N-1 of (BROD(i) - C'(i))^2 for the trial convolutions C'; the smallest
+// sum below the ceiling wins, the smaller step on a tie.
+int Cycles::step_search() {
+  trial_inputs();
+  auto [lo, hi] = support(XT_.data(), N_, NSTEPS);
+  convolve(team_, {&R_, h_, XT_.data(), NSTEPS, N_, lo, hi, N_ - 1, trials_.data(), ld_});
+  team_.run(NSTEPS, [&](int t) {
+    const float* c = trials_.data() + t * ld_;
+    float SS = 0.0f;
+    for (int i = 1; i <= N_ - 1; ++i) {
+      const float r = d_.BROD(i) - c[i - 1];
+      SS += r * r;
+    }
+    SS_[static_cast<std::size_t>(t)] = SS;
+  });
+  float best = SS_CEILING;
+  int win = 0;
+  for (int L = 1; L <= NSTEPS; ++L) {
+    if (SS_[static_cast<std::size_t>(L - 1)] < best) {
+      best = SS_[static_cast<std::size_t>(L - 1)];
+      win = L;
+    }
+  }
+  return win;
+}
+
+void cycle_line(RunState& rs, int NCY, float RES, float delta) {
+  const char* what = delta >= 0.0f ? "Convolution cycle" : "Diverge in cycle";
+  rs.console.write(free_format({what, NCY, " Residual ", RES, " delta ", delta}));
+}
+
+void stop_lines(RunState& rs, CycleStop why, const std::array<float, 5>& DELTA, int slot,
+                int NCY, float RES) {
+  const float delta = DELTA[static_cast<std::size_t>(slot - 1)];
+  switch (why) {
+    case CycleStop::Sluggish:
+      rs.console.write(free_format({" Convergence is sluggish. "}));
+      rs.console.write(
+          free_format({" Difference in last residue differences ", mean_of(DELTA) - delta}));
+      break;
+    case CycleStop::Flat:
+      rs.console.write(free_format({" Residue difference change is .LT. 1.0E-07."}));
+      break;
+    case CycleStop::AllCycles:
+      rs.console.write(free_format({" All ", NCYMAX, " cycles carried out."}));
+      break;
+    case CycleStop::SmallResidual:
+      rs.console.write(free_format({" Residue itself is .LT. 1.0E-07."}));
+      break;
+    case CycleStop::None:
+      return;
+  }
+  rs.console.write(free_format(
+      {" Stop iterating at NCY ", NCY, " final residual ", RES, " Final delta= ", delta}));
+}
+
+}  // namespace
+
+void bounded_update(Profile& UNFD, const Profile& D, float STEP, int N) {
+  const int h = N / 2;
+  UNFD(h) = UNFD(h) + STEP * D(h);
+  for (int k = 1; k <= h - 1; ++k) {
+    UNFD(h + k) = std::max(0.0f, std::min(UNFD(h + k) + STEP * D(h + k), UNFD(h + k - 1)));
+    UNFD(h - k) = std::max(0.0f, std::min(UNFD(h - k) + STEP * D(h - k), UNFD(h - k + 1)));
+  }
+}
+
+CycleStop cycle_stop(const std::array<float, 5>& DELTA, int slot, int NCY, float RES) {
+  if (NCY < 5) return CycleStop::None;  // the ring holds five decreases of this pair from here
+  const float AVG = mean_of(DELTA);
+  const float delta = DELTA[static_cast<std::size_t>(slot - 1)];
+  if (delta + SMALL >= AVG) return CycleStop::Sluggish;
+  if (std::fabs(AVG) < SMALL) return CycleStop::Flat;
+  if (NCY == NCYMAX) return CycleStop::AllCycles;
+  if (RES < SMALL) return CycleStop::SmallResidual;
+  return CycleStop::None;
+}
+
+void direct_prepare(RunState& rs, DirectProfiles& d) {
+  const int N = rs.EMERG.NFFT;
+  d.REFD.fill(0.0f);
+  d.BROD.fill(0.0f);
+  SSCALE(rs, d.REFD, rs.RECRD9.REFY, rs.CNTRD.ICENR, rs.RECRD9.NPTS);
+  SSCALE(rs, d.BROD, rs.RECRD9.BROY, rs.CNTRD.ICENB, rs.RECRD9.NPTS);
+  unit_area(d.REFD, N);
+  unit_area(d.BROD, N);
+  d.UNFD.fill(0.0f);
+}
+
+void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace, int threads) {
+  rs.console.write(
+      free_format({" Deconvolute the unfolded profile from the broadened.", label(rs)}));
+  const int N = rs.EMERG.NFFT;
+  Cycles cycles(rs, d, threads);
+  std::array<float, 5> DELTA{};
+  float PREV = 1e20f;
+  for (int NCY = 1; NCY <= NCYMAX; ++NCY) {
+    const float RES = cycles.residual();
+    cycles.direction();
+    const int win = cycles.step_search();
+    if (win > 0) rs.IO.DAMP = STEP_UNIT * static_cast<float>(win);
+    const float STEP = rs.IO.DAMP;  // without a winner the last factor chosen is used again
+    bounded_update(d.UNFD, cycles.D(), STEP, N);
+    const int slot = (NCY - 1) % 5 + 1;
+    DELTA[static_cast<std::size_t>(slot - 1)] = PREV - RES;
+    cycle_line(rs, NCY, RES, DELTA[static_cast<std::size_t>(slot - 1)]);
+    if (trace) {
+      trace->RES.push_back(RES);
+      trace->STEP.push_back(STEP);
+      trace->NCY = NCY;
+    }
+    const CycleStop why = cycle_stop(DELTA, slot, NCY, RES);
+    if (why != CycleStop::None) {
+      stop_lines(rs, why, DELTA, slot, NCY, RES);
+      return;
+    }
+    PREV = RES;
+  }
+}
+
+void direct_result(RunState& rs, DirectProfiles& d) {
+  const int N = rs.EMERG.NFFT;
+  const int M = rs.EMERG.NHALF;
+  const int r = rs.IO.IREF;
+  if (!std::all_of(d.UNFD.data(), d.UNFD.data() + N, [](float v) { return std::isfinite(v); })) {
+    report(rs, "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' IS NOT FINITE: IT IS SET TO ZERO.'",
+           {label(rs)});
+    d.UNFD.fill(0.0f);
+  }
+  unit_area(d.UNFD, N);
+  SHIFT(d.UNFD, rs.FOUR.STOKES, N);
+  FTRANS(rs.FOUR.WORK, rs.FOUR.STOKES, N, M);  // a profile of zeros stays unscaled, all zero
+  for (int s = 1; s <= MAXCOF; ++s) {
+    rs.FOUR.FCOEF(s) = 0.0f;
+    rs.FOUR.FCTAB(s, r) = 0.0f;
+    rs.EMERG.STKMAG(s) = 1.0f;
+  }
+  rs.EMERG.NCOEF(r) = 0;
+  for (int s = 1; s <= std::min(rs.FOUR.NSTOK, 2049) && rs.FOUR.STOKES(s).re > 0.0f; ++s) {
+    if (s > MAXCOF || s > M) continue;
+    const Complex c = rs.FOUR.STOKES(s);
+    rs.FOUR.FCOEF(s) = c.re;
+    rs.FOUR.FCTAB(s, r) = c.re;
+    rs.EMERG.STKMAG(s) = std::sqrt(c.re * c.re + c.im * c.im);
+    rs.EMERG.NCOEF(r) = s;
+  }
+  if (rs.EMERG.NCOEF(r) == 0) {
+    report(rs,
+           "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' HAS NO POSITIVE AREA: NO FOURIER "
+           "COEFFICIENT IS KEPT.'",
+           {label(rs)});
+  }
+  rs.EMERG.NMAG = rs.EMERG.NCOEF(r);
+  rs.RECRD9.REFY.fill(0.0f);
+  for (int i = 1; i <= N; ++i) rs.RECRD9.REFY(i) = d.UNFD(i);
+}
+
+void DIRECT(RunState& rs) {
+  auto d = std::make_unique<DirectProfiles>();
+  direct_prepare(rs, *d);
+  if (rs.IO.FWHMB <= 1.01f * rs.IO.FWHMR)
+    direct_gauss(rs, *d);
+  else
+    direct_cycles(rs, *d);
+  direct_result(rs, *d);
+}
 
 }  // namespace granul

@@ -1,0 +1,195 @@
+// Direct convolution sums vectorised over blocks of output points: each lane of a vector holds
+// the running sum of one output, so the terms of every single sum keep their ascending order.
+#include "deconv/convolution.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace granul {
+
+namespace {
+
+// Eight floats; the unaligned variant reads a window of a profile at any offset.
+typedef float v8 __attribute__((vector_size(32)));
+typedef float v8u __attribute__((vector_size(32), aligned(4), may_alias));
+
+constexpr int TRIAL_GROUP = 4;   // convolutions sharing one window of P
+constexpr int TRIAL_BLOCK = 16;  // outputs per task for groups of convolutions
+constexpr int SINGLE_BLOCK = 64; // outputs per task for one convolution
+constexpr int GAUSS_BLOCK = 32;  // outputs per block of the Gaussian sums
+
+// Vectors are read and written in place, never passed by value (which would tie the code to
+// one vector calling convention).
+#define LOAD8(p) (*reinterpret_cast<const v8u*>(p))
+#define STORE8(p) (*reinterpret_cast<v8u*>(p))
+
+// Inputs that can reach the outputs o0..o0+B-1 through the non-zero part of P.
+struct InRange {
+  int lo, hi;
+};
+InRange reach(const ConvolutionJob& job, int o0, int B) {
+  return {std::max({job.in_lo, 1, o0 + job.c - job.P->hi()}),
+          std::min({job.in_hi, job.N, o0 + B - 1 + job.c - job.P->lo()})};
+}
+
+// G convolutions over 8*V outputs: p0 is the address of P(o0 + c), so p0 - in is P(o0 - in + c).
+template <int G, int V>
+inline __attribute__((always_inline)) void block_sums(const float* p0, const float* x, int T,
+                                                      InRange r, float* out, int ld) {
+  v8 acc[G][V] = {};
+  for (int in = r.lo; in <= r.hi; ++in) {
+    const float* p = p0 - in;
+    const float* xi = x + (in - 1) * T;
+    v8 pv[V];
+    for (int v = 0; v < V; ++v) pv[v] = LOAD8(p + 8 * v);
+    for (int t = 0; t < G; ++t) {
+      const float xt = xi[t];
+      for (int v = 0; v < V; ++v) acc[t][v] += xt * pv[v];
+    }
+  }
+  for (int t = 0; t < G; ++t)
+    for (int v = 0; v < V; ++v) STORE8(out + t * ld + 8 * v) = acc[t][v];
+}
+
+__attribute__((target_clones("avx2", "default"))) void group_block(const float* p0,
+                                                                  const float* x, int T,
+                                                                  InRange r, float* out, int ld) {
+  block_sums<TRIAL_GROUP, TRIAL_BLOCK / 8>(p0, x, T, r, out, ld);
+}
+
+__attribute__((target_clones("avx2", "default"))) void single_block(const float* p0,
+                                                                   const float* x, InRange r,
+                                                                   float* out) {
+  block_sums<1, SINGLE_BLOCK / 8>(p0, x, 1, r, out, 0);
+}
+
+__attribute__((target_clones("avx2", "default"))) void gauss_block(const float* p0,
+                                                                  const float* ex,
+                                                                  const float* w2, InRange r,
+                                                                  float* s1, float* s2) {
+  constexpr int V = GAUSS_BLOCK / 8;
+  v8 a1[V] = {}, a2[V] = {};
+  for (int in = r.lo; in <= r.hi; ++in) {
+    const float* p = p0 - in;
+    const float e = ex[in - 1], w = w2[in - 1];
+    for (int v = 0; v < V; ++v) {
+      const v8 g = e * LOAD8(p + 8 * v);
+      a1[v] += g;
+      a2[v] += w * g;
+    }
+  }
+  for (int v = 0; v < V; ++v) {
+    STORE8(s1 + 8 * v) = a1[v];
+    STORE8(s2 + 8 * v) = a2[v];
+  }
+}
+
+}  // namespace
+
+PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
+    : v_(static_cast<std::size_t>(3 * N + 2 * SINGLE_BLOCK + 16), 0.0f), off_(N + 8) {
+  for (int k = 1; k <= N; ++k) {
+    const float value = reversed ? p[N - k] : p[k - 1];
+    v_[static_cast<std::size_t>(off_ + k)] = value;
+    if (value != 0.0f) {
+      if (lo_ > hi_) lo_ = k;
+      hi_ = k;
+    }
+  }
+}
+
+WorkTeam::WorkTeam(int threads) {
+  for (int k = 1; k < threads; ++k) helpers_.emplace_back([this] { helper_loop(); });
+}
+
+WorkTeam::~WorkTeam() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+void WorkTeam::run(int count, const std::function<void(int)>& task) {
+  if (helpers_.empty() || count <= 1) {
+    for (int k = 0; k < count; ++k) task(k);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_.store(0);
+    busy_ = static_cast<int>(helpers_.size());
+    ++generation_;
+  }
+  start_.notify_all();
+  take_tasks();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void WorkTeam::helper_loop() {
+  long seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      start_.wait(lock, [&] { return quit_ || generation_ != seen; });
+      if (quit_) return;
+      seen = generation_;
+    }
+    take_tasks();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+void WorkTeam::take_tasks() {
+  for (int k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) (*task_)(k);
+}
+
+int team_size(int requested, int N) {
+  if (requested > 0) return requested;
+  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return std::clamp(N / 32, 1, machine);  // about 32 outputs per thread at the least
+}
+
+int round_up_block(int n_out) { return (n_out + SINGLE_BLOCK - 1) / SINGLE_BLOCK * SINGLE_BLOCK; }
+
+void convolve(WorkTeam& team, const ConvolutionJob& job) {
+  const bool single = job.T == 1;
+  const int B = single ? SINGLE_BLOCK : TRIAL_BLOCK;
+  const int blocks = (job.n_out + B - 1) / B;
+  const int groups = single ? 1 : job.T / TRIAL_GROUP;
+  team.run(blocks * groups, [&](int k) {
+    const int o0 = 1 + (k / groups) * B;
+    const int t0 = (k % groups) * TRIAL_GROUP;
+    float* out = job.out + t0 * job.ld + (o0 - 1);
+    const InRange r = reach(job, o0, B);
+    if (r.lo > r.hi) {  // no term reaches these outputs: each sum stays +0
+      for (int t = 0; t < (single ? 1 : TRIAL_GROUP); ++t) std::fill(out + t * job.ld, out + t * job.ld + B, 0.0f);
+      return;
+    }
+    if (single)
+      single_block(job.P->at(o0 + job.c), job.x, r, out);
+    else
+      group_block(job.P->at(o0 + job.c), job.x + t0, job.T, r, out, job.ld);
+  });
+}
+
+void gauss_sums(const PaddedProfile& P, int c, const float* ex, const float* w2, int N, float* s1,
+                float* s2) {
+  ConvolutionJob reach_of{&P, c, nullptr, 1, N, 1, N, N, nullptr, 0};
+  for (int o0 = 1; o0 <= N; o0 += GAUSS_BLOCK) {
+    const InRange r = reach(reach_of, o0, GAUSS_BLOCK);
+    if (r.lo > r.hi) {
+      std::fill(s1 + o0 - 1, s1 + o0 - 1 + GAUSS_BLOCK, 0.0f);
+      std::fill(s2 + o0 - 1, s2 + o0 - 1 + GAUSS_BLOCK, 0.0f);
+      continue;
+    }
+    gauss_block(P.at(o0 + c), ex, w2, r, s1 + o0 - 1, s2 + o0 - 1);
+  }
+}
+
+}  // namespace granul

@@ -1,0 +1,90 @@
+// Direct convolution sums of the deconvolution, vectorised over output points, and the team of
+// threads that shares them out. Every output is one sum taken in ascending input order from +0,
+// so its value does not depend on the vector width, the blocking or the number of threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace granul {
+
+// A profile P(1..N) with zeros around it, readable at every offset a convolution of two
+// N-point profiles reaches, and the range of its non-zero values.
+class PaddedProfile {
+ public:
+  // P(k) = p[k - 1], or p[N - k] when reversed (P(k) is then the profile at N + 1 - k).
+  PaddedProfile(const float* p, int N, bool reversed);
+
+  const float* at(int k) const { return v_.data() + off_ + k; }  // the address of P(k)
+  int lo() const { return lo_; }  // first and last non-zero P(k); lo > hi when P is zero
+  int hi() const { return hi_; }
+
+ private:
+  std::vector<float> v_;
+  int off_ = 0;
+  int lo_ = 1, hi_ = 0;
+};
+
+// A team of threads that runs the numbered tasks of one job at a time; the calling thread works
+// too. A team of one runs every task on the calling thread.
+class WorkTeam {
+ public:
+  explicit WorkTeam(int threads);
+  ~WorkTeam();
+  WorkTeam(const WorkTeam&) = delete;
+  WorkTeam& operator=(const WorkTeam&) = delete;
+
+  int size() const { return static_cast<int>(helpers_.size()) + 1; }
+  // Runs task(k) for k = 0..count-1 and returns when all of them are done.
+  void run(int count, const std::function<void(int)>& task);
+
+ private:
+  void helper_loop();
+  void take_tasks();
+
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  const std::function<void(int)>* task_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+  int busy_ = 0;
+  long generation_ = 0;
+  bool quit_ = false;
+};
+
+// The number of threads for convolutions of N points: `requested` when positive, otherwise as
+// many as the machine has, fewer for short profiles whose sums are too small to share out.
+int team_size(int requested, int N);
+
+// T convolutions with one profile P:
+//   out[t*ld + o - 1] = sum over in = 1..N, ascending, of x[(in - 1)*T + t] * P(o - in + c)
+// for o = 1..n_out and t = 0..T-1 (T is 1 or a multiple of 4). Terms whose x or P value is zero
+// are left out (x is zero outside in_lo..in_hi): a sum started from +0 never becomes -0, so
+// adding an exact zero product would not change it. ld must be at least round_up_block(n_out);
+// the entries between n_out and that length are overwritten.
+struct ConvolutionJob {
+  const PaddedProfile* P = nullptr;
+  int c = 0;
+  const float* x = nullptr;
+  int T = 1;
+  int N = 0;
+  int in_lo = 1, in_hi = 0;
+  int n_out = 0;
+  float* out = nullptr;
+  int ld = 0;
+};
+void convolve(WorkTeam& team, const ConvolutionJob& job);
+int round_up_block(int n_out);
+
+// The two sums of the Gaussian fit, on one thread: for o = 1..N, with g = ex[in-1] * P(o-in+c),
+//   s1[o-1] = sum over in of g,  s2[o-1] = sum over in of w2[in-1] * g  (in = 1..N ascending).
+// s1 and s2 must hold round_up_block(N) values.
+void gauss_sums(const PaddedProfile& P, int c, const float* ex, const float* w2, int N, float* s1,
+                float* s2);
+
+}  // namespace granul
