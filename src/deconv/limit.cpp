@@ -22,6 +22,12 @@ float modulus(const Complex& c) { return std::hypot(c.re, c.im); }
 
 float power(int base, float exponent) { return std::pow(static_cast<float>(base), exponent); }
 
+// DAMP from one element: -ln(value) / divisor; adding 0 turns the -0 of ln 1 into 0, which
+// the report would otherwise show as "-0".
+float damp_estimate(float value, float divisor) {
+  return -std::log(std::max(value, LN_FLOOR)) / divisor + 0.0f;
+}
+
 struct Limit {
   int L = 0;
   float slope = 0.0f;  // mean step of the magnitudes at the last harmonic scanned
@@ -100,7 +106,7 @@ void first_fit(RunState& rs, int L) {
   io.EXPON = 2.0f;
   const float last = rs.FOUR.STOKES(L).re;
   if (last > 1e-4f) {
-    io.DAMP = -std::log(std::max(last, LN_FLOOR)) / std::max(power(L - 1, io.EXPON), 1.0f);
+    io.DAMP = damp_estimate(last, std::max(power(L - 1, io.EXPON), 1.0f));
   } else {
     io.DAMP = 20.0f;
   }
@@ -113,8 +119,7 @@ void noise_region_fit(RunState& rs, int L) {
   if (!((io.DAMP < SMALL_DAMP || rs.EMERG.MSIGR(io.IREF) >= 1) && L > 8)) return;
   SETPAR(rs, std::max(L - 6, 2), L, rs.FOUR.STOKES, rs.EMERG.WPOWR);
   if (io.DAMP < SMALL_DAMP) {
-    io.DAMP = -std::log(std::max(rs.FOUR.STOKES(L - 1).re, LN_FLOOR)) /
-              std::max(power(L - 2, io.EXPON), 1.0f);
+    io.DAMP = damp_estimate(rs.FOUR.STOKES(L - 1).re, std::max(power(L - 2, io.EXPON), 1.0f));
   }
 }
 
