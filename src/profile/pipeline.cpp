@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "deconv/stokes.h"
+#include "deconv/summary.h"
 #include "fourier/transform.h"
 #include "pattern/scan_readers.h"
 #include "platform/fixed_format.h"
@@ -102,8 +104,8 @@ void PURPRO(RunState& rs) {
     if (!read_matching_pair(rs, s)) break;  // the remaining entries are skipped
     take_geometry(rs);
     reduce_pair(rs);
-    // STOKDO: deconvolution of the broadened by the reference coefficients.
-    // SAVCOF: unfolded-peak summary and the scratch record of this reflection.
+    STOKDO(rs);
+    SAVCOF(rs);
     // PLTUFO here when LPLUFO = 1.
   }
   rs.units.endfile(rs.IO.LUSCR);
