@@ -105,7 +105,7 @@ WorkTeam::WorkTeam(int threads) {
 WorkTeam::~WorkTeam() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
+    quit_.store(true);
   }
   start_.notify_all();
   for (std::thread& t : helpers_) t.join();
@@ -116,32 +116,36 @@ void WorkTeam::run(int count, const std::function<void(int)>& task) {
     for (int k = 0; k < count; ++k) task(k);
     return;
   }
+  task_ = &task;
+  count_ = count;
+  next_.store(0);
+  busy_.store(static_cast<int>(helpers_.size()));
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_.store(0);
-    busy_ = static_cast<int>(helpers_.size());
-    ++generation_;
+    std::lock_guard<std::mutex> lock(mutex_);  // a helper about to sleep sees the new job
+    generation_.fetch_add(1);
   }
   start_.notify_all();
   take_tasks();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return busy_ == 0; });
+  // The jobs of a cycle follow each other within microseconds: wait by spinning, yielding.
+  for (int spins = 0; busy_.load() != 0; ++spins) {
+    if (spins > 64) std::this_thread::yield();
+  }
 }
 
 void WorkTeam::helper_loop() {
   long seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return quit_ || generation_ != seen; });
-      if (quit_) return;
-      seen = generation_;
+    for (int spins = 0; generation_.load() == seen && !quit_.load() && spins < 20000; ++spins) {
+      if (spins > 64) std::this_thread::yield();
     }
+    if (generation_.load() == seen) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      start_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
+    }
+    if (quit_.load()) return;
+    seen = generation_.load();
     take_tasks();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    busy_.fetch_sub(1);
   }
 }
 

@@ -48,13 +48,13 @@ class WorkTeam {
 
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
-  std::condition_variable start_, done_;
+  std::condition_variable start_;
   const std::function<void(int)>* task_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
-  int busy_ = 0;
-  long generation_ = 0;
-  bool quit_ = false;
+  std::atomic<int> busy_{0};        // helpers still working on the current job
+  std::atomic<long> generation_{0};  // counts the jobs; a helper starts on a change
+  std::atomic<bool> quit_{false};
 };
 
 // The number of threads for convolutions of N points: `requested` when positive, otherwise as

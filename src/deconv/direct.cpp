@@ -96,17 +96,18 @@ Cycles::Cycles(RunState& rs, DirectProfiles& d, int threads)
   denominators();
 }
 
-// H(j) = sum over i of REFD(i+h-j)^2: the same in every cycle, so summed once.
+// H(j) = sum over i of REFD(i+h-j)^2, the same in every cycle, so summed once: as the
+// convolution of ones with the squares read backwards (1*v is v exactly).
 void Cycles::denominators() {
+  std::vector<float> squares(static_cast<std::size_t>(N_)), ones(squares.size(), 1.0f);
+  for (int m = 1; m <= N_; ++m) squares[static_cast<std::size_t>(m - 1)] = d_.REFD(m) * d_.REFD(m);
+  const PaddedProfile backwards(squares.data(), N_, true);
+  std::vector<float> H(static_cast<std::size_t>(ld_));
+  convolve(team_, {&backwards, h_ + 1, ones.data(), 1, N_, 1, N_, N_, H.data(), ld_});
   int unreached = 0;
   for (int j = 1; j <= N_; ++j) {
-    float s = 0.0f;
-    for (int i = std::max(1, j - h_ + 1); i <= std::min(N_, N_ + j - h_); ++i) {
-      const float r = d_.REFD(i + h_ - j);
-      s += r * r;
-    }
-    H_(j) = s;
-    if (s == 0.0f) ++unreached;
+    H_(j) = H[static_cast<std::size_t>(j - 1)];
+    if (H_(j) == 0.0f) ++unreached;
   }
   if (unreached > 0) {
     report(rs_,
@@ -146,20 +147,26 @@ void Cycles::direction() {
 
 // XT[(j-1)*40 + L-1] = UNFD(j) + step_L*D(j), the inputs of the 40 trial convolutions.
 void Cycles::trial_inputs() {
-  for (int j = 1; j <= N_; ++j) {
-    float* x = XT_.data() + (j - 1) * NSTEPS;
-    for (int L = 1; L <= NSTEPS; ++L) {
-      const float step = STEP_UNIT * static_cast<float>(L);
-      x[L - 1] = d_.UNFD(j) + step * D_(j);
+  float steps[NSTEPS];
+  for (int L = 1; L <= NSTEPS; ++L) steps[L - 1] = STEP_UNIT * static_cast<float>(L);
+  constexpr int CHUNK = 64;
+  team_.run((N_ + CHUNK - 1) / CHUNK, [&](int k) {
+    for (int j = 1 + k * CHUNK; j <= std::min(N_, (k + 1) * CHUNK); ++j) {
+      const float u = d_.UNFD(j), dj = D_(j);
+      float* x = XT_.data() + (j - 1) * NSTEPS;
+      for (int L = 0; L < NSTEPS; ++L) x[L] = u + steps[L] * dj;
     }
-  }
+  });
 }
 
 // SS(L) = sum over i = 1..N-1 of (BROD(i) - C'(i))^2 for the trial convolutions C'; the smallest
 // sum below the ceiling wins, the smaller step on a tie.
 int Cycles::step_search() {
   trial_inputs();
-  auto [lo, hi] = support(XT_.data(), N_, NSTEPS);
+  // A trial input is zero wherever UNFD and D both are: their joint range bounds the inputs.
+  const auto [ulo, uhi] = support(d_.UNFD.data(), N_, 1);
+  const auto [dlo, dhi] = support(D_.data(), N_, 1);
+  const int lo = std::min(ulo, dlo), hi = std::max(uhi, dhi);
   convolve(team_, {&R_, h_, XT_.data(), NSTEPS, N_, lo, hi, N_ - 1, trials_.data(), ld_});
   team_.run(NSTEPS, [&](int t) {
     const float* c = trials_.data() + t * ld_;
