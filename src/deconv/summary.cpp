@@ -37,7 +37,12 @@ void make_all_finite(RunState& rs, float& AREA, int K) {
       {&io.DAMP, "DAMP"},       {&io.EXPON, "EXPON"},          {&rs.EMERG.DAMPR(r), "DAMPR"},
       {&rs.EMERG.EXPNR(r), "EXPNR"}};
   for (const auto& [v, name] : fields) make_finite(rs, *v, name);
-  for (int n = 1; n <= K; ++n) make_finite(rs, rs.FOUR.FCOEF(n), "FCOEF(" + std::to_string(n) + ")");
+  for (int n = 1; n <= K; ++n) {
+    float& f = rs.FOUR.FCOEF(n);
+    if (std::isfinite(f)) continue;
+    make_finite(rs, f, "FCOEF(" + std::to_string(n) + ")");
+    rs.FOUR.FCTAB(n, r) = f;  // the stored copy for the later analysis, likewise
+  }
 }
 
 void detailed_paragraph(RunState& rs, float AREA, int IP) {
