@@ -10,13 +10,13 @@ namespace granul {
 
 namespace {
 
-constexpr float NOISE_LEVEL = 0.1f;     // Re FBRO * RFWHM below it: the noise region
-constexpr float LN_FLOOR = 1e-6f;       // smallest value a logarithm is taken of
-constexpr float SMALL_DAMP = 1e-5f;     // a damping parameter below it counts as none
-constexpr float EXPONENT_LOW = 0.25f;   // range the damping exponent is clamped to
+constexpr float NOISE_LEVEL = 0.1f;    // Re FBRO * RFWHM below it: the noise region
+constexpr float LN_FLOOR = 1e-6f;      // smallest value a logarithm is taken of
+constexpr float SMALL_DAMP = 1e-5f;    // a damping parameter below it counts as none
+constexpr float EXPONENT_LOW = 0.25f;  // range the damping exponent is clamped to
 constexpr float EXPONENT_HIGH = 6.0f;
 constexpr float DAMP_EXPONENT_FLOOR = -20.0f;  // the damping function never falls below e^-20
-constexpr int FLAT_LIMIT = 30;          // limit of the flat table of a very small broadening
+constexpr int FLAT_LIMIT = 30;                 // limit of the flat table of a very small broadening
 
 float modulus(const Complex& c) { return std::hypot(c.re, c.im); }
 
@@ -44,8 +44,8 @@ Limit scan_for_limit(const RunState& rs, int NLIM) {
     const int k1 = s + 1;
     const int k2 = N - s + 1;
     const bool noise = f.FBRO(k1).re * RFWHM < NOISE_LEVEL || f.FBRO(k2).re * RFWHM < NOISE_LEVEL;
-    const bool smaller = modulus(f.FBRO(k1)) < modulus(f.FREF(k1)) &&
-                         modulus(f.FBRO(k2)) < modulus(f.FREF(k2));
+    const bool smaller =
+        modulus(f.FBRO(k1)) < modulus(f.FREF(k1)) && modulus(f.FBRO(k2)) < modulus(f.FREF(k2));
     if (noise && !smaller) {
       lim.L = s;
       return lim;
@@ -204,8 +204,7 @@ void overflow_failure(RunState& rs, float D0, float E0) {
   report(rs, free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
                           std::string("  DAMP = "), rs.IO.DAMP, std::string(" EXPON = "),
                           rs.IO.EXPON}));
-  report(rs, "' THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE RESTORED.'",
-         {});
+  report(rs, "' THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE RESTORED.'", {});
   restore(rs.IO, D0, E0);
 }
 
@@ -222,9 +221,9 @@ void SETPAR(RunState& rs, int NFIRST, int NLAST, const Table<Complex, 2049>& CTA
     const float DET = 1.5f * (t.SAB * t.SAB - t.SAA * t.SBB);
     if (!std::isfinite(DET)) return overflow_failure(rs, D0, E0);
     if (std::fabs(DET) < 1e-4f) {
-      report(rs, free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
-                              std::string("  DAMP = "), io.DAMP, std::string(" EXPON = "),
-                              io.EXPON}));
+      report(rs,
+             free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
+                          std::string("  DAMP = "), io.DAMP, std::string(" EXPON = "), io.EXPON}));
       return restore(io, D0, E0);
     }
     const float dD = (t.SAR * t.SBB - t.SBR * t.SAB) / DET;

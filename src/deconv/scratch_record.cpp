@@ -22,7 +22,7 @@ namespace granul {
 
 namespace {
 
-constexpr int PER_LINE = 6;                              // coefficients per line
+constexpr int PER_LINE = 6;                      // coefficients per line
 constexpr int MOST = Table<float, 120>::size();  // coefficients a record can hold
 
 // The next line and the values it holds under `layout`; nothing at the end of the file.
@@ -41,9 +41,9 @@ void write_scratch_record(Units& units, int unit, const ScratchRecord& rec) {
       "' REFLECTION ' A12 / ' CENTER  FULL W 1/2 MAX  SUM FCOEF    INTEGRAL BREDTH' / "
       "1X F8.5 6E12.5 / 1X 3I6 2E14.6 E12.5 / 8E14.6 / "
       "' NUMBER OF COEFFICIENTS FOLLOWED BY FCOEF' I4",
-      {rec.HKLLAB, rec.SCEN, rec.FWHMU, rec.SPSMU, rec.BINTU, rec.STHL, rec.CTHL, rec.DLSTEP,
-       rec.NPTS, rec.NFFT, rec.NHALF, rec.DAMP, rec.EXPON, rec.SMOMU, rec.SBEG, rec.SDEL,
-       rec.TTBEG, rec.TTEND, rec.DELTT, rec.THBEG, rec.THEND, rec.DTHETA, rec.K});
+      {rec.HKLLAB, rec.SCEN,  rec.FWHMU, rec.SPSMU, rec.BINTU, rec.STHL,   rec.CTHL, rec.DLSTEP,
+       rec.NPTS,   rec.NFFT,  rec.NHALF, rec.DAMP,  rec.EXPON, rec.SMOMU,  rec.SBEG, rec.SDEL,
+       rec.TTBEG,  rec.TTEND, rec.DELTT, rec.THBEG, rec.THEND, rec.DTHETA, rec.K});
   for (const std::string& line : lines) units.write(unit, line);
   std::vector<FmtValue> coefficients;
   for (int n = 1; n <= std::min(rec.K, MOST); ++n) coefficients.emplace_back(rec.FCOEF(n));

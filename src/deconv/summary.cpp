@@ -30,12 +30,19 @@ void make_finite(RunState& rs, float& v, const std::string& name) {
 void make_all_finite(RunState& rs, float& AREA, int K) {
   RecordIO& io = rs.IO;
   const int r = io.IREF;
-  const std::vector<std::pair<float*, const char*>> fields = {
-      {&AREA, "AREA"},          {&rs.CNTRD.XCENU, "XCENU"},    {&io.SCEN, "SCEN"},
-      {&io.STHL, "STHL"},       {&io.CTHL, "CTHL"},            {&io.FWHMU, "FWHMU"},
-      {&io.SPSMU, "SPSMU"},     {&io.BINTU, "BINTU"},          {&io.SMOMU, "SMOMU"},
-      {&io.DAMP, "DAMP"},       {&io.EXPON, "EXPON"},          {&rs.EMERG.DAMPR(r), "DAMPR"},
-      {&rs.EMERG.EXPNR(r), "EXPNR"}};
+  const std::vector<std::pair<float*, const char*>> fields = {{&AREA, "AREA"},
+                                                              {&rs.CNTRD.XCENU, "XCENU"},
+                                                              {&io.SCEN, "SCEN"},
+                                                              {&io.STHL, "STHL"},
+                                                              {&io.CTHL, "CTHL"},
+                                                              {&io.FWHMU, "FWHMU"},
+                                                              {&io.SPSMU, "SPSMU"},
+                                                              {&io.BINTU, "BINTU"},
+                                                              {&io.SMOMU, "SMOMU"},
+                                                              {&io.DAMP, "DAMP"},
+                                                              {&io.EXPON, "EXPON"},
+                                                              {&rs.EMERG.DAMPR(r), "DAMPR"},
+                                                              {&rs.EMERG.EXPNR(r), "EXPNR"}};
   for (const auto& [v, name] : fields) make_finite(rs, *v, name);
   for (int n = 1; n <= K; ++n) {
     float& f = rs.FOUR.FCOEF(n);
@@ -69,8 +76,8 @@ void breadth_row(RunState& rs, float AREA) {
          "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
          "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
          {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
-  const float two_theta = g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU *
-                                        g.DELTT / static_cast<float>(rs.EMERG.NFFT);
+  const float two_theta = g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU * g.DELTT /
+                                        static_cast<float>(rs.EMERG.NFFT);
   report(rs, "1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4",
          {rs.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
           io.CTHL * io.BINTU * D, io.CTHL * io.FWHMU * D, io.CTHL * io.SPSMU * D, io.SMOMU * D,

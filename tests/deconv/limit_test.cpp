@@ -71,9 +71,15 @@ TEST(Setlim, ScanStopsAtTheFirstNoisyHarmonic) {
       {"as large, but outside the noise region",
        [](Pair& p) { p.both(p.rs->FOUR.FREF, 3, p.rs->FOUR.FBRO(4)); }, 10},
       {"magnitudes rise in the noise region",  // 0.1 after 0.086 at h = 7
-       [](Pair& p) { p.both(p.rs->FOUR.STOKES, 8, {0.1f, 0.0f}); }, 8},
+       [](Pair& p) {
+         p.both(p.rs->FOUR.STOKES, 8, {0.1f, 0.0f});
+       },
+       8},
       {"magnitudes rise outside the noise region",  // 0.7 after 0.638
-       [](Pair& p) { p.both(p.rs->FOUR.STOKES, 4, {0.7f, 0.0f}); }, 10},
+       [](Pair& p) {
+         p.both(p.rs->FOUR.STOKES, 4, {0.7f, 0.0f});
+       },
+       10},
       {"a rise on one half outweighed by the fall on the other",  // (+0.014 - 0.086) / 2
        [](Pair& p) {
          p.rs->FOUR.STOKES(9) = {0.1f, 0.0f};
@@ -265,6 +271,34 @@ TEST(Setlim, LimitBeyondTheCoefficientTable) {
   EXPECT_EQ(p.S(121).re, 0.0f);
 }
 
+TEST(Setpar, WeightedFitConverges) {
+  // |ln CTAB(n)| = 0.30, 0.75, 1.40, 2.00, 2.90 at n = 2..6 follow no model exactly; the fit
+  // ends at the minimum of sum w (|y| - DAMP (n-1)^EXPON)^2 with w = 1/(7 - n)^p. Worked apart
+  // from the fit: for each EXPON the best DAMP is a linear least-squares value, and a fine
+  // scan of EXPON finds the minimum of the sum.
+  struct Case {
+    float p;
+    double DAMP, EXPON;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0.0f, 0.27535, 1.45575}, {1.0f, 0.26412, 1.48528}, {3.0f, 0.23904, 1.55015}}) {
+    SCOPED_TRACE("weight power " + std::to_string(c.p));
+    Pair p(64, [](int) { return 0.0; });
+    const std::vector<double> y = {0.30, 0.75, 1.40, 2.00, 2.90};
+    for (int n = 2; n <= 6; ++n) {
+      p.rs->FOUR.STOKES(n) = {static_cast<float>(std::exp(-y[static_cast<std::size_t>(n - 2)])),
+                              0.0f};
+    }
+    p.rs->EMERG.WPOWR(1) = c.p;
+    p.rs->IO.DAMP = 0.3f;
+    p.rs->IO.EXPON = 1.2f;
+    SETPAR(*p.rs, 2, 6, p.rs->FOUR.STOKES, p.rs->EMERG.WPOWR);
+    EXPECT_TRUE(p.lines().empty());
+    EXPECT_NEAR(p.rs->IO.DAMP, c.DAMP, 5e-4);
+    EXPECT_NEAR(p.rs->IO.EXPON, c.EXPON, 1e-3);
+  }
+}
+
 TEST(Setpar, FailureLines) {
   struct Case {
     const char* name;
@@ -277,21 +311,51 @@ TEST(Setpar, FailureLines) {
   const std::vector<Case> cases = {
       // Data exp(-0.05 (n-1)^2) with EXPON right: each step is 2/3 of the way in DAMP alone,
       // 0.3 -> 0.13333, then 0.13333 -> 0.0778 < 0.1 fails; the first step is kept.
-      {"DAMP below 0.1", [](int n) { return std::exp(-0.05 * (n - 1) * (n - 1)); }, 2, 8, 0.3f,
-       2.0f, {" FAILURE TO FIT THE DAMP PARAMETER BY LEAST SQUARES"}, 0.13333f, 2.0f, 1e-4f},
+      {"DAMP below 0.1",
+       [](int n) { return std::exp(-0.05 * (n - 1) * (n - 1)); },
+       2,
+       8,
+       0.3f,
+       2.0f,
+       {" FAILURE TO FIT THE DAMP PARAMETER BY LEAST SQUARES"},
+       0.13333f,
+       2.0f,
+       1e-4f},
       // Two elements, two unknowns: element 2 fixes DAMP = 0.15 (dD = 0); element 3 asks
       // 0.15 * 2^E = 13 from E = 5.5: dE = (2/3) (13 - 6.788) / (0.15 * 45.25 * ln 2) = 0.88.
-      {"EXPON beyond 6", [](int n) { return n == 2 ? std::exp(-0.15) : std::exp(-13.0); }, 2, 3,
-       0.15f, 5.5f, {" FAILURE TO FIT THE EXPON PARAMETER BY LEAST SQUARES"}, 0.15f, 5.5f, 1e-3f},
+      {"EXPON beyond 6",
+       [](int n) { return n == 2 ? std::exp(-0.15) : std::exp(-13.0); },
+       2,
+       3,
+       0.15f,
+       5.5f,
+       {" FAILURE TO FIT THE EXPON PARAMETER BY LEAST SQUARES"},
+       0.15f,
+       5.5f,
+       1e-3f},
       // All ln 1 = 0 with DAMP = 0: every b is 0, so DET = 0; the start values come back.
-      {"singular", [](int) { return 1.0; }, 2, 12, 0.0f, 3.0f,
-       {" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE  DAMP =  0 EXPON =  3"}, 0.0f, 3.0f,
+      {"singular",
+       [](int) { return 1.0; },
+       2,
+       12,
+       0.0f,
+       3.0f,
+       {" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE  DAMP =  0 EXPON =  3"},
+       0.0f,
+       3.0f,
        0.0f},
       // DAMP = 1e6 and EXPON = 6 up to n = 100: b^2 ~ 2e37, so SAA SBB leaves the float range.
-      {"sums beyond the number range", [](int) { return std::exp(-1.0); }, 2, 100, 1e6f, 6.0f,
+      {"sums beyond the number range",
+       [](int) { return std::exp(-1.0); },
+       2,
+       100,
+       1e6f,
+       6.0f,
        {" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE  DAMP =  1000000 EXPON =  6",
         " THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE RESTORED."},
-       1e6f, 6.0f, 0.0f},
+       1e6f,
+       6.0f,
+       0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

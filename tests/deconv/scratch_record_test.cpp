@@ -48,12 +48,12 @@ ScratchRecord sample(const std::string& label, int K) {
 
 void expect_same(const ScratchRecord& a, const ScratchRecord& b) {
   EXPECT_EQ(a.HKLLAB, b.HKLLAB);
-  const std::vector<float> fa = {a.SCEN,  a.FWHMU, a.SPSMU, a.BINTU, a.STHL,  a.CTHL,
-                                 a.DLSTEP, a.DAMP, a.EXPON, a.SMOMU, a.SBEG,  a.SDEL,
-                                 a.TTBEG, a.TTEND, a.DELTT, a.THBEG, a.THEND, a.DTHETA};
-  const std::vector<float> fb = {b.SCEN,  b.FWHMU, b.SPSMU, b.BINTU, b.STHL,  b.CTHL,
-                                 b.DLSTEP, b.DAMP, b.EXPON, b.SMOMU, b.SBEG,  b.SDEL,
-                                 b.TTBEG, b.TTEND, b.DELTT, b.THBEG, b.THEND, b.DTHETA};
+  const std::vector<float> fa = {a.SCEN,   a.FWHMU, a.SPSMU, a.BINTU, a.STHL,  a.CTHL,
+                                 a.DLSTEP, a.DAMP,  a.EXPON, a.SMOMU, a.SBEG,  a.SDEL,
+                                 a.TTBEG,  a.TTEND, a.DELTT, a.THBEG, a.THEND, a.DTHETA};
+  const std::vector<float> fb = {b.SCEN,   b.FWHMU, b.SPSMU, b.BINTU, b.STHL,  b.CTHL,
+                                 b.DLSTEP, b.DAMP,  b.EXPON, b.SMOMU, b.SBEG,  b.SDEL,
+                                 b.TTBEG,  b.TTEND, b.DELTT, b.THBEG, b.THEND, b.DTHETA};
   EXPECT_EQ(fa, fb);
   EXPECT_EQ(a.NPTS, b.NPTS);
   EXPECT_EQ(a.NFFT, b.NFFT);
@@ -70,10 +70,12 @@ TEST(ScratchRecord, ColumnsAsWritten) {
   ASSERT_EQ(l.size(), 9u);  // 13 coefficients: lines of 6, 6 and 1
   EXPECT_EQ(l[0], " REFLECTION    1   1   1");
   EXPECT_EQ(l[1], " CENTER  FULL W 1/2 MAX  SUM FCOEF    INTEGRAL BREDTH");
-  EXPECT_EQ(l[2], "  0.61234 0.12345E-01-0.54321E-02 0.12346E-01 0.30617E+00 0.61972E+00 0.47123E+02");
+  EXPECT_EQ(l[2],
+            "  0.61234 0.12345E-01-0.54321E-02 0.12346E-01 0.30617E+00 0.61972E+00 0.47123E+02");
   EXPECT_EQ(l[3], "    401   512   256 -0.200000E+02  0.250000E+01 0.11111E-01");
-  EXPECT_EQ(l[4], "  0.405470E+00 -0.123456E-04  0.364000E+02  0.384000E+02  0.100000E-01"
-                  " -0.317650E+00  0.335103E+00  0.872665E-04");
+  EXPECT_EQ(l[4],
+            "  0.405470E+00 -0.123456E-04  0.364000E+02  0.384000E+02  0.100000E-01"
+            " -0.317650E+00  0.335103E+00  0.872665E-04");
   EXPECT_EQ(l[5], " NUMBER OF COEFFICIENTS FOLLOWED BY FCOEF  13");
   EXPECT_EQ(l[6].size(), 1u + 6 * 13);
   EXPECT_EQ(l[6].substr(0, 27), "  0.984375E+00-0.968750E+00");
@@ -116,7 +118,8 @@ TEST(ScratchRecord, RecordCutShort) {
   std::vector<std::string> lines = units.lines(LUSCR);
   for (std::size_t keep : {std::size_t{1}, std::size_t{5}, std::size_t{6}, std::size_t{8}}) {
     SCOPED_TRACE("lines kept: " + std::to_string(keep));
-    units.open_memory(LUSCR, "S.SCR", std::vector<std::string>(lines.begin(), lines.begin() + keep));
+    units.open_memory(LUSCR, "S.SCR",
+                      std::vector<std::string>(lines.begin(), lines.begin() + keep));
     EXPECT_FALSE(read_scratch_record(units, LUSCR).has_value());
   }
 }

@@ -24,9 +24,9 @@ struct Reflection {
 };
 
 // The six windows in file order, with the Voigt integral breadths of the example's model.
-const std::vector<Reflection> REFLECTIONS = {
-    {"   1   0   0", 0.3762}, {"   1   1   0", 0.3980}, {"   1   1   1", 0.4192},
-    {"   2   0   0", 0.4404}, {"   2   2   0", 0.5284}, {"   2   2   2", 0.6316}};
+const std::vector<Reflection> REFLECTIONS = {{"   1   0   0", 0.3762}, {"   1   1   0", 0.3980},
+                                             {"   1   1   1", 0.4192}, {"   2   0   0", 0.4404},
+                                             {"   2   2   0", 0.5284}, {"   2   2   2", 0.6316}};
 
 void copy_example(const RunFolder& dir, bool voluminous) {
   for (const char* name : {"LAB6.IDL", "LAB6NC.IDL"}) dir.copy_example(name);

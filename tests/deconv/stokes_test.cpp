@@ -78,9 +78,9 @@ TEST(Stokdo, FirstHarmonicUnusableIsIllBehaved) {
   auto rs = pair_state();
   rs->FOUR.FREF(2).re = 1e-6f;  // not above 1e-6: L = 1 and STOKES(2) = 0
   STOKDO(*rs);
-  EXPECT_EQ(rs->units.lines(6), (std::vector<std::string>{
-                                    " ****WARNING**** STOKES COEFFICIENTS ARE ILL BEHAVED",
-                                    " THE BROADENING IS VERY VERY LARGE."}));
+  EXPECT_EQ(rs->units.lines(6),
+            (std::vector<std::string>{" ****WARNING**** STOKES COEFFICIENTS ARE ILL BEHAVED",
+                                      " THE BROADENING IS VERY VERY LARGE."}));
   EXPECT_EQ(rs->EMERG.NCOEF(1), 4);
   EXPECT_EQ(rs->EMERG.STKMAG(2), 0.0f);
 }
@@ -110,9 +110,8 @@ TEST(Stokdo, NumberOfCoefficientsLoweredToTheTableLength) {
   auto rs = pair_state(64);
   rs->FOUR.NSTOK = 120;
   STOKDO(*rs);
-  const std::vector<std::string> note = {
-      "", " THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET",
-      " TO  64 TO BE CONSISTANT WITH THE FOURIER TABLE LENGTH."};
+  const std::vector<std::string> note = {"", " THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET",
+                                         " TO  64 TO BE CONSISTANT WITH THE FOURIER TABLE LENGTH."};
   const std::vector<std::string>& lines = rs->units.lines(6);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), note);

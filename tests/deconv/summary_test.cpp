@@ -68,14 +68,14 @@ TEST(Savcof, BreadthTableRow) {
   SAVCOF(*rs);
   // 2THETA = 30 + 7 * 4 * 0.02/8 = 30.07; degrees: area 2 D = 114.59; BINTU D = FWHMU D =
   // 1.146; SPSMU D = 1.604; times CTHL: 1.093, 1.093, 1.530; SMOMU D = 0.954.
-  EXPECT_EQ(rs->units.lines(6),
-            (std::vector<std::string>{
-                "",
-                "                  CENTROID FOR REF123/BRO456 BREADTHS ARE IN DEGREES TWO THETA",
-                "    REFLECTION    2THETA REL AREA INT-BRED    FWHM SPAN/SUM INTB*COS FWHM*COS "
-                "SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER",
-                "    1   1   1  UNF 30.07   114.59   1.146    1.146    1.604    1.093    1.093    "
-                "1.530    0.954     3 0.1234 2.5000"}));
+  EXPECT_EQ(
+      rs->units.lines(6),
+      (std::vector<std::string>{
+          "", "                  CENTROID FOR REF123/BRO456 BREADTHS ARE IN DEGREES TWO THETA",
+          "    REFLECTION    2THETA REL AREA INT-BRED    FWHM SPAN/SUM INTB*COS FWHM*COS "
+          "SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER",
+          "    1   1   1  UNF 30.07   114.59   1.146    1.146    1.604    1.093    1.093    "
+          "1.530    0.954     3 0.1234 2.5000"}));
 }
 
 TEST(Savcof, DetailedParagraphAndTheSameRecord) {

@@ -50,10 +50,17 @@ TEST(Reftrn, BackTransformIntoRefy) {
   left3[8] = left3[5] = 1.0f;     // offsets 0 and -3: elements 9 and 6
   const std::vector<Case> cases = {
       // P(j) = sum of conj(S(k)) exp(...) = 1 at every j.
-      {"origin coefficient only", 16, [](int n) { return Complex{n == 0 ? 1.0f : 0.0f, 0.0f}; },
+      {"origin coefficient only", 16,
+       [](int n) {
+         return Complex{n == 0 ? 1.0f : 0.0f, 0.0f};
+       },
        ones},
       // P(1) = N c, every other P(j) = 0; normalised to 1 at the origin.
-      {"every coefficient the same", 16, [](int) { return Complex{0.5f, 0.0f}; }, origin},
+      {"every coefficient the same", 16,
+       [](int) {
+         return Complex{0.5f, 0.0f};
+       },
+       origin},
       {"half at the origin, half at +2", 16,
        [](int n) {
          const Complex b = at_offset(n, 2, 16, 0.5f);
@@ -67,7 +74,12 @@ TEST(Reftrn, BackTransformIntoRefy) {
        },
        left3},
       // P(1) = 1 + 0.5, P(2) = 1 - 0.5; divided by 1.5: REFY(2) = 1, REFY(1) = 1/3.
-      {"N = 2", 2, [](int n) { return Complex{n == 0 ? 1.0f : 0.5f, 0.0f}; }, {1.0f / 3, 1.0f}},
+      {"N = 2",
+       2,
+       [](int n) {
+         return Complex{n == 0 ? 1.0f : 0.5f, 0.0f};
+       },
+       {1.0f / 3, 1.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,15 +99,18 @@ TEST(Reftrn, BackTransformIntoRefy) {
 TEST(Reftrn, ZeroAtTheOriginIsLeftUnnormalised) {
   // N = 4, S = (1, 0, -1, 0): P(j) = 1 - (-1)^(j-1), so P = (0, 2, 0, 2) exactly. No factor
   // 1/|P(1)| exists; the profile stays as transformed and a line says so.
-  auto rs = table_state(4, [](int n) { return Complex{n == 0 ? 1.0f : (n == 2 ? -1.0f : 0.0f), 0.0f}; });
+  auto rs = table_state(4, [](int n) {
+    return Complex{n == 0 ? 1.0f : (n == 2 ? -1.0f : 0.0f), 0.0f};
+  });
   REFTRN(*rs);
   RESHIF(*rs);
-  EXPECT_EQ(rs->units.lines(6),
-            (std::vector<std::string>{" WARNING - THE UNFOLDED PROFILE OF (   1   1   1) IS ZERO AT "
-                                      "ITS ORIGIN: IT IS LEFT UNNORMALISED."}));
+  EXPECT_EQ(rs->units.lines(6), (std::vector<std::string>{
+                                    " WARNING - THE UNFOLDED PROFILE OF (   1   1   1) IS ZERO AT "
+                                    "ITS ORIGIN: IT IS LEFT UNNORMALISED."}));
   // h = 2: REFY(3) = P(1), REFY(4) = P(2), REFY(2) = P(4), REFY(1) = P(3).
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_FLOAT_EQ(rs->RECRD9.REFY(i), (std::vector<float>{0, 2, 0, 2})[static_cast<std::size_t>(i - 1)]);
+    EXPECT_FLOAT_EQ(rs->RECRD9.REFY(i),
+                    (std::vector<float>{0, 2, 0, 2})[static_cast<std::size_t>(i - 1)]);
   }
 }
 
@@ -105,15 +120,18 @@ TEST(Reftrn, ListingsOfTheTableAndOfTheResult) {
   rs->IO.LVOLUM = 1;
   rs->IO.LFCOEF = 1;
   REFTRN(*rs);
-  const std::string before = "       1   0.10000E+01   0.00000E+00         2   0.50000E+00   0.00000E+00";
-  const std::string after = "       1   0.10000E+01   0.00000E+00         2   0.33333E+00   0.00000E+00";
-  EXPECT_EQ(rs->units.lines(6),
-            (std::vector<std::string>{
-                " STOKES MODIFIED FOURIER COEFFICIENT FOR (   1   1   1) BROAD AND REFERENCE "
-                "REFLECTION PAIR.  ONLY    1 SHOWN.",
-                before, before,
-                " UNFOLDED FOURIER COEFFICIENTS FOR (   1   1   1) REFLECTION PAIR.  ONLY    1 SHOWN.",
-                after, after}));
+  const std::string before =
+      "       1   0.10000E+01   0.00000E+00         2   0.50000E+00   0.00000E+00";
+  const std::string after =
+      "       1   0.10000E+01   0.00000E+00         2   0.33333E+00   0.00000E+00";
+  EXPECT_EQ(
+      rs->units.lines(6),
+      (std::vector<std::string>{
+          " STOKES MODIFIED FOURIER COEFFICIENT FOR (   1   1   1) BROAD AND REFERENCE "
+          "REFLECTION PAIR.  ONLY    1 SHOWN.",
+          before, before,
+          " UNFOLDED FOURIER COEFFICIENTS FOR (   1   1   1) REFLECTION PAIR.  ONLY    1 SHOWN.",
+          after, after}));
 }
 
 TEST(Reftrn, ListingBlocksShowEveryElementOnce) {
@@ -122,10 +140,10 @@ TEST(Reftrn, ListingBlocksShowEveryElementOnce) {
     int N;
     std::vector<std::pair<int, int>> rows;
   };
-  for (const Case& c : std::vector<Case>{{4, {{1, 2}, {3, 4}}},
-                                          {8, {{1, 3}, {2, 4}, {5, 7}, {6, 8}}},
-                                          {16, {{1, 5}, {2, 6}, {3, 7}, {4, 8}, {9, 13}, {10, 14},
-                                                {11, 15}, {12, 16}}}}) {
+  for (const Case& c : std::vector<Case>{
+           {4, {{1, 2}, {3, 4}}},
+           {8, {{1, 3}, {2, 4}, {5, 7}, {6, 8}}},
+           {16, {{1, 5}, {2, 6}, {3, 7}, {4, 8}, {9, 13}, {10, 14}, {11, 15}, {12, 16}}}}) {
     SCOPED_TRACE("N = " + std::to_string(c.N));
     auto rs = table_state(c.N, [](int n) { return Complex{n == 0 ? 1.0f : 0.0f, 0.0f}; });
     rs->IO.LVOLUM = 1;
@@ -134,7 +152,7 @@ TEST(Reftrn, ListingBlocksShowEveryElementOnce) {
     ASSERT_EQ(lines.size(), 1 + c.rows.size());
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       const std::string& row = lines[i + 1];
-      EXPECT_EQ(std::stoi(row.substr(1, 7)), c.rows[i].first);    // I7
+      EXPECT_EQ(std::stoi(row.substr(1, 7)), c.rows[i].first);     // I7
       EXPECT_EQ(std::stoi(row.substr(36, 10)), c.rows[i].second);  // I10 after 2E14.5
     }
   }
