@@ -1,5 +1,6 @@
 // The direct deconvolution of a realistic reflection pair, fast and plain side by side: the full
-// cycles until they stop, with the fast version on one thread and on the machine's threads.
+// cycles until they stop, with the fast version on one thread and on the threads it chooses for
+// the machine and the table length.
 // After the runs a table gives each version's time per deconvolution and per cycle, the ratios
 // to the plain version and the projected time of a reflection that runs all 500 cycles.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "deconv/convolution.h"
 #include "deconv/direct.h"
 #include "deconv/direct_pairs.h"
 #include "deconv/direct_reference.h"
@@ -19,7 +21,7 @@ namespace {
 using namespace granul;
 
 enum Mode { PLAIN = 0, FAST_ONE = 1, FAST_ALL = 2 };
-const char* const MODE_NAME[] = {"plain", "fast, 1 thread", "fast, all threads"};
+const char* const MODE_NAME[] = {"plain", "fast, 1 thread", "fast, own choice"};
 
 struct Timing {
   double seconds = 1e30;  // the fastest deconvolution seen
@@ -66,16 +68,16 @@ void BM_direct(benchmark::State& state) {
 void summary() {
   std::printf("\nDirect deconvolution on %u hardware threads\n",
               std::thread::hardware_concurrency());
-  std::printf("%6s %-18s %6s %12s %12s %12s %9s\n", "N", "version", "cycles", "total ms",
-              "ms/cycle", "500 cyc. ms", "speed-up");
+  std::printf("%6s %-18s %7s %6s %10s %10s %12s %9s\n", "N", "version", "threads", "cycles",
+              "total ms", "ms/cycle", "500 cyc. ms", "speed-up");
   for (const auto& [key, t] : timings) {
     const auto plain = timings.find({key.first, PLAIN});
     const double per_cycle = t.seconds / t.NCY;
-    const double ratio = plain == timings.end()
-                             ? 0.0
-                             : (plain->second.seconds / plain->second.NCY) / per_cycle;
-    std::printf("%6d %-18s %6d %12.2f %12.4f %12.1f %8.1fx\n", key.first, MODE_NAME[key.second],
-                t.NCY, 1e3 * t.seconds, 1e3 * per_cycle, 5e5 * per_cycle, ratio);
+    const double ratio =
+        plain == timings.end() ? 0.0 : (plain->second.seconds / plain->second.NCY) / per_cycle;
+    const int threads = key.second == FAST_ALL ? team_size(0, key.first) : 1;
+    std::printf("%6d %-18s %7d %6d %10.2f %10.4f %12.1f %8.1fx\n", key.first, MODE_NAME[key.second],
+                threads, t.NCY, 1e3 * t.seconds, 1e3 * per_cycle, 5e5 * per_cycle, ratio);
   }
 }
 

@@ -13,10 +13,10 @@ namespace {
 typedef float v8 __attribute__((vector_size(32)));
 typedef float v8u __attribute__((vector_size(32), aligned(4), may_alias));
 
-constexpr int TRIAL_GROUP = 4;   // convolutions sharing one window of P
-constexpr int TRIAL_BLOCK = 16;  // outputs per task for groups of convolutions
-constexpr int SINGLE_BLOCK = 64; // outputs per task for one convolution
-constexpr int GAUSS_BLOCK = 32;  // outputs per block of the Gaussian sums
+constexpr int TRIAL_GROUP = 4;    // convolutions sharing one window of P
+constexpr int TRIAL_BLOCK = 16;   // outputs per task for groups of convolutions
+constexpr int SINGLE_BLOCK = 64;  // outputs per task for one convolution
+constexpr int GAUSS_BLOCK = 32;   // outputs per block of the Gaussian sums
 
 // Vectors are read and written in place, never passed by value (which would tie the code to
 // one vector calling convention).
@@ -51,22 +51,20 @@ inline __attribute__((always_inline)) void block_sums(const float* p0, const flo
     for (int v = 0; v < V; ++v) STORE8(out + t * ld + 8 * v) = acc[t][v];
 }
 
-__attribute__((target_clones("avx2", "default"))) void group_block(const float* p0,
-                                                                  const float* x, int T,
-                                                                  InRange r, float* out, int ld) {
+__attribute__((target_clones("avx2", "default"))) void group_block(const float* p0, const float* x,
+                                                                   int T, InRange r, float* out,
+                                                                   int ld) {
   block_sums<TRIAL_GROUP, TRIAL_BLOCK / 8>(p0, x, T, r, out, ld);
 }
 
-__attribute__((target_clones("avx2", "default"))) void single_block(const float* p0,
-                                                                   const float* x, InRange r,
-                                                                   float* out) {
+__attribute__((target_clones("avx2", "default"))) void single_block(const float* p0, const float* x,
+                                                                    InRange r, float* out) {
   block_sums<1, SINGLE_BLOCK / 8>(p0, x, 1, r, out, 0);
 }
 
-__attribute__((target_clones("avx2", "default"))) void gauss_block(const float* p0,
-                                                                  const float* ex,
-                                                                  const float* w2, InRange r,
-                                                                  float* s1, float* s2) {
+__attribute__((target_clones("avx2", "default"))) void gauss_block(const float* p0, const float* ex,
+                                                                   const float* w2, InRange r,
+                                                                   float* s1, float* s2) {
   constexpr int V = GAUSS_BLOCK / 8;
   v8 a1[V] = {}, a2[V] = {};
   for (int in = r.lo; in <= r.hi; ++in) {
@@ -155,8 +153,11 @@ void WorkTeam::take_tasks() {
 
 int team_size(int requested, int N) {
   if (requested > 0) return requested;
+  // Measured: below 512 points a cycle takes well under a millisecond on one thread and sharing
+  // it out costs more than it saves; from there about 64 outputs per thread pay.
+  if (N < 512) return 1;
   const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  return std::clamp(N / 32, 1, machine);  // about 32 outputs per thread at the least
+  return std::min(N / 64, machine);
 }
 
 int round_up_block(int n_out) { return (n_out + SINGLE_BLOCK - 1) / SINGLE_BLOCK * SINGLE_BLOCK; }
@@ -172,7 +173,8 @@ void convolve(WorkTeam& team, const ConvolutionJob& job) {
     float* out = job.out + t0 * job.ld + (o0 - 1);
     const InRange r = reach(job, o0, B);
     if (r.lo > r.hi) {  // no term reaches these outputs: each sum stays +0
-      for (int t = 0; t < (single ? 1 : TRIAL_GROUP); ++t) std::fill(out + t * job.ld, out + t * job.ld + B, 0.0f);
+      for (int t = 0; t < (single ? 1 : TRIAL_GROUP); ++t)
+        std::fill(out + t * job.ld, out + t * job.ld + B, 0.0f);
       return;
     }
     if (single)

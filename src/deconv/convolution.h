@@ -52,13 +52,14 @@ class WorkTeam {
   const std::function<void(int)>* task_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
-  std::atomic<int> busy_{0};        // helpers still working on the current job
+  std::atomic<int> busy_{0};         // helpers still working on the current job
   std::atomic<long> generation_{0};  // counts the jobs; a helper starts on a change
   std::atomic<bool> quit_{false};
 };
 
 // The number of threads for convolutions of N points: `requested` when positive, otherwise as
-// many as the machine has, fewer for short profiles whose sums are too small to share out.
+// many as the machine has, fewer (down to one) for short profiles whose sums are too small to
+// share out.
 int team_size(int requested, int N);
 
 // T convolutions with one profile P:

@@ -15,8 +15,8 @@ namespace granul {
 
 namespace {
 
-constexpr int NCYMAX = 500;        // convolution cycles at the most
-constexpr int NSTEPS = 40;         // trial steps of a step search
+constexpr int NCYMAX = 500;  // convolution cycles at the most
+constexpr int NSTEPS = 40;   // trial steps of a step search
 constexpr float STEP_UNIT = 0.005f;
 constexpr float SS_CEILING = 1e11f;  // a trial sum this large never wins
 constexpr float SMALL = 1e-7f;       // residuals and their changes below this end the cycles
@@ -37,8 +37,8 @@ void unit_area(Profile& p, int N) {
   for (int i = 1; i <= N; ++i) p(i) = p(i) / s;
 }
 
-// First and last index (1-based) of a non-zero value among x[0], x[stride], ... (n values of
-// `width` floats each); first > last when all are zero.
+// First and last j = 1..n whose group of `width` floats at x + (j-1)*width holds a non-zero
+// value; first > last when all are zero.
 std::pair<int, int> support(const float* x, int n, int width) {
   int first = 1, last = 0;
   for (int j = 1; j <= n; ++j) {
@@ -193,8 +193,8 @@ void cycle_line(RunState& rs, int NCY, float RES, float delta) {
   rs.console.write(free_format({what, NCY, " Residual ", RES, " delta ", delta}));
 }
 
-void stop_lines(RunState& rs, CycleStop why, const std::array<float, 5>& DELTA, int slot,
-                int NCY, float RES) {
+void stop_lines(RunState& rs, CycleStop why, const std::array<float, 5>& DELTA, int slot, int NCY,
+                float RES) {
   const float delta = DELTA[static_cast<std::size_t>(slot - 1)];
   switch (why) {
     case CycleStop::Sluggish:

@@ -11,9 +11,9 @@ namespace granul {
 
 namespace {
 
-constexpr int MAXIT = 50;          // Gauss-Newton iterations at the most
-constexpr float EMAX = 20.0f;      // the exponent is cut here, exp(-20) = 2e-9
-constexpr float SETTLED = 1e-6f;   // both corrections below this end the fit
+constexpr int MAXIT = 50;         // Gauss-Newton iterations at the most
+constexpr float EMAX = 20.0f;     // the exponent is cut here, exp(-20) = 2e-9
+constexpr float SETTLED = 1e-6f;  // both corrections below this end the fit
 
 struct Gauss {
   float AMP = 1.0f;
@@ -70,7 +70,8 @@ void direct_gauss(RunState& rs, DirectProfiles& d) {
   const PaddedProfile R(d.REFD.data(), N, false);
   std::vector<float> w2(static_cast<std::size_t>(N)), ex(w2.size());
   std::vector<float> s1(static_cast<std::size_t>(round_up_block(N))), s2(s1.size());
-  for (int j = 1; j <= N; ++j) w2[static_cast<std::size_t>(j - 1)] = static_cast<float>((j - h) * (j - h));
+  for (int j = 1; j <= N; ++j)
+    w2[static_cast<std::size_t>(j - 1)] = static_cast<float>((j - h) * (j - h));
   Gauss g;
   g.WID = start_width(rs);
   for (int it = 1; it <= MAXIT; ++it) {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <sstream>
 
 #include "platform/fixed_format.h"
 #include "support/e2e.h"
@@ -56,8 +57,15 @@ TEST(DirectExample, EveryReflectionIsDeconvolutedAndSummarised) {
       return line.rfind(" " + label + "  UNF", 0) == 0;
     })) << label;
   }
-  const std::regex not_a_number("\\b(nan|inf|infinity)\\b", std::regex::icase);
-  for (const std::string& line : report) EXPECT_FALSE(std::regex_search(line, not_a_number)) << line;
+  for (const std::string& line : report) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+      std::transform(w.begin(), w.end(), w.begin(),
+                     [](unsigned char ch) { return std::tolower(ch); });
+      if (w[0] == '-' || w[0] == '+') w.erase(0, 1);
+      EXPECT_TRUE(w != "nan" && w != "inf" && w != "infinity") << line;
+    }
+  }
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ inline bool stopped(RunState& rs, const float (&DELTA)[6], int slot, int NCY, fl
 
 inline void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace& trace) {
   const int N = rs.EMERG.NFFT;
-  rs.console.write(free_format({" Deconvolute the unfolded profile from the broadened.",
-                                rs.EMERGC.LABELS(rs.IO.IREF, 1)}));
+  rs.console.write(free_format(
+      {" Deconvolute the unfolded profile from the broadened.", rs.EMERGC.LABELS(rs.IO.IREF, 1)}));
   Profile C, e, D;
   float DELTA[6] = {};
   float PREV = 1e20f;

@@ -146,7 +146,10 @@ TEST(DirectCycles, StopRulesAndTheirConsoleLines) {
   };
   const Case cases[] = {
       {"zero broadened profile", 0.0f, 0.0f, 5, {" Residue itself is .LT. 1.0E-07."}},
-      {"residual only at the last point", 1.0f, 1.0f, 6,
+      {"residual only at the last point",
+       1.0f,
+       1.0f,
+       6,
        {" Convergence is sluggish. ",
         free_format({" Difference in last residue differences ", 0.0f})}},
   };
@@ -162,11 +165,12 @@ TEST(DirectCycles, StopRulesAndTheirConsoleLines) {
         free_format({" Deconvolute the unfolded profile from the broadened.", LABEL})};
     for (int NCY = 1; NCY <= c.NCY; ++NCY) {
       const float delta = NCY == 1 ? 1e20f : 0.0f;
-      want.push_back(free_format({"Convolution cycle", NCY, " Residual ", c.RES, " delta ", delta}));
+      want.push_back(
+          free_format({"Convolution cycle", NCY, " Residual ", c.RES, " delta ", delta}));
     }
     want.insert(want.end(), c.stop_lines.begin(), c.stop_lines.end());
-    want.push_back(free_format({" Stop iterating at NCY ", c.NCY, " final residual ", c.RES,
-                                " Final delta= ", 0.0f}));
+    want.push_back(free_format(
+        {" Stop iterating at NCY ", c.NCY, " final residual ", c.RES, " Final delta= ", 0.0f}));
     EXPECT_EQ(run.console(), want);
     EXPECT_EQ(trace.NCY, c.NCY);
     EXPECT_EQ(trace.STEP, std::vector<float>(static_cast<std::size_t>(c.NCY), 0.005f));
@@ -219,15 +223,22 @@ TEST(DirectCycles, BoundedUpdateOutwardFromTheCentre) {
       // 1 + 0.5*4 = 3 is cut to the centre's 1 on both sides; 0.5*1 = 0.5 stays under 1;
       // 0.5*3 = 1.5 is cut to 1; 0.5*2 = 1 is cut to 0.5; 0.5*(-2) = -1 is raised to 0.
       {"flanks cut by inner neighbours and by 0",
-       {0, 0, 1, 1, 1, 0, 0, 0.25f}, {-2, 3, 4, 0, 4, 1, 2, 1}, 0.5f,
+       {0, 0, 1, 1, 1, 0, 0, 0.25f},
+       {-2, 3, 4, 0, 4, 1, 2, 1},
+       0.5f,
        {0, 1, 1, 1, 1, 0.5f, 0.5f, 0.25f}},
       // The centre falls to 1 - 0.75 = 0.25 and caps the flanks at its new value.
       {"the updated centre caps the flanks",
-       {0, 0, 0.5f, 1, 0.5f, 0, 0, 0}, {0, 0, 0, -1.5f, 0, 0, 0, 0}, 0.5f,
+       {0, 0, 0.5f, 1, 0.5f, 0, 0, 0},
+       {0, 0, 0, -1.5f, 0, 0, 0, 0},
+       0.5f,
        {0, 0, 0.25f, 0.25f, 0.25f, 0, 0, 0}},
       // The centre may go negative; the flanks then stay at 0.
-      {"negative centre", {0, 0, 0.25f, 0.125f, 0.25f, 0, 0, 0}, {1, 1, 1, -1, 1, 1, 1, 1},
-       0.5f, {0, 0, 0, -0.375f, 0, 0, 0, 0}},
+      {"negative centre",
+       {0, 0, 0.25f, 0.125f, 0.25f, 0, 0, 0},
+       {1, 1, 1, -1, 1, 1, 1, 1},
+       0.5f,
+       {0, 0, 0, -0.375f, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
