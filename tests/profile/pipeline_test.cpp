@@ -138,7 +138,13 @@ TEST(Purpro, EarlyExitKeepsTheAnglesOfTheLastReflectionAndClosesOffTheScratchFil
   EXPECT_EQ(table_lines(rs, "REF").size(), 1u);
   EXPECT_FLOAT_EQ(rs.RAD.THBEG, 0.017453292f * 28.0f * 0.5f);
   EXPECT_FLOAT_EQ(rs.RAD.THEND, 30.0f * 0.017453292f * 0.5f);
-  EXPECT_TRUE(rs.units.lines(13).empty());  // ended where the run had got to: nothing written
+  // The scratch file ends after the one record of 111.
+  const std::vector<std::string>& scratch = rs.units.lines(13);
+  ASSERT_FALSE(scratch.empty());
+  EXPECT_EQ(scratch[0], " REFLECTION    1   1   1");
+  EXPECT_EQ(std::count_if(scratch.begin(), scratch.end(),
+                          [](const std::string& l) { return l.rfind(" REFLECTION ", 0) == 0; }),
+            1);
 }
 
 TEST(Purpro, ReferenceOfBackgroundOnlyIsWarnedAndStaysFinite) {

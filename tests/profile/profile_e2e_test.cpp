@@ -27,20 +27,23 @@ TEST(ProfileRun, BreadthTableLinesOfEveryReflection) {
   const std::vector<std::string> report = dir.lines("REFBRD.GPN");
   const std::string heading =
       "                  CENTROID FOR REFTTL/BRDTTL BREADTHS ARE IN DEGREES TWO THETA";
-  int from = 0;
+  std::size_t from = 0;
   for (const char* label : {"   1   1   1", "   2   0   0", "   2   2   0"}) {
     SCOPED_TRACE(label);
-    from = find_line(report, heading, static_cast<std::size_t>(from));
-    ASSERT_GE(from, 0);
-    const std::string& ref = report[static_cast<std::size_t>(from) + 2];
-    const std::string& bro = report[static_cast<std::size_t>(from) + 3];
-    EXPECT_EQ(ref.substr(0, 17), std::string(" ") + label + " REF");
+    const std::string ref_head = std::string(" ") + label + " REF";
+    std::size_t at = from;
+    while (at < report.size() && report[at].compare(0, ref_head.size(), ref_head) != 0) ++at;
+    ASSERT_LT(at + 1, report.size());
+    ASSERT_GE(at, 2u);
+    EXPECT_EQ(report[at - 2], heading);  // the heading and its column line come first
+    const std::string& ref = report[at];
+    const std::string& bro = report[at + 1];
     EXPECT_EQ(bro.substr(0, 17), std::string(" ") + label + " BRO");
     // Each line: centroid, area, integral breadth, FWHM, 39 blanks, second-moment breadth.
     EXPECT_EQ(ref.size(), 95u);
     EXPECT_EQ(ref.find('*'), std::string::npos);
     EXPECT_EQ(bro.find('*'), std::string::npos);
-    ++from;
+    from = at + 2;
   }
   EXPECT_EQ(find_line(report, " RUN COMPLETED"), static_cast<int>(report.size()) - 1);
 }
