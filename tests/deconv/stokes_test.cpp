@@ -1,6 +1,7 @@
 // STOKDO with the Stokes method: the table-length note, the ratios and their running limit, the
 // complex division, and the coefficient listing.
 #include "deconv/stokes.h"
+#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ const std::string LABEL = "   1   1   1";
 // 0.9 exp(-0.15 h^2): every ratio is exp(-0.15 h^2), an exact damping model with DAMP = 0.15
 // and EXPON = 2, so the fits take no step and write nothing. RFWHM is large: no noise region.
 std::unique_ptr<RunState> pair_state(int N = 16) {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->IO.IREF = 1;
   rs->IO.ISTOKS = 1;
   rs->EMERGC.LABELS(1, 1) = LABEL;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deconv/scratch_record.h"
+#include "support/run_state_fixture.h"
 
 namespace granul {
 namespace {
@@ -24,10 +25,7 @@ const std::string LABEL = "   1   1   1";
 // elements 4 and 6); SPSMU = 0.5/(0.5 + 0.5 + 0.25) * g = 0.028; SMOMU = sqrt(1/2) * 2.35482
 // / 7 * g = 0.0166511.
 std::unique_ptr<RunState> unfolded_state() {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->IO.LUSCR = 13;
   rs->units.open_memory(13, "S.SCR");
   rs->IO.IREF = 1;

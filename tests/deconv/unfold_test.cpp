@@ -1,6 +1,7 @@
 // REFTRN and RESHIF: the back-transform of the limited coefficients, its normalisation to unit
 // value at the origin, the re-centred profile in REFY, and the two listings.
 #include "deconv/unfold.h"
+#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace {
 const std::string LABEL = "   1   1   1";
 
 std::unique_ptr<RunState> table_state(int N, const std::function<Complex(int)>& harmonic) {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->IO.IREF = 1;
   rs->EMERGC.LABELS(1, 1) = LABEL;
   rs->EMERG.NFFT = N;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/run_state_fixture.h"
 
 namespace granul {
 namespace {
@@ -16,10 +17,7 @@ const std::string LABEL = "   1   1   1";
 
 std::unique_ptr<RunState> pair_state(const std::vector<float>& ref, const std::vector<float>& bro,
                                      int NBKG, float DELTT) {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->RECRD9.NPTS = static_cast<int>(ref.size());
   rs->RECRD7.NBKG = NBKG;
   rs->RECRD7.DELTT = DELTT;

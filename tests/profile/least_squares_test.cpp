@@ -1,6 +1,7 @@
 // SOLVE: the two-point line, the weighted fit with its variances and floors, and the caution
 // line for a strongly correlated slope and intercept.
 #include "profile/least_squares.h"
+#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ struct Fit {
 };
 
 Fit fit(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& v) {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   Table<float, 100> tx, ty, tv;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const int k = static_cast<int>(i) + 1;

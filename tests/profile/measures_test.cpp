@@ -2,6 +2,7 @@
 // breadth table's REF and BRO lines, the unfolded-profile measures, and the profiles that
 // cannot be measured soundly.
 #include "profile/measures.h"
+#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ constexpr float GFWHM = 2.354820f;
 
 std::unique_ptr<RunState> measured_state(const std::vector<float>& ref,
                                          const std::vector<float>& bro) {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->IO.IREF = 1;
   rs->EMERGC.LABELS(1, 1) = LABEL;
   rs->CINPT.TTLREF = "REFTTL";

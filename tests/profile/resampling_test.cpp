@@ -1,6 +1,7 @@
 // SSCALE and SHIFT: the profile resampled on the grid uniform in 1/d around its centre, with
 // both flanks interpolated and cut where the scan ends, and laid into the circular table.
 #include "profile/resampling.h"
+#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ constexpr int N = 32;  // grid points; h = 16
 // A scan of 21 points from 40.00 to 40.40 degrees two-theta, step 0.02, copper wavelength.
 // The profile is y(I) = I * I, so an interpolation between the wrong pair of points shows.
 std::unique_ptr<RunState> scan_state() {
-  auto rs = std::make_unique<RunState>();
-  set_start_values(*rs);
-  rs->IO.LUREP = 6;
-  rs->units.open_memory(6, "R.GPN");
+  auto rs = test::state_with_report();
   rs->IO.IREF = 1;
   rs->EMERGC.LABELS(1, 1) = "   1   1   1";
   rs->EMERG.NFFT = N;
