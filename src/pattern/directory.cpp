@@ -168,8 +168,9 @@ void list_members(RunState& rs, int s) {
   do {
     const int on_line = std::min(LABELS_PER_LINE, count - m + 1);
     std::vector<FmtValue> values;
-    if (first) values.push_back(s);
-    for (int i = 0; i < on_line; ++i) values.push_back(rs.EMERGC.LABELS(m + i, s + 1));
+    values.reserve(LABELS_PER_LINE + 1);
+    if (first) values.emplace_back(s);
+    for (int i = 0; i < on_line; ++i) values.emplace_back(rs.EMERGC.LABELS(m + i, s + 1));
     const std::string group = on_line > 0 ? std::to_string(on_line) + "(1X A12)" : "";
     report(rs, (first ? "1X I3 " : "") + group, values);  // "1X I3 10(1X A12)" at most
     if (on_line == LABELS_PER_LINE) report(rs, "");
