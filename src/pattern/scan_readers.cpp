@@ -80,7 +80,8 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
       return false;
     }
     y(i) = read_count(*line, rs.units.name(unit), rs.units.line_number(unit));
-    if (!std::isfinite(y(i) * y(i))) {
+    // A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow.
+    if (y(i) > 0.0f && !std::isfinite(y(i) * y(i))) {
       throw InputError(rs.units.name(unit) + " line " + std::to_string(rs.units.line_number(unit)) +
                        ", columns 1-10 (count): '" + line->substr(0, 10) +
                        "' is too large for the variance of its count rate");

@@ -289,6 +289,13 @@ TEST(ScanReaders, ACountWhoseVarianceWouldOverflowIsAnInputError) {
               "REF.IDL line 4, columns 1-10 (count): '   1.0E+25' is too large for the variance "
               "of its count rate");
   }
+  // A count as far below zero is taken as 0.001 like any other: 0.0001 per s in 10 s, and
+  // the variance (0.001 + 0.01 * 0.001^2) / 100 raised to 1.
+  lines[3] = "  -1.0E+25";
+  PatternRun negative(lines, {});
+  QUANRD(*negative);
+  EXPECT_FLOAT_EQ(negative->RECRD9.REFY(2), 0.0001f);
+  EXPECT_EQ(negative->RECRD9.REFV(2), 1.0f);
 }
 
 TEST(ScanReaders, AHeaderWithNoStepStopsBeforeAnyDivision) {
