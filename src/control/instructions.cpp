@@ -1,6 +1,7 @@
 // The instruction file reader.
 #include "control/instructions.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,12 @@ void read_quantities(RunState& rs, const std::string& line, const Where& w) {
     if (count == q.size()) {
       throw InputError(w.at() + ": a \"Q\" line holds at most eight numbers");
     }
-    // Only the last three characters of an item count.
-    const std::string tail =
-        item.text.size() > 3 ? item.text.substr(item.text.size() - 3) : item.text;
-    FieldReader reader(pad(std::string(3 - tail.size(), ' ') + tail, 3), w.file, w.line);
-    q[count] = reader.I(3, "\"Q\" number at column " + std::to_string(item.first));
+    // Only the last three characters of an item count; read where they stand in the line, so
+    // a fault names the line's own columns.
+    const std::size_t tail = std::min<std::size_t>(item.text.size(), 3);
+    FieldReader reader(line, w.file, w.line);
+    reader.X(static_cast<int>(item.first + item.text.size() - tail) - 1);
+    q[count] = reader.I(static_cast<int>(tail), "\"Q\" number " + std::to_string(count + 1));
     ++count;
   }
   if (q[0] > 0) rs.FOUR.NSTOK = std::min(q[0], MAXCOF);
@@ -84,7 +86,7 @@ void read_quantities(RunState& rs, const std::string& line, const Where& w) {
 }
 
 // The label of an "R" or "W" line: the last three items of columns 8..80, right-aligned in
-// four columns each, filled from the right; read back as three integers.
+// four columns each, filled from the right; each item must read as an integer.
 std::string line_label(const std::string& line, const Where& w) {
   std::vector<Item> items = items_between(line, 8);
   if (items.size() > 3) items.erase(items.begin(), items.end() - 3);
@@ -95,10 +97,13 @@ std::string line_label(const std::string& line, const Where& w) {
       throw InputError(w.at() + ", column " + std::to_string(item.first) +
                        ": a Miller index has at most four characters, found '" + item.text + "'");
     }
+    // An index that is not an integer is an input error naming its columns in the line.
+    FieldReader reader(line, w.file, w.line);
+    reader.X(static_cast<int>(item.first) - 1);
+    reader.I(static_cast<int>(item.text.size()), std::string(1, "hkl"[field]));
     label.replace(field * 4 + 4 - item.text.size(), item.text.size(), item.text);
     ++field;
   }
-  read_label(label, w.file, w.line);  // an index that is not an integer is an input error
   return label;
 }
 

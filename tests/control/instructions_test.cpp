@@ -150,8 +150,14 @@ TEST(InstructionFile, RefusedInput) {
   many.push_back("E");
   const std::vector<Case> cases = {
       {"no end line", {line_with({{1, "Q"}, {12, "60"}})}, "RUN.GIN"},
-      {"index not an integer", {line_with({{1, "R"}, {8, "1 x 1"}}), "E"}, "RUN.GIN line 1"},
-      {"quantity not an integer", {line_with({{1, "Q"}, {12, "6o "}}), "E"}, "RUN.GIN line 1"},
+      // The columns are those of the line: x stands in column 10, 6o in columns 12-13.
+      {"index not an integer", {line_with({{1, "R"}, {8, "1 x 1"}}), "E"},
+       "RUN.GIN line 1, columns 10-10 (k): 'x'"},
+      {"quantity not an integer", {line_with({{1, "Q"}, {12, "6o "}}), "E"},
+       "RUN.GIN line 1, columns 12-13 (\"Q\" number 1): '6o'"},
+      // Only the last three characters count: 1x2 of 51x2 stands in columns 16-18.
+      {"quantity tail not an integer", {line_with({{1, "Q"}, {12, "60 51x2"}}), "E"},
+       "RUN.GIN line 1, columns 16-18 (\"Q\" number 2): '1x2'"},
       {"a 51st reflection", many, "RUN.GIN line 51"},
   };
   for (const Case& c : cases) {
