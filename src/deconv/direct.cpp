@@ -293,14 +293,17 @@ void direct_result(RunState& rs, DirectProfiles& d) {
   }
   unit_area(d.UNFD, N);
   SHIFT(d.UNFD, rs.FOUR.STOKES, N);
-  FTRANS(rs.FOUR.WORK, rs.FOUR.STOKES, N, M);  // a profile of zeros stays unscaled, all zero
+  // A profile of zeros, or of an area too small to normalise by, comes back unscaled: none of
+  // its coefficients is kept.
+  const bool scaled = FTRANS(rs.FOUR.WORK, rs.FOUR.STOKES, N, M);
   for (int s = 1; s <= MAXCOF; ++s) {
     rs.FOUR.FCOEF(s) = 0.0f;
     rs.FOUR.FCTAB(s, r) = 0.0f;
     rs.EMERG.STKMAG(s) = 1.0f;
   }
   rs.EMERG.NCOEF(r) = 0;
-  for (int s = 1; s <= std::min(rs.FOUR.NSTOK, 2049) && rs.FOUR.STOKES(s).re > 0.0f; ++s) {
+  for (int s = 1; scaled && s <= std::min(rs.FOUR.NSTOK, 2049) && rs.FOUR.STOKES(s).re > 0.0f;
+       ++s) {
     if (s > MAXCOF || s > M) continue;
     const Complex c = rs.FOUR.STOKES(s);
     rs.FOUR.FCOEF(s) = c.re;

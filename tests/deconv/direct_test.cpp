@@ -362,9 +362,11 @@ TEST(DirectResult, KeepsTheLeadingPositiveCoefficients) {
 }
 
 // An unfolded profile of zeros, or of negative area, has no positive zeroth coefficient: no
-// coefficient is kept, with a warning, and every value stays finite.
+// coefficient is kept, with a warning, and every value stays finite. So for an area of 1e-30:
+// below 1 it is not divided, and its square 1e-60 is below the smallest float (1.4e-45), so
+// there is no factor to normalise the coefficients by.
 TEST(DirectResult, NoPositiveAreaKeepsNoCoefficientWithAWarning) {
-  for (float centre : {0.0f, -1.0f}) {
+  for (float centre : {0.0f, -1.0f, 1e-30f}) {
     SCOPED_TRACE(centre);
     Small run(32);
     run.rs->EMERG.NCOEF(1) = 9;
