@@ -57,6 +57,16 @@ void run_phases(RunState& rs) {
   end_of_run(rs);
 }
 
+// Files stay as they stand; a file that cannot be written is named rather than ending the
+// program mid-way.
+void close_files(RunState& rs) {
+  try {
+    rs.units.close_all();
+  } catch (const std::exception& e) {
+    std::cerr << "GRANUL: " << e.what() << "\n";
+  }
+}
+
 }  // namespace
 
 std::string stamp_of(const LocalTime& t) {
@@ -76,13 +86,19 @@ int run_granul(RunState& rs) {
   } catch (const Stop& s) {
     rs.console.write(s.text);
     rs.console.flush();
-    rs.units.close_all();
+    close_files(rs);
     return 0;
   } catch (const InputError& e) {
     rs.console.flush();
     std::cerr << "GRANUL: input error: " << e.what() << "\n";
-    rs.units.close_all();
+    close_files(rs);
     return 2;
+  } catch (const std::exception& e) {
+    // A fault of the program itself: say so, and keep what the files hold so far.
+    rs.console.flush();
+    std::cerr << "GRANUL: internal error: " << e.what() << "\n";
+    close_files(rs);
+    return 3;
   }
   return 0;
 }

@@ -96,8 +96,7 @@ TEST(StokesRun, ScratchRecordOfEveryReflection) {
   // can be read before the end of the run deletes it.
   RunFolder dir;
   copy_example(dir, false);
-  const fs::path here = fs::current_path();
-  fs::current_path(dir.path());
+  const WorkingFolder in_run_folder(dir.path());
   std::istringstream answers("LAB6\nLAB6NC\nY\nY\nLAB6\n");
   std::ostringstream console;
   auto rs = std::make_unique<RunState>(answers, console);
@@ -110,7 +109,6 @@ TEST(StokesRun, ScratchRecordOfEveryReflection) {
   }
   DETDS(*rs);
   PURPRO(*rs);
-  fs::current_path(here);
   ASSERT_EQ(rs->INPT.NREFS, 6);
   for (int r = 1; r <= 6; ++r) {
     const Reflection& refl = REFLECTIONS[static_cast<std::size_t>(r - 1)];

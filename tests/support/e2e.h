@@ -83,6 +83,24 @@ class RunFolder {
   fs::path dir_;
 };
 
+// Runs in `folder` for its lifetime and then returns to where it was. Declare it before the run
+// state of an in-process run, so the state closes its files before the folder is left.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& folder) : old_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~WorkingFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  fs::path old_;
+};
+
 // The index of the first line equal to `line` at or after `from`, or -1.
 inline int find_line(const std::vector<std::string>& lines, const std::string& line,
                      std::size_t from = 0) {
