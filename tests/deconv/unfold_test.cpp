@@ -78,6 +78,15 @@ TEST(Reftrn, BackTransformIntoRefy) {
          return Complex{n == 0 ? 1.0f : 0.5f, 0.0f};
        },
        {1.0f / 3, 1.0f}},
+      // S = (1, 0), (0, 1): P(1) = 1 - i, P(2) = 1 + i. The factor is the real 1/|P(1)| =
+      // 1/sqrt(2), so both real parts become 0.70711 (a division by P(1) itself would leave
+      // P(2) = i and REFY(1) = 0).
+      {"N = 2, complex value at the origin",
+       2,
+       [](int n) {
+         return n == 0 ? Complex{1.0f, 0.0f} : Complex{0.0f, 1.0f};
+       },
+       {0.70710678f, 0.70710678f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
