@@ -45,6 +45,17 @@ struct Dialogue {
   }
 };
 
+// The label of a typed reflection; an index that does not fit its four columns is refused.
+std::string typed_label(const Dialogue& d, const Miller& m) {
+  for (const int index : {m.h, m.k, m.l}) {
+    if (index < -999 || index > 9999) {
+      throw InputError("console answer " + std::to_string(d.answers) + ": the Miller index " +
+                       std::to_string(index) + " does not fit the four columns of a label");
+    }
+  }
+  return make_label(m.h, m.k, m.l);
+}
+
 void ask_switches(Dialogue& d) {
   RecordIO& io = d.rs.IO;
   RecordFOUR& four = d.rs.FOUR;
@@ -52,11 +63,11 @@ void ask_switches(Dialogue& d) {
   io.LSTOKE = d.yes({" Output stokes determined coeff. <Y OR N> (A1)"});
   io.LAVAL = d.yes({" Output A values? <Y OR N>  (A1)"});
   io.LSTRN = d.yes({" Output strain values? <Y OR N>  (A1)"});
-  const int n = d.count({format_line("' Set no. of coeff. ? <default & max =' I4 '> (I3)'",
-                                     {four.NSTOK})});
+  const int n =
+      d.count({format_line("' Set no. of coeff. ? <default & max =' I4 '> (I3)'", {four.NSTOK})});
   if (n > 10 && n < four.NSTOK) four.NSTOK = n;
-  const int step = d.count({format_line("' Set column length step size? <default=' F5.2 '> (I3)'",
-                                        {four.STEPL})});
+  const int step = d.count(
+      {format_line("' Set column length step size? <default=' F5.2 '> (I3)'", {four.STEPL})});
   if (step > 10 && step < 200) four.STEPL = static_cast<float>(step);
   io.LPLRAW = d.yes({" Plot input reflection data? <Y OR N> (A1)"});
   io.LVOLUM = d.yes({" Print voluminous intermediate results? <Y OR N> (A1)"});
@@ -81,8 +92,9 @@ void ask_methods_and_lengths(Dialogue& d) {
 }
 
 void report_reflection_list(RunState& rs) {
-  report(rs, "/ ' THE FOLLOWING REFLECTIONS WILL BE USED' ' IN THE ANALYSIS FOR CRYSTALLITE "
-             "SIZE AND STRAIN...'",
+  report(rs,
+         "/ ' THE FOLLOWING REFLECTIONS WILL BE USED' ' IN THE ANALYSIS FOR CRYSTALLITE "
+         "SIZE AND STRAIN...'",
          {});
   std::vector<FmtValue> labels;
   for (int n = 1; n <= rs.INPT.NREFS; ++n) labels.emplace_back(rs.EMERGC.LABELS(n, 1));
@@ -107,7 +119,7 @@ void ask_reflections(Dialogue& d) {
       continue;
     }
     rs.INPT.NREFS += 1;
-    rs.EMERGC.LABELS(rs.INPT.NREFS, 1) = make_label(m.h, m.k, m.l);
+    rs.EMERGC.LABELS(rs.INPT.NREFS, 1) = typed_label(d, m);
   }
   report_reflection_list(rs);
 }
@@ -130,7 +142,7 @@ bool ask_one_subset(Dialogue& d) {
     }
     members += 1;
     if (members > MAXREF) stop(" TOO MANY REFLECTIONS PER SUBSET");
-    rs.EMERGC.LABELS(members, rs.EMERG.NSUBS + 2) = make_label(m.h, m.k, m.l);
+    rs.EMERGC.LABELS(members, rs.EMERG.NSUBS + 2) = typed_label(d, m);
   }
 }
 

@@ -14,8 +14,8 @@ void write_empty_patterns(const RunFolder& dir) {
 
 // Answers to every question of the parameter dialogue, all plots and listings off.
 std::vector<std::string> parameter_answers(const std::string& nstok = "60") {
-  return {"N", "N", "N", "N", nstok, "10", "N", "N", "0", "N", "N", "N", "N", "N",
-          "YYYNNNNNN", " 60120180", "Y", "N", "Y"};
+  return {"N", "N", "N", "N", nstok,       "10",        "N", "N", "0", "N",
+          "N", "N", "N", "N", "YYYNNNNNN", " 60120180", "Y", "N", "Y"};
 }
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -62,44 +62,51 @@ TEST(RunDialogue, ConsoleTranscriptOfADialogueRun) {
   expect_lines(c, 0, kBannerHead);
   expect_stamp_line(c[4], "Execution on:  ");
   expect_lines(c, 5, concat({"", ""}, kAttachPrompts));
-  expect_lines(c, 11, {
-      " Enter the file name for the .IDL file of the reference   material.",
-      " Enter the file name for the .IDL file of the broadened   material.",
-      " Shall output files REFBRD.GPN                , REFBRD.SCR                ,",
-      "REFBRD.GPL                , and REFBRD.GEX                ",
-      " be overwritten? (Y/N)", "", "", "",
-      " Program GRANUL to determine crystallite size from broadened data on ",
-      " BRD.IDL                   ", " and reference data on", " REF.IDL                   "});
+  expect_lines(
+      c, 11,
+      {" Enter the file name for the .IDL file of the reference   material.",
+       " Enter the file name for the .IDL file of the broadened   material.",
+       " Shall output files REFBRD.GPN                , REFBRD.SCR                ,",
+       "REFBRD.GPL                , and REFBRD.GEX                ", " be overwritten? (Y/N)", "",
+       "", "", " Program GRANUL to determine crystallite size from broadened data on ",
+       " BRD.IDL                   ", " and reference data on", " REF.IDL                   "});
   expect_stamp_line(c[23], " Run.... ");
-  expect_lines(c, 24, {
-      "", " Are the instructions on a .GIN file? <Y OR N> (A1)", "", "",
-      " Prepare to enter GRANUL run parameters.", "", "",
-      " Output fourier coefficients? <Y OR N>  (A1)",
-      " Output stokes determined coeff. <Y OR N> (A1)",
-      " Output A values? <Y OR N>  (A1)",
-      " Output strain values? <Y OR N>  (A1)",
-      " Set no. of coeff. ? <default & max = 120> (I3)",
-      " Set column length step size? <default=10.00> (I3)",
-      " Plot input reflection data? <Y OR N> (A1)",
-      " Print voluminous intermediate results? <Y OR N> (A1)",
-      " No. of points at scan ends to be background (I3)?",
-      " Plot the unfolded profile fourier coefficients?  <Y OR N> (A1)",
-      " Plot unfolded reflection pair scan?  <Y OR N> (A1)",
-      " Plot average epsilon vs L(N)? <Y OR N> (A1)",
-      " Plot fcoef vs L(N) to get crystallite size? <Y OR N>  (A1)",
-      " Plot fcoef vs 1/d**2 at various L values? <Y OR N>  (A1)",
-      " Give signals for the nine methods of",
-      " determining d and epsilon. <Y OR N> (9A1)",
-      " Give three values of \"L\" for plotting fcoef vs (1/d)**2  (3I3).",
-      " Use all reflections in data files? <Y OR N> (A1)",
-      " PROCESS ALL REFLECTIONS IN FILES.",
-      " Of the reflections used are there special ",
-      " combinations for Warren-Averbach treatment? <Y OR N> (A1)",
-      " Deconvolution of the unfolded line by direct ",
-      " methods? <Y> or Stokes Fourier methods? <N>",
-      " If you wish to proceed with the run answer \"G\"",
-      " If you wish to repeat the data entry answer \"R\"",
-      " If you wish to bail out, i.e. quit, answer \"Q\"", "", ""});
+  expect_lines(c, 24,
+               {"",
+                " Are the instructions on a .GIN file? <Y OR N> (A1)",
+                "",
+                "",
+                " Prepare to enter GRANUL run parameters.",
+                "",
+                "",
+                " Output fourier coefficients? <Y OR N>  (A1)",
+                " Output stokes determined coeff. <Y OR N> (A1)",
+                " Output A values? <Y OR N>  (A1)",
+                " Output strain values? <Y OR N>  (A1)",
+                " Set no. of coeff. ? <default & max = 120> (I3)",
+                " Set column length step size? <default=10.00> (I3)",
+                " Plot input reflection data? <Y OR N> (A1)",
+                " Print voluminous intermediate results? <Y OR N> (A1)",
+                " No. of points at scan ends to be background (I3)?",
+                " Plot the unfolded profile fourier coefficients?  <Y OR N> (A1)",
+                " Plot unfolded reflection pair scan?  <Y OR N> (A1)",
+                " Plot average epsilon vs L(N)? <Y OR N> (A1)",
+                " Plot fcoef vs L(N) to get crystallite size? <Y OR N>  (A1)",
+                " Plot fcoef vs 1/d**2 at various L values? <Y OR N>  (A1)",
+                " Give signals for the nine methods of",
+                " determining d and epsilon. <Y OR N> (9A1)",
+                " Give three values of \"L\" for plotting fcoef vs (1/d)**2  (3I3).",
+                " Use all reflections in data files? <Y OR N> (A1)",
+                " PROCESS ALL REFLECTIONS IN FILES.",
+                " Of the reflections used are there special ",
+                " combinations for Warren-Averbach treatment? <Y OR N> (A1)",
+                " Deconvolution of the unfolded line by direct ",
+                " methods? <Y> or Stokes Fourier methods? <N>",
+                " If you wish to proceed with the run answer \"G\"",
+                " If you wish to repeat the data entry answer \"R\"",
+                " If you wish to bail out, i.e. quit, answer \"Q\"",
+                "",
+                ""});
   ASSERT_GE(c.size(), 3u);
   expect_lines(c, c.size() - 3, {"", " RUN COMPLETED", " GRANUL FINALLY STOPS "});
   EXPECT_TRUE(dir.exists("REFBRD.GPN"));
@@ -116,10 +123,10 @@ TEST(RunDialogue, ReportOpensWithTheBannerAndTheRunHeading) {
   const auto rep = dir.lines("REFBRD.GPN");
   expect_lines(rep, 0, kBannerHead);
   expect_stamp_line(rep[4], "Execution on:  ");
-  expect_lines(rep, 5, {"", "", "", "", "",
-                        " Program GRANUL to determine crystallite size from broadened data on ",
-                        " BRD.IDL                   ", " and reference data on",
-                        " REF.IDL                   "});
+  expect_lines(
+      rep, 5,
+      {"", "", "", "", "", " Program GRANUL to determine crystallite size from broadened data on ",
+       " BRD.IDL                   ", " and reference data on", " REF.IDL                   "});
   expect_stamp_line(rep[14], " Run.... ");
   EXPECT_EQ(rep[15], " PROCESS ALL REFLECTIONS IN FILES.");
   expect_lines(rep, rep.size() - 2, {"", " RUN COMPLETED"});
@@ -128,29 +135,27 @@ TEST(RunDialogue, ReportOpensWithTheBannerAndTheRunHeading) {
 TEST(RunDialogue, NameRetriesAndRefusal) {
   RunFolder dir;
   write_empty_patterns(dir);
-  const RunResult r = dir.run({"", "MISSING", "y", "REFERENCE12345", "Y", "REF", " ", "BRD1",
-                               "n"});
+  const RunResult r = dir.run({"", "MISSING", "y", "REFERENCE12345", "Y", "REF", " ", "BRD1", "n"});
   EXPECT_EQ(r.status, 0);
   const auto& c = r.console;
   const int first = find_line(c, " YOU MUST SPECIFY A REFERENCE FILE NAME!");
   ASSERT_GE(first, 0);
-  expect_lines(c, first + 1, {
-      " Enter the file name for the .IDL file of the reference   material.",
-      " Failure to OPEN MISSING.IDL                IOSTAT =      2",
-      " Possibly path (directory) or spelling incorrect.",
-      " Do you wish to try again? (Y/N)",
-      " Enter the file name for the .IDL file of the reference   material.",
-      // a name is cut to its first 11 characters
-      " Failure to OPEN REFERENCE12.IDL            IOSTAT =      2",
-      " Possibly path (directory) or spelling incorrect.",
-      " Do you wish to try again? (Y/N)",
-      " Enter the file name for the .IDL file of the reference   material.",
-      " Enter the file name for the .IDL file of the broadened   material.",
-      " YOU MUST SPECIFY A BROADENED FILE NAME!",
-      " Enter the file name for the .IDL file of the broadened   material.",
-      " Failure to OPEN BRD1.IDL                   IOSTAT =      2",
-      " Possibly path (directory) or spelling incorrect.",
-      " Do you wish to try again? (Y/N)", "So be it!"});
+  expect_lines(
+      c, first + 1,
+      {" Enter the file name for the .IDL file of the reference   material.",
+       " Failure to OPEN MISSING.IDL                IOSTAT =      2",
+       " Possibly path (directory) or spelling incorrect.", " Do you wish to try again? (Y/N)",
+       " Enter the file name for the .IDL file of the reference   material.",
+       // a name is cut to its first 11 characters
+       " Failure to OPEN REFERENCE12.IDL            IOSTAT =      2",
+       " Possibly path (directory) or spelling incorrect.", " Do you wish to try again? (Y/N)",
+       " Enter the file name for the .IDL file of the reference   material.",
+       " Enter the file name for the .IDL file of the broadened   material.",
+       " YOU MUST SPECIFY A BROADENED FILE NAME!",
+       " Enter the file name for the .IDL file of the broadened   material.",
+       " Failure to OPEN BRD1.IDL                   IOSTAT =      2",
+       " Possibly path (directory) or spelling incorrect.", " Do you wish to try again? (Y/N)",
+       "So be it!"});
   EXPECT_EQ(c.size(), static_cast<std::size_t>(first + 17));
 }
 
@@ -161,11 +166,11 @@ TEST(RunDialogue, ExistingReportWithOverwritingRefused) {
   dir.write("SIZNO1.GPN", {"an old report"});
   const RunResult r = dir.run({"SI", "ZNO1", "N"});
   EXPECT_EQ(r.status, 0);
-  expect_lines(r.console, r.console.size() - 4, {
-      " FAILURE TO OPEN SIZNO1.GPN                 IOSTAT =     17",
-      "This file name probably already exists in the ",
-      "current path (directory). You elected to stop.",
-      " Failure to open a \"NEW\" output file."});
+  expect_lines(r.console, r.console.size() - 4,
+               {" FAILURE TO OPEN SIZNO1.GPN                 IOSTAT =     17",
+                "This file name probably already exists in the ",
+                "current path (directory). You elected to stop.",
+                " Failure to open a \"NEW\" output file."});
   EXPECT_EQ(dir.lines("SIZNO1.GPN"), std::vector<std::string>{"an old report"});
   EXPECT_FALSE(dir.exists("SIZNO1.GPL"));
   EXPECT_FALSE(dir.exists("SIZNO1.GEX"));
@@ -191,9 +196,8 @@ TEST(RunDialogue, RepeatAsksEverythingAgainAndQuitStops) {
   std::vector<std::string> first = parameter_answers("60");
   first[16] = "N";  // not all reflections
   first.insert(first.begin() + 17, {"1 1 1", "2,2,2", "-99"});
-  const RunResult r =
-      dir.run(concat({"REF", "BRD", "N", "N"}, concat(first, concat({"X", "R"},
-                                                                     concat(first, {"Q"})))));
+  const RunResult r = dir.run(
+      concat({"REF", "BRD", "N", "N"}, concat(first, concat({"X", "R"}, concat(first, {"Q"})))));
   EXPECT_EQ(r.status, 0);
   const auto& c = r.console;
   EXPECT_EQ(c.back(), " PROGRAM HALTED AS PER REQUEST.");
@@ -238,12 +242,13 @@ TEST(RunDialogue, SubsetsAndSpecialControlPrompts) {
             0);  // asked again after the subset is closed
   const int sc = find_line(c, " Special control of the stokes coefficients? <Y OR N> (A1)");
   ASSERT_GE(sc, 0);
-  expect_lines(c, static_cast<std::size_t>(sc) + 1, {
-      " Enter method signal as I2 followed by weight power as F3.1.",
-      " There must be one line for each  reflection, in order, being treated in run.",
-      " Method 0 is least-squares fit over whole region.",
-      " Method 1 is least-squares fit in noise region.", " Method -1 stops input.",
-      " Powers should be between one and four.  The higher  values give the best fit at low L."});
+  expect_lines(
+      c, static_cast<std::size_t>(sc) + 1,
+      {" Enter method signal as I2 followed by weight power as F3.1.",
+       " There must be one line for each  reflection, in order, being treated in run.",
+       " Method 0 is least-squares fit over whole region.",
+       " Method 1 is least-squares fit in noise region.", " Method -1 stops input.",
+       " Powers should be between one and four.  The higher  values give the best fit at low L."});
 }
 
 TEST(RunDialogue, ElevenSubsetsStop) {
@@ -267,13 +272,13 @@ TEST(RunDialogue, InstructionFileNamePrompts) {
   const auto& c = r.console;
   const int q = find_line(c, " Are the instructions on a .GIN file? <Y OR N> (A1)");
   ASSERT_GE(q, 0);
-  expect_lines(c, static_cast<std::size_t>(q) + 1, {
-      " Enter the file name for the .GIN file of the granul run. ",
-      " You must specify a GRANUL .GIN file name!",
-      " Enter the file name for the .GIN file of the granul run. ",
-      " Failure to OPEN NOFILE.GIN                 IOSTAT =      2",
-      " Possibly path (directory) or spelling incorrect.",
-      " Do you wish to try again? (Y/N)", "So be it!"});
+  expect_lines(c, static_cast<std::size_t>(q) + 1,
+               {" Enter the file name for the .GIN file of the granul run. ",
+                " You must specify a GRANUL .GIN file name!",
+                " Enter the file name for the .GIN file of the granul run. ",
+                " Failure to OPEN NOFILE.GIN                 IOSTAT =      2",
+                " Possibly path (directory) or spelling incorrect.",
+                " Do you wish to try again? (Y/N)", "So be it!"});
 }
 
 TEST(RunDialogue, InstructionFileRun) {
@@ -295,9 +300,21 @@ TEST(RunDialogue, BadInputEndsTheRunWithANonZeroStatus) {
   };
   std::vector<std::string> letters = parameter_answers();
   letters[4] = "abc";  // a count
+  std::vector<std::string> wide = parameter_answers();
+  wide[16] = "N";  // a reflection list with an index too wide for its label
+  wide.insert(wide.begin() + 17, {"1 12345 1", "-99"});
   const std::vector<Case> cases = {
       {"answers run out", {"REF", "BRD", "N", "N", "N"}, "console input ended"},
       {"letters for a count", concat({"REF", "BRD", "N", "N"}, letters), "Set no. of coeff."},
+      {"letters in a reflection",
+       concat({"REF", "BRD", "N", "N"},
+              [&] {
+                auto a = wide;
+                a[17] = "1 x 1";
+                return a;
+              }()),
+       "'x' is not a number"},
+      {"index too wide", concat({"REF", "BRD", "N", "N"}, wide), "12345 does not fit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
