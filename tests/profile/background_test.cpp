@@ -67,6 +67,32 @@ TEST(Bkgrd, SlopingBackgroundIsTakenFromEveryPoint) {
   }
 }
 
+TEST(Bkgrd, AbscissaeAreMeasuredFromTheMiddlePoint) {
+  // Step 0.02, two background points per side, ends 0 20 ... 20 0 (unit variances). The origin
+  // XMID = (NPTS / 2) * DELTT only shows in the slope-intercept covariance -s2 Sx / D:
+  //  101 points: XMID = 50 * 0.02 = 1.0, x = -1, -0.98, 0.98, 1: Sx = 0, no caution.
+  //  100 points: XMID = 1.0 too, x = -1, -0.98, 0.96, 0.98: Sx = -0.04, Sxx = 3.8424,
+  //    D = 15.368; slope 0, intercept 10, residuals +-10, s2 = 400 / 2; covariance
+  //    200 * 0.04 / 15.368 = 0.52, above 0.25: the caution, once for each profile.
+  for (int NPTS : {101, 100}) {
+    SCOPED_TRACE(std::to_string(NPTS) + " points");
+    std::vector<float> y(static_cast<std::size_t>(NPTS), 0.0f);
+    y[1] = 20.0f;
+    y[static_cast<std::size_t>(NPTS) - 2] = 20.0f;
+    auto rs = pair_state(y, y, 2, 0.02f);
+    BKGRD(*rs);
+    EXPECT_NEAR(rs->RECRD9.REFY(2), 10.0f, 1e-4);  // the line y = 10 is taken off
+    const std::vector<std::string>& lines = rs->units.lines(6);
+    if (NPTS == 101) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      const std::string caution =
+          " CAUTION - THE SLOPE AND INTERCEPT OF A LEAST-SQUARES LINE ARE HIGHLY CORRELATED.";
+      EXPECT_EQ(lines, (std::vector<std::string>{"", caution, "", caution}));
+    }
+  }
+}
+
 TEST(Bkgrd, VoluminousListingOfBothProfiles) {
   // 14 points: twelve values to a line, so each listing has a second line of two values; the
   // background under the last point is 5 (E12.5: " 0.50000E+01").
