@@ -110,22 +110,21 @@ void check_span(RunState& rs, const ScanHeader& hdr, int unit, float sbeg, float
 
 void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n, int points,
                  int unit) {
-  const float DEGRAD = rs.RAD.DEGRAD;
-  const float th1 = DEGRAD * hdr.TTBEG * 0.5f;
-  const float th2 = hdr.TTEND * DEGRAD * 0.5f;
-  const float sbeg = 2.0f * std::sin(th1) / hdr.WAVLEN;
-  const float span = 2.0f * (std::sin(th2) - std::sin(th1)) / hdr.WAVLEN;
-  const float period = 1.0f / span;
+  const ScanPlan plan =
+      plan_of_scan(rs.RAD.DEGRAD, hdr.TTBEG, hdr.TTEND, hdr.DELTT, hdr.WAVLEN, points);
+  const float sbeg = plan.sbeg;
+  const float span = plan.span;
+  const float period = plan.period;
   check_span(rs, hdr, unit, sbeg, span, period);
-  rs.RAD.THBEG = th1;
-  rs.RAD.THEND = th2;
-  rs.RAD.DTHETA = hdr.DELTT * DEGRAD * 0.5f;
+  rs.RAD.THBEG = plan.th1;
+  rs.RAD.THEND = plan.th2;
+  rs.RAD.DTHETA = plan.dtheta;
   rs.EMERG.DTHR(n) = rs.RAD.DTHETA;
   rs.SSCAL.SBEG = sbeg;
   rs.SZDATA.SSPAN(n) = span;
   rs.EMERG.SBEGR(n) = sbeg;
   rs.IO.TTSPAN = std::max(rs.IO.TTSPAN, hdr.TTEND - hdr.TTBEG);
-  rs.EMERG.NFFT = table_length(points);
+  rs.EMERG.NFFT = plan.nfft;
   rs.EMERG.NHALF = rs.EMERG.NFFT / 2;
   rs.EMERG.NPTSR(n) = points;
   rs.EMERG.NFFTR(n) = rs.EMERG.NFFT;
@@ -282,6 +281,19 @@ void DETDS(RunState& rs) {
   report(rs, "/ ' FROM ' I6 ' TO ' I6 ' POINTS IN REFLECTION SCANS.'",
          {scan.smallest, rs.CNTRD.NPMAX});
   report(rs, "' FOURIER TABLES FOR FFT WILL USE ' I5 ' POINTS.'", {rs.EMERG.NFFT});
+}
+
+ScanPlan plan_of_scan(float DEGRAD, float TTBEG, float TTEND, float DELTT, float WAVLEN,
+                      int points) {
+  ScanPlan p{};
+  p.th1 = DEGRAD * TTBEG * 0.5f;
+  p.th2 = TTEND * DEGRAD * 0.5f;
+  p.dtheta = DELTT * DEGRAD * 0.5f;
+  p.sbeg = 2.0f * std::sin(p.th1) / WAVLEN;
+  p.span = 2.0f * (std::sin(p.th2) - std::sin(p.th1)) / WAVLEN;
+  p.period = 1.0f / p.span;
+  p.nfft = table_length(points);
+  return p;
 }
 
 }  // namespace granul

@@ -3,11 +3,10 @@
 // the deconvolution and the summary; the scratch file is closed off and rewound at the end.
 #include "profile/pipeline.h"
 
-#include <cmath>
-
 #include "deconv/stokes.h"
 #include "deconv/summary.h"
 #include "fourier/transform.h"
+#include "pattern/directory.h"
 #include "pattern/scan_readers.h"
 #include "platform/fixed_format.h"
 #include "profile/background.h"
@@ -19,14 +18,6 @@ namespace granul {
 namespace {
 
 constexpr int LABEL_WIDTH = 12;
-
-// The first power of two from 2 to 2048 above the point count (2048 at most: no scan that the
-// directory admits has more than 2000 points).
-int table_length_for(int points) {
-  int length = 2;
-  while (length <= points && length < MAXTAB) length *= 2;
-  return length;
-}
 
 // Reads pairs until the reference label is the one of plan entry s; false when a reader met
 // the end of its file (or a scan too long for the tables).
@@ -84,17 +75,14 @@ void reduce_pair(RunState& rs) {
 
 void plan_entry_from_reference(RunState& rs, int r) {
   const RecordRECRD7& g = rs.RECRD7;
-  const float DEGRAD = rs.RAD.DEGRAD;
-  const float WAVLEN = rs.RECRD2.WAVLEN;
-  const float th1 = DEGRAD * g.TTBEG * 0.5f;
-  const float th2 = g.TTEND * DEGRAD * 0.5f;
-  rs.EMERG.DTHR(r) = g.DELTT * DEGRAD * 0.5f;
-  rs.EMERG.SBEGR(r) = 2.0f * std::sin(th1) / WAVLEN;
-  const float span = 2.0f * (std::sin(th2) - std::sin(th1)) / WAVLEN;
-  rs.SZDATA.SSPAN(r) = span;
+  const ScanPlan plan =
+      plan_of_scan(rs.RAD.DEGRAD, g.TTBEG, g.TTEND, g.DELTT, rs.RECRD2.WAVLEN, rs.RECRD9.NPTS);
+  rs.EMERG.DTHR(r) = plan.dtheta;
+  rs.EMERG.SBEGR(r) = plan.sbeg;
+  rs.SZDATA.SSPAN(r) = plan.span;
   rs.EMERG.NPTSR(r) = rs.RECRD9.NPTS;
-  rs.EMERG.NFFTR(r) = table_length_for(rs.RECRD9.NPTS);
-  rs.SZDATA.DLSTEP(r) = 1.0f / span;
+  rs.EMERG.NFFTR(r) = plan.nfft;
+  rs.SZDATA.DLSTEP(r) = plan.period;
 }
 
 void PURPRO(RunState& rs) {
