@@ -1,0 +1,17 @@
+// The subcommands of granul beyond the classic console program. Each tool adds its own
+// subcommand to the application; cli_main parses the arguments and runs the one chosen.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace granul {
+
+// Runs `granul TOOL ...` (argc >= 2); returns the exit status.
+int cli_main(int argc, char** argv);
+
+// One registration per tool: it adds its subcommand to `app`, and the subcommand's callback
+// sets `status` to the tool's exit status when it runs. For example
+//   void add_import_command(CLI::App& app, int& status);  // in src/import/
+// declared here, one line per tool, and called in cli_main in the same order.
+
+}  // namespace granul
