@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what GRANUL needs to build and test, when it is missing (Debian 12).
 set -euo pipefail
-packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev)
+packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev libpugixml-dev
+  libzip-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
