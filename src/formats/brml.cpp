@@ -33,7 +33,8 @@ Columns data_views(const pugi::xml_node& route, const std::string& name) {
     }
   }
   if (c.two_theta < 0 || c.intensity < 0) {
-    bad_input(name, element_path(views), "the data views name no TwoTheta field or no recorded intensity");
+    bad_input(name, element_path(views),
+              "the data views name no TwoTheta field or no recorded intensity");
   }
   return c;
 }
@@ -41,10 +42,14 @@ Columns data_views(const pugi::xml_node& route, const std::string& name) {
 double field(const std::vector<std::string_view>& f, int at, const pugi::xml_node& datum,
              const std::string& name) {
   if (at < 0 || static_cast<std::size_t>(at) >= f.size()) {
-    bad_input(name, element_path(datum), "a Datum of " + std::to_string(f.size()) + " fields lacks field " + std::to_string(at + 1));
+    bad_input(
+        name, element_path(datum),
+        "a Datum of " + std::to_string(f.size()) + " fields lacks field " + std::to_string(at + 1));
   }
   const auto v = to_number(trim(f[static_cast<std::size_t>(at)]));
-  if (!v) bad_input(name, element_path(datum) + ", field " + std::to_string(at + 1), quoted(f[static_cast<std::size_t>(at)]) + " is not a number");
+  if (!v)
+    bad_input(name, element_path(datum) + ", field " + std::to_string(at + 1),
+              quoted(f[static_cast<std::size_t>(at)]) + " is not a number");
   return *v;
 }
 
@@ -62,15 +67,20 @@ bool factors_applied(const std::vector<double>& y, const std::vector<double>& fa
 }
 
 void read_wavelengths(const pugi::xml_node& raw, MeasuredPattern& p) {
-  if (const auto k1 = descendant(raw, "WaveLengthAlpha1")) p.ka1 = checked_wavelength(attribute_number(k1, "Value", p.source), p.source, element_path(k1));
-  else if (const auto k = descendant(raw, "WaveLength")) p.ka1 = checked_wavelength(attribute_number(k, "Value", p.source), p.source, element_path(k));
-  if (const auto k2 = descendant(raw, "WaveLengthAlpha2")) p.ka2 = checked_wavelength(attribute_number(k2, "Value", p.source), p.source, element_path(k2));
-  if (const auto r = descendant(raw, "WaveLengthRatio")) p.ka2_ratio = attribute_number(r, "Value", p.source);
+  if (const auto k1 = descendant(raw, "WaveLengthAlpha1"))
+    p.ka1 = checked_wavelength(attribute_number(k1, "Value", p.source), p.source, element_path(k1));
+  else if (const auto k = descendant(raw, "WaveLength"))
+    p.ka1 = checked_wavelength(attribute_number(k, "Value", p.source), p.source, element_path(k));
+  if (const auto k2 = descendant(raw, "WaveLengthAlpha2"))
+    p.ka2 = checked_wavelength(attribute_number(k2, "Value", p.source), p.source, element_path(k2));
+  if (const auto r = descendant(raw, "WaveLengthRatio"))
+    p.ka2_ratio = attribute_number(r, "Value", p.source);
 }
 
 std::string first_raw_data(const ZipArchive& zip, const std::string& name) {
   const std::string container = "Experiment0/DataContainer.xml";
-  if (!zip.has(container)) bad_input(name, "", "no member " + container + ": not a Bruker BRML archive");
+  if (!zip.has(container))
+    bad_input(name, "", "no member " + container + ": not a Bruker BRML archive");
   pugi::xml_document doc;
   parse_xml(doc, zip.read(container), name + " (" + container + ")");
   const pugi::xml_node list = descendant(doc, "RawDataReferenceList");

@@ -21,7 +21,9 @@ struct Bank {
 Bank read_bank_line(std::string_view line, std::size_t at, const std::string& name) {
   const auto w = split_words(line);
   const std::string where = "line " + std::to_string(at + 1) + " (BANK)";
-  if (w.size() < 5) bad_input(name, where, "expected BANK, bank number, points, records, bin type and coefficients");
+  if (w.size() < 5)
+    bad_input(name, where,
+              "expected BANK, bank number, points, records, bin type and coefficients");
   Bank b;
   b.line = at;
   const auto points = to_number(w[2]);
@@ -32,18 +34,24 @@ Bank read_bank_line(std::string_view line, std::size_t at, const std::string& na
   const std::string bintyp = upper(w[4]);
   b.layout = w.size() > 5 ? upper(w.back()) : "STD";
   if (b.layout != "STD" && b.layout != "ESD" && b.layout != "FXYE") {
-    if (to_number(w.back())) b.layout = "STD";  // the layout word may be left out
-    else bad_input(name, where, "unknown data layout " + quoted(w.back()) + " (expected STD, ESD or FXYE)");
+    if (to_number(w.back()))
+      b.layout = "STD";  // the layout word may be left out
+    else
+      bad_input(name, where,
+                "unknown data layout " + quoted(w.back()) + " (expected STD, ESD or FXYE)");
   }
   if (bintyp == "CONS" || bintyp == "CONST") {
     const auto start = w.size() > 5 ? to_number(w[5]) : std::nullopt;
     const auto step = w.size() > 6 ? to_number(w[6]) : std::nullopt;
-    if (!start || !step) bad_input(name, where, "expected the start and step in centidegrees after " + bintyp);
-    if (*step <= 0) bad_input(name, where, "the step " + number_text(*step / 100) + " degrees is not positive");
+    if (!start || !step)
+      bad_input(name, where, "expected the start and step in centidegrees after " + bintyp);
+    if (*step <= 0)
+      bad_input(name, where, "the step " + number_text(*step / 100) + " degrees is not positive");
     b.start = *start / 100.0;
     b.step = *step / 100.0;
   } else if (b.layout != "FXYE") {
-    bad_input(name, where, "bin type " + quoted(w[4]) + " is not CONS (only constant steps are read)");
+    bad_input(name, where,
+              "bin type " + quoted(w[4]) + " is not CONS (only constant steps are read)");
   }
   return b;
 }
@@ -64,16 +72,18 @@ std::vector<double> fixed_values(const std::vector<std::string_view>& lines, std
       if (field.empty()) field = "0";
       const auto v = to_number(field);
       if (!v) {
-        bad_input(name, "line " + std::to_string(n + 1) + ", columns " + std::to_string(c + 1) + "-" +
-                            std::to_string(c + static_cast<std::size_t>(width)),
+        bad_input(name,
+                  "line " + std::to_string(n + 1) + ", columns " + std::to_string(c + 1) + "-" +
+                      std::to_string(c + static_cast<std::size_t>(width)),
                   quoted(field) + " is not a number");
       }
       values.push_back(*v);
     }
   }
   if (values.size() < count) {
-    bad_input(name, "", "the bank ends after " + std::to_string(values.size()) + " of its " +
-                            std::to_string(count) + " values");
+    bad_input(name, "",
+              "the bank ends after " + std::to_string(values.size()) + " of its " +
+                  std::to_string(count) + " values");
   }
   return values;
 }
@@ -84,11 +94,15 @@ void read_fxye(const std::vector<std::string_view>& lines, const Bank& b, Measur
     if (starts_with_ci(trim(lines[n]), "BANK")) break;
     const auto w = split_words(lines[n]);
     if (w.empty() || w[0].front() == '#') continue;
-    if (w.size() < 3) bad_input(name, "line " + std::to_string(n + 1), "expected 2-theta (centidegrees), intensity and uncertainty");
+    if (w.size() < 3)
+      bad_input(name, "line " + std::to_string(n + 1),
+                "expected 2-theta (centidegrees), intensity and uncertainty");
     double v[3];
     for (int c = 0; c < 3; ++c) {
       const auto x = to_number(w[static_cast<std::size_t>(c)]);
-      if (!x) bad_input(name, "line " + std::to_string(n + 1) + ", item " + std::to_string(c + 1), quoted(w[static_cast<std::size_t>(c)]) + " is not a number");
+      if (!x)
+        bad_input(name, "line " + std::to_string(n + 1) + ", item " + std::to_string(c + 1),
+                  quoted(w[static_cast<std::size_t>(c)]) + " is not a number");
       v[c] = *x;
     }
     p.two_theta.push_back(v[0] / 100.0);
@@ -96,8 +110,9 @@ void read_fxye(const std::vector<std::string_view>& lines, const Bank& b, Measur
     p.sigma.push_back(v[2]);
   }
   if (long(p.two_theta.size()) < b.points) {
-    bad_input(name, "", "the bank ends after " + std::to_string(p.two_theta.size()) + " of its " +
-                            std::to_string(b.points) + " points");
+    bad_input(name, "",
+              "the bank ends after " + std::to_string(p.two_theta.size()) + " of its " +
+                  std::to_string(b.points) + " points");
   }
 }
 

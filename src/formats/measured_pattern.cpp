@@ -19,8 +19,10 @@ void check_angles(const MeasuredPattern& p) {
     const double tt = p.two_theta[i];
     const std::string where = "point " + std::to_string(i + 1);
     if (!std::isfinite(tt)) bad_input(p.source, where, "2-theta is not a finite number");
-    if (tt > 180.0) bad_input(p.source, where, "2-theta " + number_text(tt) + " is beyond 180 degrees");
-    if (tt <= 0.0) bad_input(p.source, where, "2-theta " + number_text(tt) + " is not above 0 degrees");
+    if (tt > 180.0)
+      bad_input(p.source, where, "2-theta " + number_text(tt) + " is beyond 180 degrees");
+    if (tt <= 0.0)
+      bad_input(p.source, where, "2-theta " + number_text(tt) + " is not above 0 degrees");
     if (i > 0 && tt <= p.two_theta[i - 1]) {
       bad_input(p.source, where,
                 "2-theta " + number_text(tt) + " does not increase (a step of zero or below)");
@@ -67,8 +69,9 @@ double checked_wavelength(double v, const std::string& file, const std::string& 
 
 void apply_attenuation(MeasuredPattern& p, const std::vector<double>& factors) {
   if (factors.size() != p.y.size()) {
-    bad_input(p.source, "", std::to_string(factors.size()) + " attenuation factors for " +
-                                std::to_string(p.y.size()) + " points");
+    bad_input(p.source, "",
+              std::to_string(factors.size()) + " attenuation factors for " +
+                  std::to_string(p.y.size()) + " points");
   }
   bool all_one = true;
   for (double f : factors) {

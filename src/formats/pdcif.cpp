@@ -47,7 +47,8 @@ void tokenize_line(std::string_view line, std::size_t number, std::vector<Token>
     } else if (c == '\'' || c == '"') {
       std::size_t end = i + 1;  // a closing quote is one followed by white space or the line end
       while (end < line.size() &&
-             !(line[end] == c && (end + 1 == line.size() || line[end + 1] == ' ' || line[end + 1] == '\t'))) {
+             !(line[end] == c &&
+               (end + 1 == line.size() || line[end + 1] == ' ' || line[end + 1] == '\t'))) {
         ++end;
       }
       out.push_back({std::string(line.substr(i + 1, end - i - 1)), number, true});
@@ -110,9 +111,9 @@ std::vector<Block> parse_blocks(const std::vector<Token>& tokens, const std::str
       for (; i < tokens.size() && !ends_values(tokens[i]); ++i) loop.values.push_back(tokens[i]);
       if (loop.tags.empty()) bad_input(name, where, "a loop_ without tags");
       if (loop.values.size() % loop.tags.size() != 0) {
-        bad_input(name, where, "the loop holds " + std::to_string(loop.values.size()) +
-                                   " values, not a whole number of rows of " +
-                                   std::to_string(loop.tags.size()));
+        bad_input(name, where,
+                  "the loop holds " + std::to_string(loop.values.size()) +
+                      " values, not a whole number of rows of " + std::to_string(loop.tags.size()));
       }
       blocks.back().loops.push_back(std::move(loop));
     } else if (!t.quoted && t.text[0] == '_') {
@@ -158,12 +159,16 @@ std::optional<CifNumber> cif_number(const std::string& text) {
 
 CifNumber need_number(const Token& t, const std::string& tag, const std::string& name) {
   const auto n = cif_number(t.text);
-  if (!n) bad_input(name, "line " + std::to_string(t.line) + " (" + tag + ")", quoted(t.text) + " is not a number");
+  if (!n)
+    bad_input(name, "line " + std::to_string(t.line) + " (" + tag + ")",
+              quoted(t.text) + " is not a number");
   return *n;
 }
 
-const char* const X_TAGS[] = {"_PD_MEAS_2THETA_SCAN", "_PD_PROC_2THETA_CORRECTED", "_PD_MEAS_ANGLE_2THETA"};
-const char* const Y_TAGS[] = {"_PD_MEAS_COUNTS_TOTAL", "_PD_MEAS_INTENSITY_TOTAL", "_PD_PROC_INTENSITY_TOTAL"};
+const char* const X_TAGS[] = {"_PD_MEAS_2THETA_SCAN", "_PD_PROC_2THETA_CORRECTED",
+                              "_PD_MEAS_ANGLE_2THETA"};
+const char* const Y_TAGS[] = {"_PD_MEAS_COUNTS_TOTAL", "_PD_MEAS_INTENSITY_TOTAL",
+                              "_PD_PROC_INTENSITY_TOTAL"};
 
 // The loop holding the intensities, with the index of its intensity tag.
 const Loop* data_loop(const Block& b, std::string* y_tag) {
@@ -200,8 +205,9 @@ const Block& choose_block(const std::vector<Block>& blocks, const std::string& w
     bad_input(name, "", "no data block data_" + wanted + " with a powder pattern");
   }
   if (candidates.empty()) {
-    bad_input(name, "", "no data block holds a powder pattern (a loop of _pd_meas_counts_total, "
-                        "_pd_meas_intensity_total or _pd_proc_intensity_total)");
+    bad_input(name, "",
+              "no data block holds a powder pattern (a loop of _pd_meas_counts_total, "
+              "_pd_meas_intensity_total or _pd_proc_intensity_total)");
   }
   const Block* chosen = candidates.front();
   if (candidates.size() > 1) {
@@ -210,7 +216,8 @@ const Block& choose_block(const std::vector<Block>& blocks, const std::string& w
     const auto score = [&](const Block* b) {
       data_loop(*b, &tag);
       const std::string n = lower_name(b->name);
-      return (tag.rfind("_PD_MEAS", 0) == 0 ? 4 : 0) + (n.find("meas") != std::string::npos ? 2 : 0) +
+      return (tag.rfind("_PD_MEAS", 0) == 0 ? 4 : 0) +
+             (n.find("meas") != std::string::npos ? 2 : 0) +
              (n.find("calc") == std::string::npos ? 1 : 0);
     };
     for (const Block* b : candidates) {
@@ -242,7 +249,9 @@ void read_wavelengths(const std::vector<Block>& blocks, const Block& block, Meas
       if (w < 0) continue;
       const int wt = l.column("_DIFFRN_RADIATION_WAVELENGTH_WT");
       const std::size_t rows = l.values.size() / l.tags.size();
-      const auto at = [&](std::size_t r, int c) { return l.values[r * l.tags.size() + static_cast<std::size_t>(c)]; };
+      const auto at = [&](std::size_t r, int c) {
+        return l.values[r * l.tags.size() + static_cast<std::size_t>(c)];
+      };
       p.ka1 = need_number(at(0, w), "_diffrn_radiation_wavelength", name).value;
       if (rows > 1) {
         p.ka2 = need_number(at(1, w), "_diffrn_radiation_wavelength", name).value;
@@ -277,18 +286,25 @@ std::vector<double> range_positions(const Block& b, std::size_t rows, const std:
     if (min == b.items.end() || inc == b.items.end()) continue;
     const double lo = need_number(min->second, "2theta_range_min", name).value;
     const double step = need_number(inc->second, "2theta_range_inc", name).value;
-    if (step <= 0) bad_input(name, "line " + std::to_string(inc->second.line), "the 2-theta step " + number_text(step) + " is not positive");
+    if (step <= 0)
+      bad_input(name, "line " + std::to_string(inc->second.line),
+                "the 2-theta step " + number_text(step) + " is not positive");
     for (std::size_t i = 0; i < rows; ++i) tt.push_back(lo + double(i) * step);
     const auto max = b.items.find(std::string(stem) + "MAX");
     if (max != b.items.end()) {
       const double hi = need_number(max->second, "2theta_range_max", name).value;
       if (std::fabs(tt.back() - hi) > 0.5 * step) {
-        bad_input(name, "line " + std::to_string(max->second.line), "the range ends at " + number_text(hi) + " but " + std::to_string(rows) + " points from " + number_text(lo) + " in steps of " + number_text(step) + " end at " + number_text(tt.back()));
+        bad_input(name, "line " + std::to_string(max->second.line),
+                  "the range ends at " + number_text(hi) + " but " + std::to_string(rows) +
+                      " points from " + number_text(lo) + " in steps of " + number_text(step) +
+                      " end at " + number_text(tt.back()));
       }
     }
     return tt;
   }
-  bad_input(name, "data_" + b.name, "no 2-theta column (_pd_meas_2theta_scan or _pd_proc_2theta_corrected) and no _pd_meas_2theta_range_min and _inc");
+  bad_input(name, "data_" + b.name,
+            "no 2-theta column (_pd_meas_2theta_scan or _pd_proc_2theta_corrected) and no "
+            "_pd_meas_2theta_range_min and _inc");
 }
 
 void read_loop(const Block& b, MeasuredPattern& p) {
@@ -306,7 +322,9 @@ void read_loop(const Block& b, MeasuredPattern& p) {
   std::vector<double> sig;
   for (std::size_t r = 0; r < rows; ++r) {
     const auto at = [&](int c) { return l.values[r * width + static_cast<std::size_t>(c)]; };
-    if (x >= 0) p.two_theta.push_back(need_number(at(x), l.tags[static_cast<std::size_t>(x)], p.source).value);
+    if (x >= 0)
+      p.two_theta.push_back(
+          need_number(at(x), l.tags[static_cast<std::size_t>(x)], p.source).value);
     const CifNumber v = need_number(at(y), y_tag, p.source);
     p.y.push_back(v.value);
     double s = v.su;
@@ -326,7 +344,8 @@ void read_loop(const Block& b, MeasuredPattern& p) {
 
 }  // namespace
 
-MeasuredPattern read_pdcif(std::string_view bytes, const std::string& name, const std::string& block) {
+MeasuredPattern read_pdcif(std::string_view bytes, const std::string& name,
+                           const std::string& block) {
   MeasuredPattern p;
   p.source = name;
   p.format = "powder CIF";

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "formats/rigaku.h"
 #include "formats/readers.h"
+#include "formats/rigaku.h"
 #include "formats/text.h"
 
 namespace granul {
@@ -17,7 +17,8 @@ void header_item(std::string_view line, std::map<std::string, std::string>& keys
   const std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return;
   std::string_view value = trim(line.substr(blank + 1));
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
   keys[std::string(line.substr(1, blank - 1))] = std::string(value);
 }
 

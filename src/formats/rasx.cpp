@@ -20,7 +20,8 @@ std::string text_of(const pugi::xml_node& parent, std::string_view local) {
 MeasuredPattern read_rasx(std::string_view bytes, const std::string& name) {
   const ZipArchive zip(bytes, name);
   const std::string profile_name = "Data0/Profile0.txt";
-  if (!zip.has(profile_name)) bad_input(name, "", "no member " + profile_name + ": not a Rigaku RASX archive");
+  if (!zip.has(profile_name))
+    bad_input(name, "", "no member " + profile_name + ": not a Rigaku RASX archive");
   std::string conditions_name = "Data0/MesurementConditions0.xml";
   if (!zip.has(conditions_name)) conditions_name = "Data0/MeasurementConditions0.xml";
   const std::string profile = zip.read(profile_name);

@@ -15,7 +15,9 @@ void add_rigaku_line(std::string_view line, const std::string& where, const std:
   double v[3] = {0, 0, 1};
   for (std::size_t c = 0; c < items.size(); ++c) {
     const auto x = to_number(items[c]);
-    if (!x) bad_input(name, where + ", item " + std::to_string(c + 1), quoted(items[c]) + " is not a number");
+    if (!x)
+      bad_input(name, where + ", item " + std::to_string(c + 1),
+                quoted(items[c]) + " is not a number");
     v[c] = *x;
   }
   data.two_theta.push_back(v[0]);
@@ -35,11 +37,13 @@ double condition(const std::string& text, const char* what, const std::string& n
 double step_time(const RigakuScan& scan, const std::string& name) {
   if (scan.speed.empty()) return 0.0;
   const double speed = condition(scan.speed, "scan speed", name);
-  if (speed <= 0) bad_input(name, "scan speed", "the speed " + number_text(speed) + " is not positive");
+  if (speed <= 0)
+    bad_input(name, "scan speed", "the speed " + number_text(speed) + " is not positive");
   const std::string unit = upper(scan.speed_unit);
   if (unit == "DEG/MIN" || unit.empty()) {
     const double step = condition(scan.step, "scan step", name);
-    if (step <= 0) bad_input(name, "scan step", "the step " + number_text(step) + " is not positive");
+    if (step <= 0)
+      bad_input(name, "scan step", "the step " + number_text(step) + " is not positive");
     return step / speed * 60.0;
   }
   if (unit == "SEC" || unit == "S") return speed;
@@ -48,7 +52,8 @@ double step_time(const RigakuScan& scan, const std::string& name) {
 
 }  // namespace
 
-MeasuredPattern rigaku_pattern(RigakuColumns& data, const RigakuScan& scan, const std::string& name) {
+MeasuredPattern rigaku_pattern(RigakuColumns& data, const RigakuScan& scan,
+                               const std::string& name) {
   MeasuredPattern p;
   p.source = name;
   if (!scan.axis.empty() && scan.axis != "TwoThetaTheta" && scan.axis != "TwoTheta" &&
@@ -65,8 +70,10 @@ MeasuredPattern rigaku_pattern(RigakuColumns& data, const RigakuScan& scan, cons
     p.counts = true;
   }
   apply_attenuation(p, data.attenuation);
-  if (!scan.ka1.empty()) p.ka1 = checked_wavelength(condition(scan.ka1, "Ka1 wavelength", name), name, "Ka1 wavelength");
-  if (!scan.ka2.empty()) p.ka2 = checked_wavelength(condition(scan.ka2, "Ka2 wavelength", name), name, "Ka2 wavelength");
+  if (!scan.ka1.empty())
+    p.ka1 = checked_wavelength(condition(scan.ka1, "Ka1 wavelength", name), name, "Ka1 wavelength");
+  if (!scan.ka2.empty())
+    p.ka2 = checked_wavelength(condition(scan.ka2, "Ka2 wavelength", name), name, "Ka2 wavelength");
   return p;
 }
 

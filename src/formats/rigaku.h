@@ -23,6 +23,7 @@ void add_rigaku_line(std::string_view line, const std::string& where, const std:
                      RigakuColumns& data);
 
 // The pattern: counts times the attenuator, counting time per step from step and speed.
-MeasuredPattern rigaku_pattern(RigakuColumns& data, const RigakuScan& scan, const std::string& name);
+MeasuredPattern rigaku_pattern(RigakuColumns& data, const RigakuScan& scan,
+                               const std::string& name);
 
 }  // namespace granul

@@ -42,12 +42,15 @@ std::vector<std::string_view> split_items(std::string_view line) {
   return split_on(line, " \t\r\n,;");
 }
 
-std::vector<std::string_view> split_words(std::string_view line) { return split_on(line, " \t\r\n"); }
+std::vector<std::string_view> split_words(std::string_view line) {
+  return split_on(line, " \t\r\n");
+}
 
 std::vector<std::string_view> split_on_commas(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
-  for (std::size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1) {
+  for (std::size_t comma; (comma = line.find(',', start)) != std::string_view::npos;
+       start = comma + 1) {
     fields.push_back(line.substr(start, comma - start));
   }
   fields.push_back(line.substr(start));

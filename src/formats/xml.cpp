@@ -12,8 +12,10 @@ void parse_xml(pugi::xml_document& doc, std::string_view bytes, const std::strin
   const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
   if (r) return;
   const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0));
-  const auto line = 1 + std::count(bytes.begin(), bytes.begin() + std::min(offset, bytes.size()), '\n');
-  bad_input(name, "line " + std::to_string(line), std::string("not well-formed XML: ") + r.description());
+  const auto line =
+      1 + std::count(bytes.begin(), bytes.begin() + std::min(offset, bytes.size()), '\n');
+  bad_input(name, "line " + std::to_string(line),
+            std::string("not well-formed XML: ") + r.description());
 }
 
 std::string_view local_name(const pugi::xml_node& n) {
@@ -72,7 +74,8 @@ double attribute_number(const pugi::xml_node& n, const char* attribute, const st
   const std::string_view text = trim(n.attribute(attribute).value());
   const auto v = to_number(text);
   if (!v) {
-    bad_input(name, element_path(n) + ", attribute " + attribute, quoted(text) + " is not a number");
+    bad_input(name, element_path(n) + ", attribute " + attribute,
+              quoted(text) + " is not a number");
   }
   return *v;
 }
@@ -83,7 +86,9 @@ std::vector<double> element_numbers(const pugi::xml_node& n, const std::string& 
   for (std::string_view item : split_words(n.child_value())) {
     ++k;
     const auto v = to_number(item);
-    if (!v) bad_input(name, element_path(n) + ", item " + std::to_string(k), quoted(item) + " is not a number");
+    if (!v)
+      bad_input(name, element_path(n) + ", item " + std::to_string(k),
+                quoted(item) + " is not a number");
     out.push_back(*v);
   }
   return out;

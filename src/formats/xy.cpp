@@ -17,7 +17,8 @@ bool is_comment(std::string_view line) {
 // The text of a comment line without its mark, for the title.
 std::string comment_text(std::string_view line) {
   std::string_view t = trim(line);
-  while (!t.empty() && (t.front() == '#' || t.front() == '!' || t.front() == ';')) t.remove_prefix(1);
+  while (!t.empty() && (t.front() == '#' || t.front() == '!' || t.front() == ';'))
+    t.remove_prefix(1);
   return std::string(trim(t));
 }
 
@@ -43,17 +44,21 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
       continue;
     }
     if (items.size() < 2 || items.size() > 3) {
-      bad_input(name, where, "expected 2-theta, intensity and an optional uncertainty, found " +
-                                 std::to_string(items.size()) + " items");
+      bad_input(name, where,
+                "expected 2-theta, intensity and an optional uncertainty, found " +
+                    std::to_string(items.size()) + " items");
     }
     if (columns == 0) columns = items.size();
     if (items.size() != columns) {
-      bad_input(name, where, "expected " + std::to_string(columns) + " columns like the first data line");
+      bad_input(name, where,
+                "expected " + std::to_string(columns) + " columns like the first data line");
     }
     double v[3] = {0, 0, 0};
     for (std::size_t c = 0; c < items.size(); ++c) {
       const auto x = to_number(items[c]);
-      if (!x) bad_input(name, where + ", column " + std::to_string(c + 1), quoted(items[c]) + " is not a number");
+      if (!x)
+        bad_input(name, where + ", column " + std::to_string(c + 1),
+                  quoted(items[c]) + " is not a number");
       v[c] = *x;
     }
     p.two_theta.push_back(v[0]);

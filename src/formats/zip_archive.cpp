@@ -48,12 +48,15 @@ bool ZipArchive::has(const std::string& member) const {
 std::string ZipArchive::read(const std::string& member) const {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat(archive_, member.c_str(), 0, &st) != 0) bad_input(name_, "member " + member, "missing from the archive");
+  if (zip_stat(archive_, member.c_str(), 0, &st) != 0)
+    bad_input(name_, "member " + member, "missing from the archive");
   if (!(st.valid & ZIP_STAT_SIZE) || st.size > MAX_MEMBER_BYTES) {
     bad_input(name_, "member " + member, "its size is unknown or too large");
   }
   zip_file_t* f = zip_fopen(archive_, member.c_str(), 0);
-  if (!f) bad_input(name_, "member " + member, "cannot be opened (" + std::string(zip_strerror(archive_)) + ")");
+  if (!f)
+    bad_input(name_, "member " + member,
+              "cannot be opened (" + std::string(zip_strerror(archive_)) + ")");
   std::string data(static_cast<std::size_t>(st.size), '\0');
   const zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
   zip_fclose(f);
@@ -63,6 +66,8 @@ std::string ZipArchive::read(const std::string& member) const {
   return data;
 }
 
-bool looks_like_zip(std::string_view bytes) { return bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4); }
+bool looks_like_zip(std::string_view bytes) {
+  return bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+}
 
 }  // namespace granul
