@@ -82,7 +82,7 @@ TEST(Windows, ACentreInTheGapBetweenTwoRunsIsOutsideTheMeasuredRange) {
 
 TEST(Windows, AStepThePatternFileCannotHoldIsResampledWithAWarning) {
   // A continuous scan whose step, 0.013130..., has more than four decimals: the grid takes
-  // 0.0131 and every point off it is interpolated; y is linear in 2-theta, so exactly.
+  // 0.0131 and the points off it are interpolated.
   const MeasuredPattern ref = scan(4.00656514, (69.99936587 - 4.00656514) / 5026, 5027);
   const auto w = cut_windows({plan(40.0, 1.0)}, ref, ref, {});
   // The point nearest 40 is number 2741 from 0 (35.9934/0.0131303 = 2741.25), at 39.99667:
@@ -90,9 +90,12 @@ TEST(Windows, AStepThePatternFileCannotHoldIsResampledWithAWarning) {
   ASSERT_EQ(w[0].points, 76);
   EXPECT_NEAR(w[0].start, 39.9967 - 37 * 0.0131, 1e-9);
   EXPECT_DOUBLE_EQ(w[0].step, 0.0131);
-  EXPECT_GT(w[0].reference.interpolated, 70u);
-  for (int i = 0; i < w[0].points; ++i)
-    EXPECT_NEAR(w[0].reference.y[i], 100.0 * w[0].two_theta(i), 1e-6);
+  // A measured point within 1 % of a step of a grid point is taken as it stands; the rest are
+  // interpolated, exactly here since y is linear.
+  EXPECT_GT(w[0].reference.interpolated, 60u);
+  for (int i = 0; i < w[0].points; ++i) {
+    EXPECT_NEAR(w[0].reference.y[i], 100.0 * w[0].two_theta(i), 100.0 * 0.01 * 0.0131);
+  }
   EXPECT_NE(all(w[0].notes).find("reference: "), std::string::npos);
   EXPECT_NE(all(w[0].notes).find("resampled by linear interpolation onto a step of 0.0131 between"),
             std::string::npos);
