@@ -130,7 +130,7 @@ TEST(SmallFiles, BadInputIsRefusedWithFilePlaceAndReason) {
       {"far.xy", "10 5\n190 6\n", "point 2: 2-theta 190 is beyond 180 degrees"},
       {"back.xy", "10 5\n9.9 6\n", "point 2: 2-theta 9.9 does not increase"},
       {"four.xy", "10 5\n10.1 6 7 8\n", "bad: four.xy"},
-      {"empty.xy", "", "no data lines"},
+      {"empty.xy", "", "empty.xy: not a diffraction pattern of a known format: no lines"},
       {"bin.dat", std::string("\x01\x00\x02", 3), "a binary file"},
       {"neg.gsa", "t\nBANK 1 2 1 CONS 1000 -5 0 0 STD\n     1     2\n",
        "the step -0.05 degrees is not positive"},
