@@ -1,6 +1,6 @@
 // Deconvolution of the current pair: the table-length check, the Stokes ratios of the broadened
 // to the reference coefficients with their running limit (or the direct method), then the
-// coefficient listing shared by both methods.
+// coefficient listing and plot shared by both methods.
 #include "deconv/stokes.h"
 
 #include <algorithm>

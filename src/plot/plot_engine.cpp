@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "platform/fixed_format.h"
 
@@ -24,6 +26,12 @@ const std::string RULER = [] {
 }();
 
 using Grid = std::array<std::string, PLOT_ROWS>;
+
+// One line of a layout, written to a unit.
+void put(Units& units, int unit, std::string_view layout,
+         const std::vector<FmtValue>& values = {}) {
+  units.write(unit, format_line(layout, values));
+}
 
 // Rows or columns per unit of a range; a range of zero width maps every point to offset 0.
 float scale_factor(float cells, float lo, float hi) {
@@ -65,8 +73,7 @@ void plot_function(Units& units, int IUDAT, Grid& grid, const Function& f, float
     const float y = f.y[static_cast<std::size_t>(i - 1)];
     const GridCell c = grid_cell(x, y, XMIN, XMAX, YMIN, YMAX);
     grid[static_cast<std::size_t>(c.row - 1)][static_cast<std::size_t>(c.column - 1)] = f.symbol;
-    if (std::isfinite(x) && std::isfinite(y))
-      units.write(IUDAT, format_line("E12.5 1X E12.5", {x, y}));
+    if (std::isfinite(x) && std::isfinite(y)) put(units, IUDAT, "E12.5 1X E12.5", {x, y});
   }
 }
 
@@ -78,40 +85,38 @@ struct Texts {
 
 void write_block_heading(Units& units, int IUDAT, const Texts& t, float XMIN, float XMAX,
                          float YMIN, float YMAX) {
-  units.write(IUDAT, " BEGIN PLOT DATA. EXTRACT TO SUIT LOCAL PLOT PACKAGE.");
-  units.write(IUDAT, " PLOT DATA FROM FILES: ");
-  units.write(IUDAT, format_line("1X A26 ' AND ' A26", {t.file1, t.file2}));
-  units.write(IUDAT, " TITLE: ");
-  units.write(IUDAT, format_line("A80", {t.title}));
-  units.write(IUDAT, " HORIZONTAL AXIS: ");
-  units.write(IUDAT, format_line("A80", {t.xlab}));
-  units.write(IUDAT, " VERTICLE AXIS: ");
-  units.write(IUDAT, format_line("A80", {t.ylab}));
-  units.write(IUDAT, "     XMIN         XMAX         YMIN         YMAX    ");
-  units.write(IUDAT, format_line("4(1X E12.5)", {XMIN, XMAX, YMIN, YMAX}));
+  put(units, IUDAT, "' BEGIN PLOT DATA. EXTRACT TO SUIT LOCAL PLOT PACKAGE.'");
+  put(units, IUDAT, "' PLOT DATA FROM FILES: '");
+  put(units, IUDAT, "1X A26 ' AND ' A26", {t.file1, t.file2});
+  put(units, IUDAT, "' TITLE: '");
+  put(units, IUDAT, "A80", {t.title});
+  put(units, IUDAT, "' HORIZONTAL AXIS: '");
+  put(units, IUDAT, "A80", {t.xlab});
+  put(units, IUDAT, "' VERTICLE AXIS: '");
+  put(units, IUDAT, "A80", {t.ylab});
+  put(units, IUDAT, "'     XMIN         XMAX         YMIN         YMAX    '");
+  put(units, IUDAT, "4(1X E12.5)", {XMIN, XMAX, YMIN, YMAX});
 }
 
 void write_function_heading(Units& units, int IUDAT, int number, const Texts& t) {
-  units.write(IUDAT, format_line("' FUNCTION ' I1 ' ' A ' ' A", {number, t.xword, t.yword}));
+  put(units, IUDAT, "' FUNCTION ' I1 ' ' A ' ' A", {number, t.xword, t.yword});
 }
 
 // The page: four heading lines of 130 columns, the rulers, the fifty grid rows, the scale.
 void write_page(Units& units, int IUPLT, const Texts& t, const Grid& grid, float XMIN, float XMAX,
                 float YMIN, float YMAX) {
-  units.write(IUPLT, format_line("'1DATA FROM FILES: ' A26 ' AND ' A26 A55",
-                                 {t.file1, t.file2, pad("", 55)}));
-  units.write(IUPLT, format_line("' TITLE....' A80 A40", {t.title, pad("", 40)}));
-  units.write(IUPLT, format_line("' HORIZONTAL AXIS....' A80 A30", {t.xlab, pad("", 30)}));
-  units.write(IUPLT, format_line("' VERTICLE AXIS....' A80 A32", {t.ylab, pad("", 32)}));
-  units.write(IUPLT, format_line("1X E9.2 A101", {YMAX, RULER}));
+  put(units, IUPLT, "'1DATA FROM FILES: ' A26 ' AND ' A26 A55", {t.file1, t.file2, pad("", 55)});
+  put(units, IUPLT, "' TITLE....' A80 A40", {t.title, pad("", 40)});
+  put(units, IUPLT, "' HORIZONTAL AXIS....' A80 A30", {t.xlab, pad("", 30)});
+  put(units, IUPLT, "' VERTICLE AXIS....' A80 A32", {t.ylab, pad("", 32)});
+  put(units, IUPLT, "1X E9.2 A101", {YMAX, RULER});
   for (int row = 1; row <= PLOT_ROWS; ++row) {
     const std::string margin = row % 10 == 0 ? "-" : ".";
-    units.write(IUPLT,
-                format_line("9X A1 A100 '.'", {margin, grid[static_cast<std::size_t>(row - 1)]}));
+    put(units, IUPLT, "9X A1 A100 '.'", {margin, grid[static_cast<std::size_t>(row - 1)]});
   }
-  units.write(IUPLT, format_line("1X F9.5 A101", {YMIN, RULER}));
+  put(units, IUPLT, "1X F9.5 A101", {YMIN, RULER});
   const float XMID = (XMAX + XMIN) * 0.5f;
-  units.write(IUPLT, format_line("6X F8.3 43X F8.3 43X F8.3", {XMIN, XMID, XMAX}));
+  put(units, IUPLT, "6X F8.3 43X F8.3 43X F8.3", {XMIN, XMID, XMAX});
 }
 
 }  // namespace
@@ -156,7 +161,7 @@ void PRNPLT(Units& units, int IUDAT, int IUPLT, float XMIN, float XMAX, float YM
     plot_function(units, IUDAT, grid, f2, XMIN, XMAX, YMIN, YMAX);
   }
   write_page(units, IUPLT, t, grid, XMIN, XMAX, YMIN, YMAX);
-  units.write(IUDAT, " END PLOT DATA. EDIT TO SUIT LOCAL PLOT PACKAGE.");
+  put(units, IUDAT, "' END PLOT DATA. EDIT TO SUIT LOCAL PLOT PACKAGE.'");
 }
 
 }  // namespace granul
