@@ -62,6 +62,16 @@ std::map<std::string, std::pair<double, double>> unfolded(const std::vector<std:
   return out;
 }
 
+// The numbers after `mark` on the report lines that hold it, in report order.
+std::vector<double> figures(const std::vector<std::string>& report, const std::string& mark) {
+  std::vector<double> out;
+  for (const std::string& l : report) {
+    const std::size_t at = l.find(mark);
+    if (at != std::string::npos) out.push_back(std::stod(l.substr(at + mark.size())));
+  }
+  return out;
+}
+
 // The report from the first directory listing on: what follows from the scans themselves.
 std::vector<std::string> from_directory(const std::vector<std::string>& report) {
   for (std::size_t i = 0; i < report.size(); ++i) {
@@ -127,16 +137,42 @@ TEST(ImportTool, NistScanAgainstTheWholeBroadenedPatternRunsToTheEnd) {
   // The bundled example's run of the same specimen on the whole NIST windows.
   RunFolder example;
   for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) example.copy_example(name);
-  const auto bundled = unfolded(classic_run(example, "LAB6", "LAB6NC", "LAB6"));
+  const auto bundled_report = classic_run(example, "LAB6", "LAB6NC", "LAB6");
+  const auto bundled = unfolded(bundled_report);
   ASSERT_EQ(bundled.size(), 6u);
-  // The narrower windows lose more of the Lorentzian tails (the example's windows are 1.5 to
-  // 2.3 degrees wide): the unfolded breadths come out smaller, within a quarter of the
-  // example's.
+  // The windows of 1.1 degrees cut more of the Lorentzian tails than the example's whole NIST
+  // windows (1.5 to 2.3 degrees): the unfolded breadths come out smaller, within a quarter.
   for (const auto& [label, b] : bundled) {
     SCOPED_TRACE(label);
     ASSERT_EQ(imported.count(label), 1u);
     EXPECT_NEAR(imported.at(label).first, b.first, 0.25 * b.first);
     EXPECT_NEAR(imported.at(label).second, b.second, 0.25 * b.second);
+  }
+  // So the sizes come out larger, never smaller: by up to a quarter for the span/sum and FWHM
+  // cases, more for the second moments, which weigh the tails most.
+  const auto sizes = figures(report, " PARAMETER <D(A)> =");
+  const auto bundled_sizes = figures(bundled_report, " PARAMETER <D(A)> =");
+  ASSERT_EQ(sizes.size(), 9u);
+  ASSERT_EQ(bundled_sizes.size(), 9u);
+  for (std::size_t c = 0; c < 9; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c + 1));
+    const bool second_moment = c % 3 == 1;  // cases 2, 5, 8
+    EXPECT_GE(sizes[c], 0.95 * bundled_sizes[c]);
+    EXPECT_LE(sizes[c], (second_moment ? 1.6 : 1.25) * bundled_sizes[c]);
+  }
+  // Warren-Averbach: the three order pairs and all reflections, as in the example.
+  const auto effective = figures(report, "EFFECTIVE CRYSTALLITE SIZE");
+  const auto bundled_effective = figures(bundled_report, "EFFECTIVE CRYSTALLITE SIZE");
+  const auto strain = figures(report, "STRAIN AT L = 200 ANG");
+  const auto bundled_strain = figures(bundled_report, "STRAIN AT L = 200 ANG");
+  ASSERT_EQ(effective.size(), 4u);
+  ASSERT_EQ(bundled_effective.size(), 4u);
+  ASSERT_EQ(strain.size(), 4u);
+  for (std::size_t s = 0; s < 4; ++s) {
+    SCOPED_TRACE("subset " + std::to_string(s + 1));
+    EXPECT_GE(effective[s], 0.95 * bundled_effective[s]);
+    EXPECT_LE(effective[s], 1.4 * bundled_effective[s]);
+    EXPECT_NEAR(strain[s], bundled_strain[s], 0.35 * bundled_strain[s]);
   }
 }
 
