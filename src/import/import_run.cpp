@@ -200,8 +200,11 @@ std::string describe(const MeasuredPattern& p) {
          number_text(p.two_theta.front()) + " to " + number_text(p.two_theta.back()) + " degrees)";
 }
 
+// The title record: the pattern name first, since its first six characters head the reports.
 std::string title_of(const std::string& name, const MeasuredPattern& p) {
   const std::string own = p.title.empty() ? fs::path(p.source).filename().string() : p.title;
+  if (starts_with_ci(own, name) && (own.size() == name.size() || own[name.size()] == ' '))
+    return own;
   return pad(name, 6) + " " + own;
 }
 

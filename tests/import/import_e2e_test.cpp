@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/fixed_format.h"
 #include "support/e2e.h"
 
 namespace granul::test {
@@ -131,6 +132,10 @@ TEST(ImportTool, NistScanAgainstTheWholeBroadenedPatternRunsToTheEnd) {
   EXPECT_NE(out.find("      111  36.9000 -  37.9900   110 points, peak counts"), std::string::npos)
       << out;
 
+  // Titles and dates from the files, after the names the reports show (unless the title
+  // begins with it already).
+  EXPECT_EQ(dir.lines("NIST.IDL").at(0), pad("NIST   SRM 660c LaB6", 53) + "2020-10-28");
+  EXPECT_EQ(dir.lines("LAB6NC.IDL").at(0), "LAB6NC synthetic nano-LaB6 D=250 A e=0.0015, Cu Ka");
   const auto report = classic_run(dir, "NIST", "LAB6NC", "NIST");
   const auto imported = unfolded(report);
   EXPECT_EQ(imported.size(), 10u) << joined(report);
@@ -296,6 +301,59 @@ TEST(ImportTool, RoundTripOfTheGeneratorsPatternsThroughTextColumnsAndXrdml) {
   own_x.copy_example("LAB6NC.IDL");
   fs::copy_file(x / "LAB6.GIN", own_x / "LAB6.GIN");  // its R line selects 111
   EXPECT_EQ(report_x, from_directory(classic_run(own_x, "LAB6", "LAB6NC", "LAB6")));
+}
+
+// A Gaussian line of FWHM 0.2 degrees at 30 degrees on 100 counts per 0.01-degree step, 2 s
+// per point; nothing at 40 degrees.
+void write_one_line(const RunFolder& dir, const std::string& name) {
+  std::vector<std::string> lines = {"# one line"};
+  const double sigma = 0.2 / (2 * std::sqrt(2 * std::log(2.0)));
+  for (int i = 0; i <= 2000; ++i) {
+    const double tt = 25.0 + 0.01 * i;
+    const double counts = 100 + 5000 * std::exp(-0.5 * std::pow((tt - 30.0) / sigma, 2));
+    char line[64];
+    std::snprintf(line, sizeof line, "%.2f %.6f %.6f", tt, counts / 2, std::sqrt(counts) / 2);
+    lines.push_back(line);
+  }
+  dir.write(name, lines);
+}
+
+TEST(ImportTool, AWindowWithoutAPeakIsNamedAndWindowsFollowTheFwhm) {
+  RunFolder dir;
+  write_one_line(dir, "ref.xy");
+  write_one_line(dir, "bro.xy");
+  const std::string args =
+      "import --reference ref.xy --broadened bro.xy --wavelength 1.54 --peaks 30:111,40:200";
+  RunResult r = run_tool(dir, args + " --window 2");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string out = joined(r.console);
+  EXPECT_NE(out.find("      200  39.0000 -  41.0000 skipped\n          holds no peak in the "
+                     "reference pattern\n"
+                     "          holds no peak in the broadened pattern"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("      111  29.0000 -  31.0000   201 points"), std::string::npos) << out;
+  EXPECT_EQ(blocks_of(dir.lines("REF.IDL")).size(), 1u);
+  // Kept on request, with the warning.
+  r = run_tool(dir, args + " --window 2 --keep-overlaps --force");
+  out = joined(r.console);
+  EXPECT_NE(out.find("          warning: holds no peak in the reference pattern"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(blocks_of(dir.lines("REF.IDL")).size(), 2u);
+  // Ten times the FWHM of 0.2 degrees: 2 degrees, 201 points; no FWHM at 40 degrees.
+  r = run_tool(dir, args + " --window-fwhm 10 --force");
+  out = joined(r.console);
+  EXPECT_NE(
+      out.find("skipped 200: no peak with a measurable FWHM in the reference near 40 degrees"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("      111  29.0000 -  31.0000   201 points"), std::string::npos) << out;
+  // Rates with Poisson errors over 2 s: the counts and the time come back.
+  const auto blocks = blocks_of(dir.lines("REF.IDL"));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].tau, 2.0);
+  EXPECT_EQ(blocks[0].data.front(), "    100.00");
 }
 
 TEST(ImportTool, RefusalsLeaveNothingBehind) {
