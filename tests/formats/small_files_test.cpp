@@ -167,6 +167,10 @@ TEST(SmallFiles, BadInputIsRefusedWithFilePlaceAndReason) {
       {"block.cif",
        "data_x\n_pd_block_id x\nloop_ _pd_meas_2theta_scan _pd_meas_counts_total 10 5\n",
        "no data block data_y"},
+      {"zero.cif",
+       "data_x\n_diffrn_radiation_wavelength 0.0\nloop_ _pd_meas_2theta_scan _pd_meas_counts_total "
+       "10 5\n",
+       "zero.cif, line 2: the wavelength 0 angstrom is not positive"},
       {"open.ras", "*RAS_DATA_START\n*RAS_HEADER_START\n*RAS_HEADER_END\n*RAS_INT_START\n10 1 1\n",
        "no *RAS_INT_END"},
       {"notzip.rasx", std::string("PK\x03\x04", 4) + "garbage", "not a readable zip archive"},
