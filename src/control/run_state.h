@@ -208,6 +208,9 @@ struct RunState {
 
   Console console;
   Units units;
+  // Threads the direct deconvolution may use (0: as suits the machine and the table length);
+  // runs side by side in a batch each take their share.
+  int threads = 0;
 };
 
 // The start values of a run (program start, before the dialogue).

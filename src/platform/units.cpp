@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 namespace granul {
 
@@ -21,7 +22,7 @@ std::string trimmed(const std::string& name) {
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+  throw std::runtime_error(what + " " + path + ": " + std::generic_category().message(error));
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -90,7 +91,7 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   if (is_open(unit)) close(unit);
   File f;
   f.name = trimmed(path);
-  f.path = f.name;
+  f.path = path_of(unit, f.name);
   const int flags = mode == OpenMode::Old   ? O_RDONLY
                     : mode == OpenMode::New ? O_RDWR | O_CREAT | O_EXCL
                                             : O_RDWR | O_CREAT;
@@ -115,6 +116,13 @@ void Units::open_memory(int unit, const std::string& name, std::vector<std::stri
   f.name = name;
   f.lines = std::move(lines);
   files_[unit] = std::move(f);
+}
+
+std::string Units::path_of(int unit, const std::string& name) const {
+  const auto own = unit_folders_.find(unit);
+  const std::string& folder = own != unit_folders_.end() ? own->second : folder_;
+  if (folder.empty() || name.empty() || name[0] == '/') return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool Units::is_open(int unit) const { return files_.count(unit) != 0; }

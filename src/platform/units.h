@@ -27,6 +27,11 @@ class Units {
   // A unit whose lines live only in memory (tests): `lines` is its content, read from the start.
   void open_memory(int unit, const std::string& name, std::vector<std::string> lines = {});
 
+  // Where the files lie on disk: a unit's own folder, else the folder of the run; empty (the
+  // start) is the working directory. Names stay as opened; only the path they lead to changes.
+  void set_folder(std::string folder) { folder_ = std::move(folder); }
+  void set_unit_folder(int unit, std::string folder) { unit_folders_[unit] = std::move(folder); }
+
   bool is_open(int unit) const;
   void close(int unit, bool keep = true);
   void rewind(int unit);
@@ -60,7 +65,11 @@ class Units {
   void sync(File& f);
   void changed_from(File& f, std::size_t line);
 
+  std::string path_of(int unit, const std::string& name) const;
+
   std::map<int, File> files_;
+  std::string folder_;
+  std::map<int, std::string> unit_folders_;
 };
 
 }  // namespace granul
