@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -279,11 +280,19 @@ class Writer {
  private:
   bool step(const Item& it) {
     switch (it.kind) {
-      case Item::LITERAL: put(it.text); return true;
-      case Item::BLANKS: ++skipped_; return true;
-      case Item::SLASH: end_line(); return true;
-      case Item::GROUP: return run(it.items);
-      case Item::DATA: break;
+      case Item::LITERAL:
+        put(it.text);
+        return true;
+      case Item::BLANKS:
+        ++skipped_;
+        return true;
+      case Item::SLASH:
+        end_line();
+        return true;
+      case Item::GROUP:
+        return run(it.items);
+      case Item::DATA:
+        break;
     }
     if (!values_left()) return false;
     put(edit(it, values_[next_++]));
@@ -339,12 +348,18 @@ std::size_t reversion_point(const std::vector<Item>& items) {
   return 0;
 }
 
-std::string without_blanks(std::string_view s) {
-  std::string r;
+// The field without its blanks: a view of it when its blanks are only around it (the usual
+// right-justified field), else a copy kept in `store`.
+std::string_view without_blanks(std::string_view s, std::string& store) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  if (s.find(' ') == std::string_view::npos) return s;
+  store.clear();
   for (char c : s) {
-    if (c != ' ') r += c;
+    if (c != ' ') store += c;
   }
-  return r;
+  return store;
 }
 
 bool all_digits(std::string_view s) {
@@ -371,12 +386,29 @@ bool parse_int(std::string_view s, int& out) {
   return true;
 }
 
+// "[-]digits" "e" "[-]digits" to the nearest float, as strtof rounds it, locale-free. A value
+// beyond the float range is left to strtof itself, which keeps its underflow to a tiny or zero
+// value and its overflow to infinity (refused).
+bool decimal_to_float(const std::string& text, float& out) {
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  if (ec == std::errc::result_out_of_range) {
+    out = std::strtof(text.c_str(), nullptr);
+  } else if (ec != std::errc() || ptr != end) {
+    return false;
+  }
+  return std::isfinite(out);
+}
+
 // A real number: sign, digits with an optional point, an optional exponent (E or D with an
 // optional sign, or a sign alone). Without a typed point, d decimals are implied.
 bool parse_real(std::string_view s, int d, float& out) {
   std::size_t i = 0;
   std::string text;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') text += '-';  // from_chars takes no plus sign
+    ++i;
+  }
   std::string digits;
   int decimals = -1;
   for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
@@ -403,10 +435,12 @@ bool parse_real(std::string_view s, int d, float& out) {
     if (negative) exponent = -exponent;
   }
   exponent -= decimals >= 0 ? decimals : d;
-  text += digits + "e" + std::to_string(exponent);
-  errno = 0;
-  out = std::strtof(text.c_str(), nullptr);
-  return std::isfinite(out);
+  text += digits;
+  text += 'e';
+  char power[24];
+  const auto end = std::to_chars(power, power + sizeof power, exponent).ptr;
+  text.append(power, end);
+  return decimal_to_float(text, out);
 }
 
 }  // namespace
@@ -468,24 +502,29 @@ std::string free_format(const std::vector<FmtValue>& items) {
 FieldReader::FieldReader(std::string_view record, std::string source, int line_number)
     : record_(record), source_(std::move(source)), line_(line_number) {}
 
+FieldReader::FieldReader(std::string&& record, std::string source, int line_number)
+    : owned_(std::move(record)), record_(owned_), source_(std::move(source)), line_(line_number) {}
+
+// The part of the next w columns that the record holds; columns beyond its end are blanks.
 std::string_view FieldReader::take(int w) {
   const std::size_t first = static_cast<std::size_t>(col_ - 1);
-  const std::size_t end = first + static_cast<std::size_t>(std::max(w, 0));
-  if (record_.size() < end) record_.resize(end, ' ');  // read as if padded with blanks
   col_ += std::max(w, 0);
-  return std::string_view(record_).substr(first, end - first);
+  if (first >= record_.size()) return {};
+  return record_.substr(first, static_cast<std::size_t>(std::max(w, 0)));
 }
 
 void FieldReader::fault(int first, int w, std::string_view field, std::string_view text) const {
   throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): '" + std::string(text) + "' is not a number");
+                   std::string(field) + "): '" + pad(text, static_cast<std::size_t>(w)) +
+                   "' is not a number");
 }
 
 int FieldReader::I(int w, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
-  const std::string s = without_blanks(text);
+  std::string store;
+  const std::string_view s = without_blanks(text, store);
   int v = 0;
   if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text);
   return v;
@@ -494,13 +533,14 @@ int FieldReader::I(int w, std::string_view field) {
 float FieldReader::F(int w, int d, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
-  const std::string s = without_blanks(text);
+  std::string store;
+  const std::string_view s = without_blanks(text, store);
   float v = 0.0f;
   if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text);
   return v;
 }
 
-std::string FieldReader::A(int w) { return std::string(take(w)); }
+std::string FieldReader::A(int w) { return pad(take(w), static_cast<std::size_t>(std::max(w, 0))); }
 
 void FieldReader::X(int n) { take(n); }
 

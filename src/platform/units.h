@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace granul {
@@ -38,6 +39,8 @@ class Units {
   void endfile(int unit);  // the file ends at the current position
   // The next line, or nothing at the end of the file.
   std::optional<std::string> read(int unit);
+  // The same line in place, without a copy: valid until the unit is next written or closed.
+  std::optional<std::string_view> read_view(int unit);
   // Writes one line at the current position; it becomes the last line of the file.
   void write(int unit, const std::string& line);
   int line_number(int unit) const;  // number of the line last read or written, from 1
