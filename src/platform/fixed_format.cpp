@@ -3,11 +3,13 @@
 #include "platform/fixed_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -154,13 +156,17 @@ struct Decimal {
 
 Decimal exact_decimal(double x) {
   int e = 0;
-  std::frexp(x, &e);
-  // The lowest bit of a double is 2^(e-53); that many decimals write the value exactly.
-  const int places = std::max(0, 53 - e);
+  const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
+  // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
+  // decimals write the value exactly (a float widened needs far fewer than 53 - e).
+  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+  const int places = m == 0 ? 0 : std::max(0, 53 - e - std::countr_zero(m));
   // At most 309 digits before the point and 1127 after it.
+  // With all its places the fixed form is exact, so any correct conversion gives these digits.
   std::string s(1600, '\0');
-  const int n = std::snprintf(s.data(), s.size(), "%.*f", places, std::fabs(x));
-  s.resize(static_cast<std::size_t>(std::clamp(n, 0, 1599)));
+  const auto written =
+      std::to_chars(s.data(), s.data() + s.size(), std::fabs(x), std::chars_format::fixed, places);
+  s.resize(static_cast<std::size_t>(written.ptr - s.data()));
   const std::size_t dot = s.find('.');
   Decimal r;
   r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
@@ -386,14 +392,14 @@ bool parse_int(std::string_view s, int& out) {
   return true;
 }
 
-// "[-]digits" "e" "[-]digits" to the nearest float, as strtof rounds it, locale-free. A value
-// beyond the float range is left to strtof itself, which keeps its underflow to a tiny or zero
-// value and its overflow to infinity (refused).
-bool decimal_to_float(const std::string& text, float& out) {
+// A decimal number to the nearest float, as strtof rounds it, locale-free. A value beyond the
+// float range is left to strtof itself (on the text without a point), which keeps its underflow
+// to a tiny or zero value and its overflow to infinity, refused.
+bool decimal_to_float(std::string_view text, float& out) {
   const char* const end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, out);
   if (ec == std::errc::result_out_of_range) {
-    out = std::strtof(text.c_str(), nullptr);
+    out = std::strtof(std::string(text).c_str(), nullptr);
   } else if (ec != std::errc() || ptr != end) {
     return false;
   }
@@ -404,29 +410,31 @@ bool decimal_to_float(const std::string& text, float& out) {
 // optional sign, or a sign alone). Without a typed point, d decimals are implied.
 bool parse_real(std::string_view s, int d, float& out) {
   std::size_t i = 0;
-  std::string text;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') text += '-';  // from_chars takes no plus sign
-    ++i;
-  }
-  std::string digits;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t digits_begin = i;
+  int count = 0;
   int decimals = -1;
   for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
     if (s[i] == '.') {
       decimals = 0;
     } else {
-      digits += s[i];
+      ++count;
       if (decimals >= 0) ++decimals;
     }
   }
-  if (digits.empty()) return false;
+  if (count == 0) return false;
+  const std::size_t digits_end = i;
   long exponent = 0;
+  bool as_typed = decimals >= 0 && s[0] != '+';  // a form from_chars reads as it stands
   if (i < s.size()) {
     if (std::toupper(static_cast<unsigned char>(s[i])) == 'E' ||
         std::toupper(static_cast<unsigned char>(s[i])) == 'D') {
+      as_typed = as_typed && std::toupper(static_cast<unsigned char>(s[i])) == 'E';
       ++i;
     } else if (s[i] != '+' && s[i] != '-') {
       return false;
+    } else {
+      as_typed = false;  // an exponent of a sign alone
     }
     const bool negative = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -434,8 +442,18 @@ bool parse_real(std::string_view s, int d, float& out) {
     for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
     if (negative) exponent = -exponent;
   }
+  if (as_typed) {
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec == std::errc() && ptr == s.data() + s.size()) return std::isfinite(out);
+  }
+  // Implied decimals, a D or a sign alone before the exponent, a plus sign, or a value beyond
+  // the float range: the digits and a power of ten.
+  std::string text;
+  if (s[0] == '-') text += '-';
+  for (std::size_t k = digits_begin; k < digits_end; ++k) {
+    if (s[k] != '.') text += s[k];
+  }
   exponent -= decimals >= 0 ? decimals : d;
-  text += digits;
   text += 'e';
   char power[24];
   const auto end = std::to_chars(power, power + sizeof power, exponent).ptr;
