@@ -121,7 +121,7 @@ void fill(Window& w, const MeasuredPattern& p, WindowValues& out, const char* wh
     w.notes.push_back(
         std::string(which) + ": " + std::to_string(out.interpolated) + " of " +
         std::to_string(w.points) + " points resampled by linear interpolation onto a step of " +
-        number_text(w.step) + " between " + range_text(w.two_theta(0), w.two_theta(w.points - 1)));
+        number_text(w.step) + " over " + range_text(w.two_theta(0), w.two_theta(w.points - 1)));
   }
 }
 
