@@ -13,7 +13,7 @@ int cli_main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = 0;
   // Each tool's registration, one line each:
-  (void)status;
+  add_view_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
