@@ -255,12 +255,10 @@ std::string escape_xml(std::string_view text) {
 std::vector<double> nice_ticks(double lo, double hi, int target) {
   if (!(hi > lo) || !std::isfinite(hi - lo)) return {};
   const double raw = (hi - lo) / std::max(target - 1, 1);
+  // The round step nearest to the raw one on a log scale: 1, 2, 5 or 10 times a power of ten.
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
-  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-    step = m * power;
-    if (step >= raw) break;
-  }
+  const double r = raw / power;
+  const double step = power * (r < 1.4142 ? 1.0 : r < 3.1623 ? 2.0 : r < 7.0711 ? 5.0 : 10.0);
   std::vector<double> ticks;
   const double tolerance = step * 1e-9;
   for (double n = std::ceil((lo - tolerance) / step); n * step <= hi + tolerance; n += 1.0) {
