@@ -37,7 +37,7 @@ const char* const STYLE = R"(<style>
 body{font-family:sans-serif;margin:24px auto;max-width:1100px;color:#222;padding:0 16px}
 h1{font-size:24px;margin-bottom:4px}h2{font-size:19px;margin-top:32px;border-bottom:1px solid #ccc}
 table{border-collapse:collapse;margin:8px 0 16px}td,th{border:1px solid #ccc;padding:3px 8px}
-th{background:#f2f2f2;text-align:left}td.n{text-align:right;font-variant-numeric:tabular-nums}
+th{background:#f2f2f2;text-align:left}td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 figure{margin:16px 0;page-break-inside:avoid}figcaption{font-size:13px;color:#555}
 svg.granul-plot{max-width:100%;height:auto;border:1px solid #ddd}
 pre{font-size:11px;line-height:1.2;overflow-x:auto;background:#fafafa;padding:8px}
