@@ -16,6 +16,7 @@ int cli_main(int argc, char** argv) {
   add_import_command(app, status);
   add_run_command(app, status);
   add_batch_command(app, status);
+  add_view_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

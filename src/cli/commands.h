@@ -16,5 +16,6 @@ int cli_main(int argc, char** argv);
 void add_import_command(CLI::App& app, int& status);  // in src/import/
 void add_run_command(CLI::App& app, int& status);     // in src/run/
 void add_batch_command(CLI::App& app, int& status);   // in src/batch/
+void add_view_command(CLI::App& app, int& status);    // in src/view/
 
 }  // namespace granul
