@@ -188,13 +188,17 @@ void ask_method(Dialogue& d, int& special_lines) {
 
 enum class Decision { Go, Repeat };
 
+// The three lines are shown again after an answer that is none of G, R and Q; the two empty
+// lines only the first time.
 Decision confirm(Dialogue& d) {
-  for (;;) {
+  for (bool first = true;; first = false) {
     d.rs.console.write(" If you wish to proceed with the run answer \"G\"");
     d.rs.console.write(" If you wish to repeat the data entry answer \"R\"");
     d.rs.console.write(" If you wish to bail out, i.e. quit, answer \"Q\"");
-    d.rs.console.write("");
-    d.rs.console.write("");
+    if (first) {
+      d.rs.console.write("");
+      d.rs.console.write("");
+    }
     ++d.answers;
     const std::string answer = d.rs.console.read("proceed, repeat or quit (G, R or Q)");
     const char c = answer.empty() ? ' ' : answer[0];

@@ -8,6 +8,8 @@
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
 #include "profile/pipeline.h"
+#include "sizestrain/survey.h"
+#include "sizestrain/warren.h"
 #include "platform/errors.h"
 
 namespace granul {
@@ -54,6 +56,8 @@ void run_phases(RunState& rs) {
   }
   DETDS(rs);
   PURPRO(rs);
+  SURVEY(rs);
+  DRIVER(rs);
   end_of_run(rs);
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "control/results.h"
 #include "platform/complex.h"
 #include "platform/fixed_format.h"
 #include "platform/console.h"
@@ -208,6 +209,7 @@ struct RunState {
 
   Console console;
   Units units;
+  RunResults results;  // the headline figures, for the tools
 };
 
 // The start values of a run (program start, before the dialogue).

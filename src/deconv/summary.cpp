@@ -144,6 +144,24 @@ void plot_values(RunState& rs) {
   }
 }
 
+// The pair's headline figures for the tools.
+void keep_result(RunState& rs, int K) {
+  const RecordIO& io = rs.IO;
+  ReflectionResult res;
+  res.label = rs.CRCRD7.HKLLAB;
+  res.SCEN = io.SCEN;
+  res.STHL = io.STHL;
+  res.CTHL = io.CTHL;
+  res.BINTU = io.BINTU;
+  res.FWHMU = io.FWHMU;
+  res.SPSMU = io.SPSMU;
+  res.SMOMU = io.SMOMU;
+  res.XCENU = rs.CNTRD.XCENU;
+  res.NCOEF = K;
+  for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
+  rs.results.reflections.push_back(std::move(res));
+}
+
 }  // namespace
 
 void SAVCOF(RunState& rs) {
@@ -160,6 +178,7 @@ void SAVCOF(RunState& rs) {
   }
   write_scratch_record(rs.units, rs.IO.LUSCR, record_of_pair(rs, K));
   plot_values(rs);
+  keep_result(rs, K);
 }
 
 }  // namespace granul

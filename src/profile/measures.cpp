@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pattern/scan_header.h"
 
@@ -44,20 +45,55 @@ float second_moment_breadth(const Table<float, 2048>& y, int n, float c, float A
   return std::sqrt(std::fabs(q)) * GFWHM / static_cast<float>(n - 1);
 }
 
+// The part of the last step beyond the half height, (h - y(j)) / (y(inner) - y(j)). Two equal
+// values there leave it undefined: it counts as 0 (the whole step) and `interpolated` is cleared.
+float half_step_fraction(float h, float yj, float y_inner, bool& interpolated) {
+  const float d = y_inner - yj;
+  if (d == 0.0f) {
+    interpolated = false;
+    return 0.0f;
+  }
+  return (h - yj) / d;
+}
+
 // Warning lines for a profile that cannot be measured soundly.
 void warn_profile(RunState& rs, const char* which, const std::string& label, float area,
-                  float height) {
+                  bool interpolated) {
   if (!(area > 0.0f)) {
     report(rs,
            "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS NO POSITIVE AREA: ITS CENTROID '"
            " 'AND BREADTHS ARE NOT MEANINGFUL.'",
            {std::string(which), label});
-  } else if (!(height > 0.0f)) {
+  }
+  if (!interpolated) {
     report(rs,
-           "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') IS ZERO AT ITS CENTROID: ITS FULL '"
-           " 'WIDTH AT HALF MAXIMUM IS SET TO ZERO.'",
+           "1X 'WARNING - THE HALF WIDTH OF THE ' A ' PROFILE OF (' A12 ') COULD NOT BE '"
+           " 'INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS.'",
            {std::string(which), label});
   }
+}
+
+// What a measure could not do as written, for the warning lines after the breadth table.
+struct ProfileNotes {
+  bool interpolated = true;  // both half-height crossings interpolated
+  int outside = 0;           // the centre index, when the centroid lies outside the profile
+};
+
+// The one-based index of the point nearest a centroid, kept inside the profile: a profile with
+// negative parts can put its centroid outside it.
+int centre_index(float centroid, int n, ProfileNotes& notes) {
+  const int ip = nearest_int(centroid) + 1;
+  if (ip >= 1 && ip <= n) return ip;
+  notes.outside = std::clamp(ip, 1, n);
+  return notes.outside;
+}
+
+void warn_outside(RunState& rs, const char* which, const std::string& label, int ip) {
+  if (ip == 0) return;
+  report(rs,
+         "1X 'WARNING - THE CENTROID OF THE ' A ' PROFILE OF (' A12 ') LIES OUTSIDE ' "
+         "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
+         {std::string(which), label, ip});
 }
 
 void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,
@@ -82,20 +118,16 @@ void breadth_table(RunState& rs) {
 
 }  // namespace
 
-void PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& width) {
-  if (!(height > 0.0f)) {
-    width = 0.0f;
-    return;
-  }
-  // With a positive height every divisor below is positive: y(ip) = height > h >= y(j).
+bool PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& width) {
   const float h = 0.5f * height;
+  bool interpolated = true;
   float wl = 0.0f;
   bool found = false;
   for (int i = 1; i <= ip - 1 && !found; ++i) {
     const int j = ip - i;
     wl = wl + 1.0f;
     if (y(j) <= h) {
-      wl = wl - (h - y(j)) / (y(j + 1) - y(j));
+      wl = wl - half_step_fraction(h, y(j), y(j + 1), interpolated);
       found = true;
     }
   }
@@ -106,15 +138,19 @@ void PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& wid
     const int j = ip + i;
     wr = wr + 1.0f;
     if (y(j) <= h) {
-      wr = wr - (h - y(j)) / (y(j - 1) - y(j));
+      wr = wr - half_step_fraction(h, y(j), y(j - 1), interpolated);
       found = true;
     }
   }
   if (!found) wr = static_cast<float>(n - ip);
   width = (wl + wr) / static_cast<float>(n - 1);
+  return interpolated;
 }
 
-void PEAKAN(RunState& rs, int& ipr, int& ipb) {
+namespace {
+
+// PEAKAN, also handing back what the warning lines must say.
+std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, int& ipr, int& ipb) {
   RecordIO& io = rs.IO;
   const RecordRECRD9& r9 = rs.RECRD9;
   const int n = r9.NPTS;
@@ -128,14 +164,15 @@ void PEAKAN(RunState& rs, int& ipr, int& ipb) {
   io.SMOMB = second_moment_breadth(r9.BROY, n, io.CENB, bro.area, io.GFWHM);
   io.AREAR = io.AREAR * rs.RECRD7.DELTT;
   io.AREAB = io.AREAB * rs.RECRD7.DELTT;
-  ipr = nearest_int(io.CENR) + 1;
-  ipb = nearest_int(io.CENB) + 1;
+  ProfileNotes nr, nb;
+  ipr = centre_index(io.CENR, n, nr);
+  ipb = centre_index(io.CENB, n, nb);
   const float hr = r9.REFY(ipr);
   const float hb = r9.BROY(ipb);
   io.BINTR = io.AREAR / std::max(hr, HEIGHT_FLOOR);
   io.BINTB = io.AREAB / std::max(hb, HEIGHT_FLOOR);
-  PEAKHM(hr, n, ipr, r9.REFY, io.FWHMR);
-  PEAKHM(hb, n, ipb, r9.BROY, io.FWHMB);
+  nr.interpolated = PEAKHM(hr, n, ipr, r9.REFY, io.FWHMR);
+  nb.interpolated = PEAKHM(hb, n, ipb, r9.BROY, io.FWHMB);
   const float r = (rs.RECRD7.TTEND - rs.RECRD7.TTBEG) * RAD_PER_DEG;
   io.FWHMR = io.FWHMR * r;
   io.FWHMB = io.FWHMB * r;
@@ -143,7 +180,12 @@ void PEAKAN(RunState& rs, int& ipr, int& ipb) {
   io.SMOMB = io.SMOMB * r;
   io.BINTR = io.BINTR * RAD_PER_DEG;
   io.BINTB = io.BINTB * RAD_PER_DEG;
+  return {nr, nb};
 }
+
+}  // namespace
+
+void PEAKAN(RunState& rs, int& ipr, int& ipb) { measure_pair(rs, ipr, ipb); }
 
 void CENTRD(RunState& rs) {
   RecordIO& io = rs.IO;
@@ -158,7 +200,7 @@ void CENTRD(RunState& rs) {
   rs.CNTRD.ICENR = nearest_int(io.CENR);
   rs.CNTRD.ICENB = nearest_int(io.CENB);
   int ipr = 0, ipb = 0;
-  PEAKAN(rs, ipr, ipb);
+  const auto [nr, nb] = measure_pair(rs, ipr, ipb);
 
   const int r = io.IREF;
   RecordEMERG& em = rs.EMERG;
@@ -166,13 +208,15 @@ void CENTRD(RunState& rs) {
   em.SCENR(r) = io.CENR * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
   em.S2REF(r) = em.SCENR(r) * em.SCENR(r);
   em.SCENB(r) = io.CENB * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
-  // A reference without a half-maximum width (warned below) has no relative excess width.
-  em.RFWHM(r) = em.FWREF(r) > 0.0f ? (io.FWHMB - em.FWREF(r)) / em.FWREF(r) : 0.0f;
+  // A reference width of exactly 0 leaves the relative excess width undefined: it is 0.
+  em.RFWHM(r) = em.FWREF(r) != 0.0f ? (io.FWHMB - em.FWREF(r)) / em.FWREF(r) : 0.0f;
 
   breadth_table(rs);
   const std::string& label = rs.EMERGC.LABELS(r, 1);
-  warn_profile(rs, "REFERENCE", label, ref.area, r9.REFY(ipr));
-  warn_profile(rs, "BROADENED", label, bro.area, r9.BROY(ipb));
+  warn_outside(rs, "REFERENCE", label, nr.outside);
+  warn_profile(rs, "REFERENCE", label, ref.area, nr.interpolated);
+  warn_outside(rs, "BROADENED", label, nb.outside);
+  warn_profile(rs, "BROADENED", label, bro.area, nb.interpolated);
 }
 
 void PEAKAS(RunState& rs, float& area, int& ip) {
@@ -191,19 +235,14 @@ void PEAKAS(RunState& rs, float& area, int& ip) {
   io.CTHL = std::sqrt(std::max(1.0f - sin_theta * sin_theta, 0.0f)) / WAVLEN;
   const float g = static_cast<float>(rs.EMERG.NPTSR(r)) * rs.EMERG.DTHR(r) * 2.0f;
 
-  ip = nearest_int(rs.CNTRD.XCENU) + 1;
-  if (ip < 1 || ip > N) {  // only a profile with negative parts can put it there
-    ip = std::clamp(ip, 1, N);
-    report(rs,
-           "1X 'WARNING - THE CENTROID OF THE UNFOLDED PROFILE OF (' A12 ') LIES OUTSIDE ' "
-           "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
-           {label, ip});
-  }
+  ProfileNotes notes;
+  ip = centre_index(rs.CNTRD.XCENU, N, notes);
+  warn_outside(rs, "UNFOLDED", label, notes.outside);
   const float height = u(ip);
-  warn_profile(rs, "UNFOLDED", label, area, height);
   io.SMOMU = second_moment_breadth(u, N, rs.CNTRD.XCENU, area, io.GFWHM);
   io.BINTU = area / std::max(static_cast<float>(N - 1) * height, HEIGHT_FLOOR);
-  PEAKHM(height, N, ip, u, io.FWHMU);
+  notes.interpolated = PEAKHM(height, N, ip, u, io.FWHMU);
+  warn_profile(rs, "UNFOLDED", label, area, notes.interpolated);
   float s = 0.5f;
   for (int I = 2; I <= rs.FOUR.NSTOK; ++I) s = s + rs.FOUR.FCOEF(I);
   io.SPSMU = 0.5f / std::max(s, COEF_SUM_FLOOR);

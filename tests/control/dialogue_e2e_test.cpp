@@ -205,10 +205,15 @@ TEST(RunDialogue, RepeatAsksEverythingAgainAndQuitStops) {
   ASSERT_GE(p1, 0);
   // NSTOK can only be lowered further: the second pass shows 60 as default and maximum.
   EXPECT_GE(find_line(c, " Set no. of coeff. ? <default & max =  60> (I3)", p1), 0);
-  // An unknown answer shows the three lines again.
+  // An unknown answer shows the three lines again, without the two empty lines; the answer R
+  // then starts the second pass.
   const int confirm = find_line(c, " If you wish to proceed with the run answer \"G\"");
-  EXPECT_EQ(c[static_cast<std::size_t>(confirm) + 5],
-            " If you wish to proceed with the run answer \"G\"");
+  ASSERT_GE(confirm, 0);
+  expect_lines(c, static_cast<std::size_t>(confirm) + 5,
+               {" If you wish to proceed with the run answer \"G\"",
+                " If you wish to repeat the data entry answer \"R\"",
+                " If you wish to bail out, i.e. quit, answer \"Q\"", "", "",
+                " Prepare to enter GRANUL run parameters."});
   EXPECT_GE(find_line(c, " Enter the required reflections, one per line as  h k l  (3I4)."), 0);
   EXPECT_GE(find_line(c, "  terminate by entering  -99 for h"), 0);
   // The report holds the reflection list once for every pass.

@@ -2,13 +2,14 @@
 // breadth table's REF and BRO lines, the unfolded-profile measures, and the profiles that
 // cannot be measured soundly.
 #include "profile/measures.h"
-#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "support/run_state_fixture.h"
 
 namespace granul {
 namespace {
@@ -48,6 +49,7 @@ TEST(Peakhm, HalfMaximumInterpolatedOnBothSides) {
     std::vector<float> y;
     int ip;
     float width;
+    bool interpolated = true;
   };
   // Widths by hand, h = height / 2, n = 5 (four steps):
   const Case cases[] = {
@@ -59,14 +61,20 @@ TEST(Peakhm, HalfMaximumInterpolatedOnBothSides) {
       {"no left crossing", {4, 3, 4, 0, 0}, 3, 2.5f / 4},
       // never below 2 on the right: wr = n - ip = 2; left: 1 - 2/4.
       {"no right crossing", {0, 0, 4, 3, 4}, 3, 2.5f / 4},
-      // no height: no half maximum to seek.
-      {"zero height", {0, 0, 0, 0, 0}, 1, 0.0f},
+      // height 0, h = 0: left 2 - (0 + 2)/(1 + 2) = 4/3, right the same.
+      {"zero at the centre", {-2, 1, 0, 1, -2}, 3, (8.0f / 3) / 4},
+      // height -0.5, h = -0.25: left 2 - 0.75/3 = 1.75; right 2 - 0.75/2 = 1.625.
+      {"slightly negative at the centre", {-1, 2, -0.5f, 1, -1}, 3, 3.375f / 4},
+      // h = 0 met at once on both sides by a value equal to the centre's: whole steps, 1 + 1.
+      {"zero at the centre and its neighbours", {0, 0, 0, 0, 0}, 3, 2.0f / 4, false},
+      // a profile of zeros measured at its first point: no left side, one whole step right.
+      {"profile of zeros at its first point", {0, 0, 0, 0, 0}, 1, 1.0f / 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Table<float, 2048> y = table_of(c.y);
     float width = -1;
-    PEAKHM(y(c.ip), 5, c.ip, y, width);
+    EXPECT_EQ(PEAKHM(y(c.ip), 5, c.ip, y, width), c.interpolated);
     EXPECT_NEAR(width, c.width, 1e-6);
   }
 }
@@ -129,44 +137,32 @@ TEST(Centrd, BreadthTableAndStoredMeasures) {
   EXPECT_NEAR(em.RFWHM(1), (2.0 / 3 - 0.5) / 0.5, 1e-6);
 }
 
-TEST(Centrd, ProfilesWithoutIntensityGetAWarningAndZeroBreadths) {
-  struct Case {
-    const char* name;
-    std::vector<float> ref, bro;
-    std::string warning;
-  };
+TEST(Centrd, WarningsOnlyWhereAMeasureIsUndefined) {
   const std::string zero_area =
       " WARNING - THE BROADENED PROFILE OF (   1   1   1) HAS NO POSITIVE AREA: ITS CENTROID "
       "AND BREADTHS ARE NOT MEANINGFUL.";
-  const std::string zero_centre =
-      " WARNING - THE REFERENCE PROFILE OF (   1   1   1) IS ZERO AT ITS CENTROID: ITS FULL "
-      "WIDTH AT HALF MAXIMUM IS SET TO ZERO.";
-  const Case cases[] = {
-      {"broadened profile of zeros", {0, 2, 4, 2, 0}, {0, 0, 0, 0, 0}, zero_area},
-      // two peaks with the centroid (position 2) in the empty valley between them
-      {"reference zero at its centroid", {0, 4, 0, 4, 0}, {0, 2, 4, 2, 0}, zero_centre},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto rs = measured_state(c.ref, c.bro);
-    CENTRD(*rs);
-    const std::vector<std::string>& lines = rs->units.lines(6);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[5], c.warning);
-    for (float v : {rs->IO.SMOMR, rs->IO.SMOMB, rs->IO.FWHMR, rs->IO.FWHMB, rs->IO.BINTB,
-                    rs->EMERG.RFWHM(1), rs->IO.CENB}) {
-      EXPECT_TRUE(std::isfinite(v));
-    }
-  }
-  auto rs = measured_state({0, 2, 4, 2, 0}, {0, 0, 0, 0, 0});
-  CENTRD(*rs);
-  EXPECT_EQ(rs->CNTRD.ICENB, 0);  // a profile of zeros has centroid 0
-  EXPECT_EQ(rs->IO.SMOMB, 0.0f);
-  EXPECT_EQ(rs->IO.FWHMB, 0.0f);
+  const std::string no_interpolation =
+      " WARNING - THE HALF WIDTH OF THE BROADENED PROFILE OF (   1   1   1) COULD NOT BE "
+      "INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS.";
+  // A broadened profile of zeros: centroid 0, centre index 1, no left side and one whole step
+  // on the right (1/4 of the 2-degree span); both warnings, every value finite.
+  auto zeros = measured_state({0, 2, 4, 2, 0}, {0, 0, 0, 0, 0});
+  CENTRD(*zeros);
+  const std::vector<std::string>& lines = zeros->units.lines(6);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], zero_area);
+  EXPECT_EQ(lines[6], no_interpolation);
+  EXPECT_EQ(zeros->CNTRD.ICENB, 0);
+  EXPECT_EQ(zeros->IO.SMOMB, 0.0f);  // 0/0: no second moment
+  EXPECT_FLOAT_EQ(zeros->IO.FWHMB, 0.25f * 2.0f * 0.017453292f);
+  // Two peaks with the centroid (position 2) in the empty valley between them: height 0,
+  // h = 0 met at the first points, wl = wr = 2 - 0/4 = 2: FWHM the whole 2-degree span, and
+  // no warning.
   auto valley = measured_state({0, 4, 0, 4, 0}, {0, 2, 4, 2, 0});
   CENTRD(*valley);
-  EXPECT_EQ(valley->IO.FWHMR, 0.0f);
-  EXPECT_EQ(valley->EMERG.RFWHM(1), 0.0f);  // no reference width to compare with
+  EXPECT_EQ(valley->units.lines(6).size(), 5u);
+  EXPECT_FLOAT_EQ(valley->IO.FWHMR, 1.0f * 2.0f * 0.017453292f);
+  EXPECT_NEAR(valley->EMERG.RFWHM(1), (0.5 - 1.0) / 1.0, 1e-6);
 }
 
 // An unfolded profile of N = 8 in REFY: 2 4 2 at elements 4, 5, 6 (positions 3, 4, 5).

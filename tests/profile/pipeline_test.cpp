@@ -172,7 +172,12 @@ TEST(Purpro, ReferenceOfBackgroundOnlyIsWarnedAndStaysFinite) {
     EXPECT_EQ(rs.FOUR.FREF(k), (Complex{0.0f, 0.0f})) << k;
     EXPECT_TRUE(std::isfinite(rs.FOUR.FBRO(k).re)) << k;
   }
-  EXPECT_EQ(rs.EMERG.RFWHM(1), 0.0f);
+  // Its FWHM counts one whole step right of point 1 (0 = 0 there, nothing to interpolate
+  // between), so the relative excess width is a finite number.
+  EXPECT_TRUE(
+      has(" WARNING - THE HALF WIDTH OF THE REFERENCE PROFILE OF (   1   1   1) COULD NOT BE "
+          "INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS."));
+  EXPECT_TRUE(std::isfinite(rs.EMERG.RFWHM(1)));
 }
 
 TEST(PlanEntry, FromTheReferenceHeader) {

@@ -1,0 +1,45 @@
+// The headline figures of a run, gathered as the run goes (per reflection, per integral-breadth
+// case, per Warren-Averbach subset) for the tools that pass them on to other software. The
+// classic program's files never depend on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace granul {
+
+struct ReflectionResult {
+  std::string label;                                 // 12 characters
+  float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
+  float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
+  float XCENU = 0;                                   // unfolded centroid, table steps from 0
+  int NCOEF = 0;
+  std::vector<float> FCOEF;  // the coefficients kept
+};
+
+struct CaseResult {
+  int K = 0;          // 1 to 9
+  std::string title;  // 25 characters
+  float D = 0;        // <D>, angstroms
+  float EPS = 0;      // epsilon
+  float SLOPE = 0, B = 0;
+};
+
+struct SubsetResult {
+  int ISET = 0;
+  std::vector<std::string> members;  // directory labels, in subset order
+  float DSIZE = 0;                   // effective crystallite size, angstroms
+  int IS = 0, IE = 0, IT = 0;        // fitted range of A(L); upper index of the strain average
+  float SLOPE = 0, B = 0;            // initial-slope line of A(L)
+  float average_strain = 0;
+  float strain50 = 0, strain100 = 0, strain200 = 0;
+  std::vector<float> AL, EPSL;  // L(n) = (n - 1) * 10 angstroms, n = 1..NSTOK
+};
+
+struct RunResults {
+  std::vector<ReflectionResult> reflections;
+  std::vector<CaseResult> cases;
+  std::vector<SubsetResult> subsets;
+};
+
+}  // namespace granul

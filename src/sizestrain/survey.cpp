@@ -1,0 +1,136 @@
+// SURVEY: three breadth measures of the unfolded profiles, each under a Cauchy, a Gauss and a
+// Cauchy-Gauss shape assumption, as straight lines against sin(theta)/lambda or its square.
+#include "sizestrain/survey.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "profile/least_squares.h"
+#include "sizestrain/readback.h"
+
+namespace granul {
+
+namespace {
+
+constexpr int LABEL_WIDTH = 25;          // case titles and axis labels, blank-filled on the right
+constexpr float CAUCHY_FLOOR = 1.0E-8f;  // smallest intercept 1/<D>
+constexpr float GAUSS_FLOOR = 1.0E-16f;  // smallest intercept 1/<D>**2
+
+enum class Measure { SpanOverSum, SecondMoment, Fwhm };
+enum class Shape { Cauchy, Gauss, CauchyGauss };
+
+struct Case {
+  const char* title;
+  const char* xlab;
+  const char* ylab;
+  Measure measure;
+  Shape shape;
+};
+
+const Case CASES[9] = {
+    {" SPANOSUM .. CAUCHY", " SIN(THETA)/LAMBDA", " SPANOSUM*COS FUN", Measure::SpanOverSum,
+     Shape::Cauchy},
+    {" SEC MOM  .. CAUCHY", " SIN(THETA)/LAMBDA", " SEC MOM*COS FUN", Measure::SecondMoment,
+     Shape::Cauchy},
+    {" FWHM     .. CAUCHY", " SIN(THETA)/LAMBDA", " FWHM*COS FUN", Measure::Fwhm, Shape::Cauchy},
+    {" SPANOSUM .. GAUSS", " (SIN(THETA)/LAMBDA)**2", " SPANOSUM*COS FUN SQUARED",
+     Measure::SpanOverSum, Shape::Gauss},
+    {" SEC MOM  .. GAUSS", " (SIN(THETA)/LAMBDA)**2", " SEC MOM*COS FUN SQUARED",
+     Measure::SecondMoment, Shape::Gauss},
+    {" FWHM     .. GAUSS", " (SIN(THETA)/LAMBDA)**2", " FWHM*COS FUN SQUARED", Measure::Fwhm,
+     Shape::Gauss},
+    {" SPANOSUM .. CAUCHY-GAUSS", " (SIN(THETA)/LAMBDA)**2", " SPANOSUM*COS FUN",
+     Measure::SpanOverSum, Shape::CauchyGauss},
+    {" SEC MOM  .. CAUCHY-GAUSS", " (SIN(THETA)/LAMBDA)**2", " SEC MOM*COS FUN",
+     Measure::SecondMoment, Shape::CauchyGauss},
+    {" FWHM     .. CAUCHY-GAUSS", " (SIN(THETA)/LAMBDA)**2", " FWHM*COS FUN", Measure::Fwhm,
+     Shape::CauchyGauss},
+};
+
+// The case's point for the reflection just read back.
+void point_of(const RunState& rs, const Case& c, float& x, float& y) {
+  const RecordIO& io = rs.IO;
+  const float breadth = c.measure == Measure::SpanOverSum    ? io.SPSMU
+                        : c.measure == Measure::SecondMoment ? io.SMOMU
+                                                             : io.FWHMU;
+  const float reciprocal = breadth * io.CTHL;  // the breadth in 1/angstrom
+  x = c.shape == Shape::Cauchy ? io.STHL : io.STHL * io.STHL;
+  y = c.shape == Shape::Gauss ? reciprocal * reciprocal : reciprocal;
+}
+
+struct SizeStrain {
+  float D = 0;    // <D>, angstroms
+  float EPS = 0;  // epsilon
+};
+
+SizeStrain size_and_strain(Shape shape, float SLOPE, float B, float WAVLEN) {
+  switch (shape) {
+    case Shape::Cauchy:
+      return {1.0f / std::max(B, CAUCHY_FLOOR), std::max(0.0f, 0.25f * SLOPE)};
+    case Shape::Gauss:
+      return {std::sqrt(1.0f / std::max(B, GAUSS_FLOOR)),
+              SLOPE < 0.0f ? 0.0f : 0.25f * std::sqrt(SLOPE)};
+    case Shape::CauchyGauss:
+      break;
+  }
+  return {1.0f / std::max(B, CAUCHY_FLOOR), std::max(0.0f, 0.25f * SLOPE / WAVLEN)};
+}
+
+// A fit with no finite line (points that leave it undefined) gives no figures: the case says
+// so in a line of its own and prints zeros.
+SizeStrain finite_or_zero(RunState& rs, int K, float SLOPE, float B, SizeStrain r) {
+  if (std::isfinite(SLOPE) && std::isfinite(B) && std::isfinite(r.D) && std::isfinite(r.EPS)) {
+    return r;
+  }
+  report(rs,
+         "/ ' CASE ' I2 ': THE STRAIGHT-LINE FIT HAS NO FINITE SLOPE OR INTERCEPT; ' "
+         "'<D> AND EPSILON ARE PRINTED AS ZERO.'",
+         {K});
+  return {0.0f, 0.0f};
+}
+
+void report_block(RunState& rs, int K, const Case& c, SizeStrain r) {
+  report(rs,
+         "/ ' CASE ' I2 2X A25 / ' PARAMETER <D(A)> =' F12.1 ' ANGSTROMS.' / "
+         "' PARAMETER EPSILON =' E12.5 / 2X ' FOR ' A6 '/' A6",
+         {K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+}
+
+void run_case(RunState& rs, int K) {
+  const Case& c = CASES[K - 1];
+  rs.units.rewind(rs.IO.LUSCR);
+  Table<float, 100> X, Y, VAR;
+  Table<float, 4> SC;
+  SC(1) = 0.0f;
+  SC(2) = -1.0E8f;
+  SC(3) = 0.0f;
+  SC(4) = -1.0E8f;
+  const int NREFS = rs.INPT.NREFS;
+  for (int J = 1; J <= NREFS; ++J) {
+    READBK(rs);
+    point_of(rs, c, X(J), Y(J));
+    VAR(J) = 1.0f;
+    SC(2) = std::max(SC(2), X(J));
+    SC(4) = std::max(SC(4), Y(J));
+  }
+  float SLOPE = 0, B = 0, VSLOPE = 0, VB = 0;
+  SOLVE(rs, X, Y, VAR, NREFS, SLOPE, B, VSLOPE, VB);
+  const SizeStrain r =
+      finite_or_zero(rs, K, SLOPE, B, size_and_strain(c.shape, SLOPE, B, rs.RECRD2.WAVLEN));
+  report_block(rs, K, c, r);
+  rs.results.cases.push_back({K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, SLOPE, B});
+  // PLTBMO here: X, Y, NREFS, SC, the case's abscissa label, ordinate label and title (each
+  // blank-filled to 25), SLOPE, B, TTLREF, TTLBRD.
+}
+
+}  // namespace
+
+void SURVEY(RunState& rs) {
+  for (int K = 1; K <= 9; ++K) {
+    if (rs.IO.LMETH(K) == 1) run_case(rs, K);
+  }
+  // PLTBMC here when LPLFCD = 1.
+}
+
+}  // namespace granul
