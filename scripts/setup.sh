@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what GRANUL needs to build and test, when it is missing (Debian 12).
 set -euo pipefail
-packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev libpugixml-dev
+packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev libpugixml-dev nlohmann-json3-dev
   libzip-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // Bruker BRML: a zip of XML. Experiment0/DataContainer.xml lists the raw-data members in scan
 // order; the first is read. Its DataViews say which field of each <Datum> line holds the
 // counting time, the absorption factor, the 2-theta axis and the recorded intensity.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/readers.h"
@@ -117,10 +118,14 @@ MeasuredPattern read_brml(std::string_view bytes, const std::string& name) {
     if (c.time >= 0 && p.two_theta.size() == 1) p.counting_time = field(f, c.time, d, where);
   }
   if (factors_applied(p.y, factors)) {
-    for (std::size_t i = 0; i < p.y.size(); ++i) p.y[i] /= factors[i];  // back to the counts
-    p.notes.push_back("the stored intensities hold the absorption factors; counts recovered");
+    // The count registered is y / f; its uncertainty scaled by f is sqrt(y f).
+    p.sigma.resize(p.y.size());
+    for (std::size_t i = 0; i < p.y.size(); ++i) p.sigma[i] = std::sqrt(std::max(p.y[i], 0.0) * factors[i]);
+    p.notes.push_back("the stored intensities already hold their absorption factors (up to " +
+                      number_text(*std::max_element(factors.begin(), factors.end())) + ")");
+  } else {
+    apply_attenuation(p, factors);
   }
-  apply_attenuation(p, factors);
   read_wavelengths(raw, p);
   p.date = std::string(trim(child(raw, "TimeStampStarted").child_value())).substr(0, 10);
   return p;

@@ -43,9 +43,12 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
       header_seen = true;  // a line of column names before the data, as spreadsheets write
       continue;
     }
+    // Before the first data line a fault means the file is of another kind.
+    const std::string kind =
+        p.two_theta.empty() ? "not a diffraction pattern of a known format: " : "";
     if (items.size() < 2 || items.size() > 3) {
       bad_input(name, where,
-                "expected 2-theta, intensity and an optional uncertainty, found " +
+                kind + "expected 2-theta, intensity and an optional uncertainty, found " +
                     std::to_string(items.size()) + " items");
     }
     if (columns == 0) columns = items.size();
@@ -58,7 +61,7 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
       const auto x = to_number(items[c]);
       if (!x)
         bad_input(name, where + ", column " + std::to_string(c + 1),
-                  quoted(items[c]) + " is not a number");
+                  kind + quoted(items[c]) + " is not a number");
       v[c] = *x;
     }
     p.two_theta.push_back(v[0]);
