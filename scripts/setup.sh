@@ -2,7 +2,7 @@
 # Installs what GRANUL needs to build and test, when it is missing (Debian 12).
 set -euo pipefail
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev libpugixml-dev nlohmann-json3-dev
-  libzip-dev)
+  libzip-dev libgsl-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
