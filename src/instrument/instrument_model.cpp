@@ -35,7 +35,8 @@ ojson law_json(const WidthLaw& l) {
 }
 
 ojson reflection_json(const ModelReflection& r) {
-  ojson j = {{"hkl", {r.hkl.h, r.hkl.k, r.hkl.l}}, {"bragg_two_theta", r.bragg}, {"used", r.used()}};
+  ojson j = {
+      {"hkl", {r.hkl.h, r.hkl.k, r.hkl.l}}, {"bragg_two_theta", r.bragg}, {"used", r.used()}};
   if (!r.used()) {
     j["reason"] = r.reason;
     return j;
@@ -84,8 +85,11 @@ WidthLaw law_of(const json& j) {
   const json& g = j.at("gauss_fwhm2");
   const json& l = j.at("lorentz_fwhm");
   const json& a = j.at("asymmetry");
-  return {g.at("U").get<double>(), g.at("V").get<double>(), g.at("W").get<double>(),
-          l.at("X").get<double>(),  l.at("Y").get<double>(),
+  return {g.at("U").get<double>(),
+          g.at("V").get<double>(),
+          g.at("W").get<double>(),
+          l.at("X").get<double>(),
+          l.at("Y").get<double>(),
           {a.at("A0").get<double>(), a.at("A1").get<double>(), a.at("A2").get<double>()}};
 }
 
@@ -152,9 +156,12 @@ std::string model_json(const InstrumentModel& m) {
   j["range"] = {m.range_lo, m.range_hi};
   std::size_t used = 0;
   for (const ModelReflection& r : m.reflections) used += r.used() ? 1 : 0;
-  j["fit"] = {{"iterations", m.iterations}, {"points", m.points},
-              {"parameters", m.parameters}, {"chi2", m.chi2},
-              {"reduced_chi2", m.reduced_chi2}, {"used", used},
+  j["fit"] = {{"iterations", m.iterations},
+              {"points", m.points},
+              {"parameters", m.parameters},
+              {"chi2", m.chi2},
+              {"reduced_chi2", m.reduced_chi2},
+              {"used", used},
               {"left_out", m.reflections.size() - used}};
   j["reflections"] = ojson::array();
   for (const ModelReflection& r : m.reflections) j["reflections"].push_back(reflection_json(r));

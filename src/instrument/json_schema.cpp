@@ -11,12 +11,13 @@ using nlohmann::json;
 
 std::string quote(const std::string& s) { return std::string(1, '\'').append(s).append(1, '\''); }
 
-const std::set<std::string> ANNOTATIONS = {"title", "description", "$schema", "$id", "$comment",
-                                           "$defs"};
+const std::set<std::string> ANNOTATIONS = {"title", "description", "$schema",
+                                           "$id",   "$comment",    "$defs"};
 const std::set<std::string> KEYWORDS = {
-    "type",    "properties", "required", "additionalProperties", "items", "minItems", "maxItems",
-    "enum",    "const",      "minimum",  "maximum", "exclusiveMinimum", "minLength", "oneOf",
-    "$ref"};
+    "type",      "properties", "required", "additionalProperties",
+    "items",     "minItems",   "maxItems", "enum",
+    "const",     "minimum",    "maximum",  "exclusiveMinimum",
+    "minLength", "oneOf",      "$ref"};
 
 class Validator {
  public:
@@ -45,7 +46,9 @@ class Validator {
   std::vector<std::string> errors;
 
  private:
-  void fail(const std::string& path, const std::string& what) { errors.push_back(path + ": " + what); }
+  void fail(const std::string& path, const std::string& what) {
+    errors.push_back(path + ": " + what);
+  }
 
   const json& resolve(const json& ref, const std::string& path) {
     static const json nothing = json::object();
@@ -127,7 +130,8 @@ class Validator {
     if (s.contains("maxItems") && d.size() > s["maxItems"].get<std::size_t>())
       fail(path, "more than " + s["maxItems"].dump() + " items");
     if (!s.contains("items")) return;
-    for (std::size_t i = 0; i < d.size(); ++i) check(s["items"], d[i], path + "/" + std::to_string(i));
+    for (std::size_t i = 0; i < d.size(); ++i)
+      check(s["items"], d[i], path + "/" + std::to_string(i));
   }
 
   void one_of(const json& options, const json& d, const std::string& path) {
@@ -136,8 +140,10 @@ class Validator {
     for (const json& o : options) {
       Validator v(root_);
       v.check(o, d, path);
-      if (v.errors.empty()) ++matching;
-      else if (first_errors.empty()) first_errors = v.errors;
+      if (v.errors.empty())
+        ++matching;
+      else if (first_errors.empty())
+        first_errors = v.errors;
     }
     if (matching == 1) return;
     if (matching == 0) {

@@ -20,7 +20,8 @@ std::vector<double> net_values(const std::vector<double>& tt, const std::vector<
     hi += y[n - 1 - i] / double(ends), x_hi += tt[n - 1 - i] / double(ends);
   }
   std::vector<double> net(n);
-  for (std::size_t i = 0; i < n; ++i) net[i] = y[i] - (lo + (hi - lo) * (tt[i] - x_lo) / (x_hi - x_lo));
+  for (std::size_t i = 0; i < n; ++i)
+    net[i] = y[i] - (lo + (hi - lo) * (tt[i] - x_lo) / (x_hi - x_lo));
   return net;
 }
 

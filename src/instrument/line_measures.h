@@ -8,11 +8,11 @@
 namespace granul {
 
 struct LineMeasures {
-  double height = 0;             // net, at the top
-  double top = 0;                // degrees 2-theta of the top
-  double fwhm = 0;               // degrees 2-theta; 0 when no half-maximum crossing is found
-  double integral_breadth = 0;   // net area over the height, degrees 2-theta
-  double centroid = 0;           // degrees 2-theta, of the net values
+  double height = 0;            // net, at the top
+  double top = 0;               // degrees 2-theta of the top
+  double fwhm = 0;              // degrees 2-theta; 0 when no half-maximum crossing is found
+  double integral_breadth = 0;  // net area over the height, degrees 2-theta
+  double centroid = 0;          // degrees 2-theta, of the net values
 };
 
 // The net values are the values less the straight line through the means of the first and the

@@ -16,14 +16,15 @@ std::vector<double> doublet_on(const WidthLaw& law, const Radiation& r,
   const SplitPseudoVoigt line(widths_at(law, position));
   const double tt2 = r.ratio > 0 ? ka2_position(r, position) : position;
   std::vector<double> v(tt.size());
-  for (std::size_t i = 0; i < tt.size(); ++i) v[i] = doublet_value(line, r.ratio, position, tt2, tt[i]);
+  for (std::size_t i = 0; i < tt.size(); ++i)
+    v[i] = doublet_value(line, r.ratio, position, tt2, tt[i]);
   return v;
 }
 
 }  // namespace
 
-ModelledLine modelled_line(const WidthLaw& law, const Radiation& r,
-                           const std::vector<double>& tt, double centroid) {
+ModelledLine modelled_line(const WidthLaw& law, const Radiation& r, const std::vector<double>& tt,
+                           double centroid) {
   ModelledLine m;
   // The doublet's own centroid lies ratio / (1 + ratio) of the way from K-alpha1 to K-alpha2.
   const double split = r.ratio > 0 ? ka2_position(r, centroid) - centroid : 0;

@@ -52,7 +52,8 @@ SplitPseudoVoigt::SplitPseudoVoigt(const LineWidths& w) {
   right_ = fwhm_ * (1 + a);
   // A pseudo-Voigt of FWHM H and height 1 has area H c; the two halves together have the area
   // (left + right) / 2 c = H c.
-  const double c = eta_ * 0.5 * std::numbers::pi + (1 - eta_) * 0.5 * std::sqrt(std::numbers::pi / LN2);
+  const double c =
+      eta_ * 0.5 * std::numbers::pi + (1 - eta_) * 0.5 * std::sqrt(std::numbers::pi / LN2);
   height_ = 1.0 / (fwhm_ * c);
 }
 

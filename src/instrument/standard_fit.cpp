@@ -11,7 +11,7 @@ namespace granul {
 
 namespace {
 
-constexpr std::size_t LAW_PARAMETERS = 8;  // U V W X Y A0 A1 A2
+constexpr std::size_t LAW_PARAMETERS = 8;   // U V W X Y A0 A1 A2
 constexpr std::size_t LINE_PARAMETERS = 4;  // position, area, b0, b1
 constexpr double STEP = 1e-5;               // finite-difference step, of a parameter's scale
 constexpr double POSITION_STEP = 1e-5;      // degrees
@@ -19,7 +19,9 @@ constexpr double LAW_SCALE[LAW_PARAMETERS] = {1e-4, 1e-4, 1e-4, 1e-3, 1e-3, 1e-2
 constexpr double MIN_AREA_SIGMAS = 10.0;  // an area less sure than this is too weak to use
 constexpr double CHECK_STEP = 0.25;       // degrees 2-theta between the angles a law is checked at
 
-double centre_of(const StandardWindow& w) { return 0.5 * (w.two_theta.front() + w.two_theta.back()); }
+double centre_of(const StandardWindow& w) {
+  return 0.5 * (w.two_theta.front() + w.two_theta.back());
+}
 
 void add_values(const LineFit& f, const Radiation& r, const std::vector<double>& tt, double* out) {
   const SplitPseudoVoigt line(f.widths);
@@ -36,7 +38,8 @@ LineFit first_guess(const StandardWindow& w, const Radiation& r) {
   const auto& tt = w.two_theta;
   const std::size_t n = tt.size(), ends = std::max<std::size_t>(3, n / 10);
   double lo = 0, hi = 0;
-  for (std::size_t i = 0; i < ends; ++i) lo += w.y[i] / double(ends), hi += w.y[n - 1 - i] / double(ends);
+  for (std::size_t i = 0; i < ends; ++i)
+    lo += w.y[i] / double(ends), hi += w.y[n - 1 - i] / double(ends);
   LineFit f;
   f.centre = centre_of(w);
   f.b0 = 0.5 * (lo + hi);
@@ -200,11 +203,12 @@ OwnFit fit_own(const StandardWindow& w, const Radiation& r) {
   LeastSquaresProblem p;
   p.points = w.y.size();
   p.weights = w.weight;
-  p.start = {guess.position, guess.area, guess.b0, guess.b1, guess.widths.gauss,
-             guess.widths.lorentz, guess.widths.asym};
+  p.start = {guess.position,     guess.area,           guess.b0,         guess.b1,
+             guess.widths.gauss, guess.widths.lorentz, guess.widths.asym};
   const auto line_of = [&](const std::vector<double>& x) {
-    return LineFit{x[0], x[1], x[2], x[3], guess.centre,
-                   {std::fabs(x[4]), std::fabs(x[5]), std::clamp(x[6], -0.9, 0.9)}};
+    return LineFit{x[0],         x[1],
+                   x[2],         x[3],
+                   guess.centre, {std::fabs(x[4]), std::fabs(x[5]), std::clamp(x[6], -0.9, 0.9)}};
   };
   p.residuals = [&](const std::vector<double>& x, std::vector<double>& f) {
     add_values(line_of(x), r, w.two_theta, f.data());
@@ -248,9 +252,12 @@ InstrumentFit fit_instrument(const std::vector<StandardWindow>& windows,
   const JointModel model(windows, r);
   LeastSquaresProblem p;
   p.points = model.points();
-  for (const StandardWindow& w : windows) p.weights.insert(p.weights.end(), w.weight.begin(), w.weight.end());
+  for (const StandardWindow& w : windows)
+    p.weights.insert(p.weights.end(), w.weight.begin(), w.weight.end());
   p.start = starting_point(start, own);
-  p.residuals = [&](const std::vector<double>& x, std::vector<double>& f) { model.residuals(x, f); };
+  p.residuals = [&](const std::vector<double>& x, std::vector<double>& f) {
+    model.residuals(x, f);
+  };
   p.jacobian = [&](const std::vector<double>& x, std::vector<double>& J) { model.jacobian(x, J); };
   p.max_iterations = 500;
   const LeastSquaresResult fit = fit_least_squares(p);
@@ -266,8 +273,8 @@ InstrumentFit fit_instrument(const std::vector<StandardWindow>& windows,
   std::vector<double> res(p.points);
   model.residuals(fit.x, res);
   for (std::size_t k = 0; k < windows.size(); ++k) {
-    out.reflections.push_back(reflection_result(windows[k], own[k], model.line_of(fit.x, out.law, k),
-                                                fit, k, res, model.row(k)));
+    out.reflections.push_back(reflection_result(
+        windows[k], own[k], model.line_of(fit.x, out.law, k), fit, k, res, model.row(k)));
   }
   return out;
 }

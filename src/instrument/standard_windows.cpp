@@ -113,7 +113,8 @@ std::vector<StandardWindow> standard_windows(const MeasuredPattern& p, const Rad
   const auto weights = pattern_weights(p);
   for (const Reflection& x : refl) {
     StandardWindow w{x.hkl, x.two_theta, r.ratio > 0 ? ka2_position(r, x.two_theta) : x.two_theta,
-                     {}, {}, {}, ""};
+                     {},    {},          {},
+                     ""};
     double lo = w.bragg1 - 0.5 * s.window, hi = w.bragg2 + 0.5 * s.window;
     w.left_out = clip_to_scan(p, runs, w, 0.25 * s.window, lo, hi);
     if (w.left_out.empty()) w.left_out = overlap(w, lo, hi, all, r);

@@ -22,7 +22,7 @@ struct StandardWindow {
 
 struct StandardSelection {
   Cell cell;
-  std::vector<Hkl> hkl;   // the reflections asked for; empty: every one up to `max_two_theta`
+  std::vector<Hkl> hkl;      // the reflections asked for; empty: every one up to `max_two_theta`
   double max_two_theta = 0;  // degrees; 0: the end of the scan
   double window = 2.0;       // degrees 2-theta beyond the doublet, half on each side
 };
