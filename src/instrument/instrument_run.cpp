@@ -179,9 +179,12 @@ InstrumentModel fit_standard(const MeasuredPattern& p, const StandardSetup& setu
   return m;
 }
 
-std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r) {
+std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r,
+                                       const std::vector<Hkl>& only) {
   std::vector<LeaveOneOut> rows;
   for (std::size_t k = 0; k < used.windows.size(); ++k) {
+    if (!only.empty() && std::find(only.begin(), only.end(), used.windows[k].hkl) == only.end())
+      continue;
     UsedWindows rest;
     for (std::size_t j = 0; j < used.windows.size(); ++j) {
       if (j == k) continue;

@@ -66,7 +66,9 @@ struct LeaveOneOut {
   double measured_ib = 0, model_ib = 0;
   std::string failed;  // why the fit without it gives no model
 };
-std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r);
+// Every used reflection in turn, or those of `only` when it is not empty.
+std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r,
+                                       const std::vector<Hkl>& only = {});
 
 // Prints the fit table: one line per reflection asked for, the left-out ones with their reason.
 void print_fit_table(const InstrumentModel& m, std::ostream& out);
