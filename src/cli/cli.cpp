@@ -14,6 +14,8 @@ int cli_main(int argc, char** argv) {
   int status = 0;
   // Each tool's registration, one line each:
   add_import_command(app, status);
+  add_run_command(app, status);
+  add_batch_command(app, status);
   add_instrument_command(app, status);
   try {
     app.parse(argc, argv);

@@ -2,6 +2,7 @@
 #include "control/attach.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "control/dialogue.h"
 #include "control/driver.h"
@@ -18,14 +19,13 @@ constexpr std::size_t NAME_FIELD = 26;  // columns of a file name in the run sta
 constexpr std::size_t TYPED_NAME = 11;  // characters of a typed name
 
 void write_banner(RunState& rs, const std::string& stamp, bool to_report) {
-  const std::vector<std::string> lines = {
-      format_line("33X '*** GRANUL96 ***'"),
-      "",
-      format_line("22X '        Version of April 1996'"),
-      "",
-      format_line("'Execution on:  ' A20", {stamp}),
-      "",
-      ""};
+  const std::vector<std::string> lines = {format_line("33X '*** GRANUL96 ***'"),
+                                          "",
+                                          format_line("22X '        Version of April 1996'"),
+                                          "",
+                                          format_line("'Execution on:  ' A20", {stamp}),
+                                          "",
+                                          ""};
   for (const std::string& line : lines) {
     if (to_report) {
       report(rs, line);
@@ -76,7 +76,8 @@ OutputNames output_names(const std::string& ref, const std::string& brd) {
 }
 
 OpenMode ask_overwrite(RunState& rs, const OutputNames& out) {
-  rs.console.write(format_line("' Shall output files ' A26 ', ' A26 ','", {out.report, out.scratch}));
+  rs.console.write(
+      format_line("' Shall output files ' A26 ', ' A26 ','", {out.report, out.scratch}));
   rs.console.write(format_line("A26 ', and ' A26", {out.plot, out.exported}));
   rs.console.write(" be overwritten? (Y/N)");
   return is_yes(rs.console.read("be overwritten? (Y/N)")) ? OpenMode::Unknown : OpenMode::New;
@@ -91,9 +92,7 @@ void open_output(RunState& rs, int unit, const std::string& name, OpenMode mode)
   stop(" Failure to open a \"NEW\" output file.");
 }
 
-void attach_outputs(RunState& rs, const std::string& ref, const std::string& brd) {
-  const OutputNames out = output_names(ref, brd);
-  const OpenMode mode = ask_overwrite(rs, out);
+void open_outputs(RunState& rs, const OutputNames& out, OpenMode mode) {
   rs.IO.LUINS = 4;
   rs.IO.LUSCR = 13;
   rs.IO.LUREP = 6;
@@ -119,17 +118,54 @@ void write_run_heading(RunState& rs, const std::string& stamp, bool to_report) {
   }
 }
 
-void read_instruction_file(RunState& rs) {
-  const std::string name =
-      attach_existing(rs, rs.IO.LUINS, " Enter the file name for the .GIN file of the granul run. ",
-                      " You must specify a GRANUL .GIN file name!", ".GIN")
-          .name;
-  rs.console.write(format_line("' Begin GRANUL run for ' A26 '.'", {name}));
+// Reads the instructions on unit LUINS, closes it and completes the column lengths.
+void take_instructions(RunState& rs) {
   INBATC(rs);
   rs.units.close(rs.IO.LUINS);
   for (int i = 1; i <= 3; ++i) {
     if (rs.IO.PLOTL(i) <= 0.0f) rs.IO.PLOTL(i) = 60.0f * static_cast<float>(i);
   }
+}
+
+void begin_instructions(RunState& rs, const std::string& name) {
+  rs.console.write(format_line("' Begin GRANUL run for ' A26 '.'", {name}));
+}
+
+void read_instruction_file(RunState& rs) {
+  const std::string name =
+      attach_existing(rs, rs.IO.LUINS, " Enter the file name for the .GIN file of the granul run. ",
+                      " You must specify a GRANUL .GIN file name!", ".GIN")
+          .name;
+  begin_instructions(rs, name);
+  take_instructions(rs);
+}
+
+// The stamp of the run, shown in the console banner.
+std::string open_the_run(RunState& rs) {
+  std::string stamp;
+  SUBTD(stamp);
+  write_banner(rs, stamp, /*to_report=*/false);
+  return stamp;
+}
+
+// The report's banner and heading once the files are attached; the heading also on the console.
+void write_headings(RunState& rs, const std::string& stamp) {
+  rs.EMERG.NSUBS = 0;
+  write_banner(rs, stamp, /*to_report=*/true);
+  write_run_heading(rs, stamp, /*to_report=*/true);
+  write_run_heading(rs, stamp, /*to_report=*/false);
+}
+
+// A file named in advance, opened as the dialogue would open it; failure is an input error.
+std::string open_named(RunState& rs, int unit, const std::string& typed,
+                       const std::string& extension, const char* what) {
+  const std::string name = pad(typed + extension, NAME_FIELD);
+  const int iostat = rs.units.open(unit, name, OpenMode::Old);
+  if (iostat != 0) {
+    throw InputError(std::string(what) + " " + typed + extension +
+                     " cannot be opened: " + std::generic_category().message(iostat));
+  }
+  return name;
 }
 
 }  // namespace
@@ -145,9 +181,7 @@ bool is_yes(std::string_view answer) {
 }
 
 void INPVT(RunState& rs) {
-  std::string stamp;
-  SUBTD(stamp);
-  write_banner(rs, stamp, /*to_report=*/false);
+  const std::string stamp = open_the_run(rs);
   rs.console.write(" The following prompts are concerned with attaching");
   rs.console.write(" the correct files to the run.  All extensions are ");
   rs.console.write(" appended automatically, respond with only the file");
@@ -160,12 +194,10 @@ void INPVT(RunState& rs) {
       rs, LUBRD, " Enter the file name for the .IDL file of the broadened   material.",
       " YOU MUST SPECIFY A BROADENED FILE NAME!", ".IDL");
   rs.FILNAM.FNBRD = brd.name;
-  attach_outputs(rs, ref.typed, brd.typed);
-  rs.EMERG.NSUBS = 0;
+  const OutputNames out = output_names(ref.typed, brd.typed);
+  open_outputs(rs, out, ask_overwrite(rs, out));
   int special_lines = 0;
-  write_banner(rs, stamp, /*to_report=*/true);
-  write_run_heading(rs, stamp, /*to_report=*/true);
-  write_run_heading(rs, stamp, /*to_report=*/false);
+  write_headings(rs, stamp);
   rs.console.write("");
   rs.console.write(" Are the instructions on a .GIN file? <Y OR N> (A1)");
   const std::string answer = rs.console.read("Are the instructions on a .GIN file? <Y OR N> (A1)");
@@ -174,6 +206,33 @@ void INPVT(RunState& rs) {
   } else {
     read_instruction_file(rs);
   }
+}
+
+std::vector<std::string> output_files(const std::string& reference, const std::string& broadened) {
+  const OutputNames out = output_names(reference, broadened);
+  std::vector<std::string> names;
+  for (const std::string* n : {&out.report, &out.scratch, &out.plot, &out.exported}) {
+    names.push_back(n->substr(0, n->find_last_not_of(' ') + 1));
+  }
+  return names;
+}
+
+// The dialogue's steps without its questions: the answers are those of `run`.
+void attach_named(RunState& rs, const NamedRun& run) {
+  const std::string stamp = open_the_run(rs);
+  rs.FILNAM.FNREF = open_named(rs, LUREF, run.reference, ".IDL", "reference pattern file");
+  rs.FILNAM.FNBRD = open_named(rs, LUBRD, run.broadened, ".IDL", "broadened pattern file");
+  open_outputs(rs, output_names(run.reference, run.broadened),
+               run.overwrite ? OpenMode::Unknown : OpenMode::New);
+  write_headings(rs, stamp);
+  if (run.instructions.empty()) {
+    // The defaults of an instruction file that holds only its end line.
+    rs.units.open_memory(rs.IO.LUINS, "(defaults)", {"E"});
+  } else {
+    begin_instructions(rs,
+                       open_named(rs, rs.IO.LUINS, run.instructions, ".GIN", "instruction file"));
+  }
+  take_instructions(rs);
 }
 
 }  // namespace granul

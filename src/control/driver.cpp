@@ -7,17 +7,17 @@
 #include "control/attach.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
+#include "platform/errors.h"
 #include "profile/pipeline.h"
 #include "sizestrain/survey.h"
 #include "sizestrain/warren.h"
-#include "platform/errors.h"
 
 namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;  // reference pattern file
-constexpr int LUBRD = 11;  // broadened pattern file
+constexpr int LUREF = 10;             // reference pattern file
+constexpr int LUBRD = 11;             // broadened pattern file
 constexpr int PLOT_COPY_WIDTH = 130;  // columns of a plot line copied into the report
 
 // Every plot page drawn in the run follows the printed results at the end of the report.
@@ -28,7 +28,7 @@ void copy_plots_into_report(RunState& rs) {
   }
 }
 
-[[noreturn]] void end_of_run(RunState& rs) {
+void end_of_run(RunState& rs) {
   rs.units.endfile(rs.IO.LUEXP);
   rs.units.endfile(rs.IO.LUPLT);
   copy_plots_into_report(rs);
@@ -41,12 +41,13 @@ void copy_plots_into_report(RunState& rs) {
   rs.units.close(rs.IO.LUREP);
   rs.console.write("");
   rs.console.write(" RUN COMPLETED");
-  stop(" GRANUL FINALLY STOPS ");
 }
 
-void run_phases(RunState& rs) {
+// `completed` is set just before the closing stop, which tells it from every other stop.
+[[noreturn]] void run_phases(RunState& rs, const std::function<void(RunState&)>& attach,
+                             bool& completed) {
   set_start_values(rs);
-  INPVT(rs);
+  attach(rs);
   rs.units.rewind(rs.IO.LUPLT);
   rs.units.rewind(rs.IO.LUEXP);
   for (const int unit : {LUREF, LUBRD}) {
@@ -59,15 +60,17 @@ void run_phases(RunState& rs) {
   SURVEY(rs);
   DRIVER(rs);
   end_of_run(rs);
+  completed = true;
+  stop(" GRANUL FINALLY STOPS ");
 }
 
 // Files stay as they stand; a file that cannot be written is named rather than ending the
 // program mid-way.
-void close_files(RunState& rs) {
+void close_files(RunState& rs, RunOutcome& outcome) {
   try {
     rs.units.close_all();
   } catch (const std::exception& e) {
-    std::cerr << "GRANUL: " << e.what() << "\n";
+    outcome.file_error = e.what();
   }
 }
 
@@ -84,27 +87,34 @@ std::string stamp_of(const LocalTime& t) {
 
 void SUBTD(std::string& STAMP) { STAMP = stamp_of(local_now()); }
 
-int run_granul(RunState& rs) {
+RunOutcome run_analysis(RunState& rs, const std::function<void(RunState&)>& attach) {
+  RunOutcome outcome;
+  bool completed = false;
   try {
-    run_phases(rs);
+    run_phases(rs, attach, completed);
   } catch (const Stop& s) {
     rs.console.write(s.text);
-    rs.console.flush();
-    close_files(rs);
-    return 0;
+    outcome = {completed ? RunOutcome::COMPLETED : RunOutcome::STOPPED, s.text, 0, ""};
   } catch (const InputError& e) {
-    rs.console.flush();
-    std::cerr << "GRANUL: input error: " << e.what() << "\n";
-    close_files(rs);
-    return 2;
+    outcome = {RunOutcome::INPUT_ERROR, e.what(), 2, ""};
   } catch (const std::exception& e) {
     // A fault of the program itself: say so, and keep what the files hold so far.
-    rs.console.flush();
-    std::cerr << "GRANUL: internal error: " << e.what() << "\n";
-    close_files(rs);
-    return 3;
+    outcome = {RunOutcome::FAULT, e.what(), 3, ""};
   }
-  return 0;
+  rs.console.flush();
+  close_files(rs, outcome);
+  return outcome;
+}
+
+int run_granul(RunState& rs) {
+  const RunOutcome outcome = run_analysis(rs, INPVT);
+  if (outcome.kind == RunOutcome::INPUT_ERROR) {
+    std::cerr << "GRANUL: input error: " << outcome.text << "\n";
+  } else if (outcome.kind == RunOutcome::FAULT) {
+    std::cerr << "GRANUL: internal error: " << outcome.text << "\n";
+  }
+  if (!outcome.file_error.empty()) std::cerr << "GRANUL: " << outcome.file_error << "\n";
+  return outcome.status;
 }
 
 }  // namespace granul

@@ -1,6 +1,7 @@
 // The program driver: the phases of a run in order, the end of the run, the stamp.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "control/run_state.h"
@@ -8,7 +9,23 @@
 
 namespace granul {
 
-// Runs one analysis; returns the exit status (0 after a stop, non-zero after an input error).
+// How a run ended: completed (its closing stop), another stop, an input record that could not
+// be read, or a fault of the program itself.
+struct RunOutcome {
+  enum Kind { COMPLETED, STOPPED, INPUT_ERROR, FAULT };
+  Kind kind = FAULT;
+  std::string text;        // the stop text, or the message of the error
+  int status = 3;          // exit status: 0 after a stop, 2 after an input error, 3 after a fault
+  std::string file_error;  // a file that could not be written when the run closed its files
+};
+
+// Runs one analysis whose files and parameters `attach` obtains (INPVT for the dialogue). The
+// stop text goes to the run's console; an error's message is only returned. Every file is
+// closed as it stands.
+RunOutcome run_analysis(RunState& rs, const std::function<void(RunState&)>& attach);
+
+// Runs one analysis through the dialogue; returns the exit status (0 after a stop, non-zero
+// after an input error, whose message goes to standard error).
 int run_granul(RunState& rs);
 
 // The 20-character date-and-time stamp " hh:mm:ss dd/MON/yy ".

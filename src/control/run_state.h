@@ -210,6 +210,9 @@ struct RunState {
   Console console;
   Units units;
   RunResults results;  // the headline figures, for the tools
+  // Threads the direct deconvolution may use (0: as suits the machine and the table length);
+  // runs side by side in a batch each take their share.
+  int threads = 0;
 };
 
 // The start values of a run (program start, before the dialogue).

@@ -10,6 +10,13 @@ namespace granul {
 namespace {
 
 // Eight floats; the unaligned variant reads a window of a profile at any offset.
+// ThreadSanitizer cannot run the resolvers of function clones: they run before it has started.
+#if defined(__SANITIZE_THREAD__)
+#define GRANUL_CLONES
+#else
+#define GRANUL_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 typedef float v8 __attribute__((vector_size(32)));
 typedef float v8u __attribute__((vector_size(32), aligned(4), may_alias));
 
@@ -51,20 +58,17 @@ inline __attribute__((always_inline)) void block_sums(const float* p0, const flo
     for (int v = 0; v < V; ++v) STORE8(out + t * ld + 8 * v) = acc[t][v];
 }
 
-__attribute__((target_clones("avx2", "default"))) void group_block(const float* p0, const float* x,
-                                                                   int T, InRange r, float* out,
-                                                                   int ld) {
+GRANUL_CLONES void group_block(const float* p0, const float* x, int T, InRange r, float* out,
+                               int ld) {
   block_sums<TRIAL_GROUP, TRIAL_BLOCK / 8>(p0, x, T, r, out, ld);
 }
 
-__attribute__((target_clones("avx2", "default"))) void single_block(const float* p0, const float* x,
-                                                                    InRange r, float* out) {
+GRANUL_CLONES void single_block(const float* p0, const float* x, InRange r, float* out) {
   block_sums<1, SINGLE_BLOCK / 8>(p0, x, 1, r, out, 0);
 }
 
-__attribute__((target_clones("avx2", "default"))) void gauss_block(const float* p0, const float* ex,
-                                                                   const float* w2, InRange r,
-                                                                   float* s1, float* s2) {
+GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2, InRange r,
+                               float* s1, float* s2) {
   constexpr int V = GAUSS_BLOCK / 8;
   v8 a1[V] = {}, a2[V] = {};
   for (int in = r.lo; in <= r.hi; ++in) {

@@ -1,6 +1,6 @@
 // Deconvolution of the current pair: the table-length check, the Stokes ratios of the broadened
 // to the reference coefficients with their running limit (or the direct method), then the
-// coefficient listing shared by both methods.
+// coefficient listing and plot shared by both methods.
 #include "deconv/stokes.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "deconv/limit.h"
 #include "deconv/row_values.h"
 #include "deconv/unfold.h"
+#include "plot/clients.h"
 
 namespace granul {
 
@@ -103,7 +104,7 @@ void STOKDO(RunState& rs) {
     RESHIF(rs);
   }
   if (rs.IO.LSTOKE == 1) list_coefficients(rs);
-  // PLTFCO here when LPLFCO = 1.
+  if (rs.IO.LPLFCO == 1) PLTFCO(rs);
 }
 
 }  // namespace granul

@@ -120,7 +120,8 @@ MeasuredPattern read_brml(std::string_view bytes, const std::string& name) {
   if (factors_applied(p.y, factors)) {
     // The count registered is y / f; its uncertainty scaled by f is sqrt(y f).
     p.sigma.resize(p.y.size());
-    for (std::size_t i = 0; i < p.y.size(); ++i) p.sigma[i] = std::sqrt(std::max(p.y[i], 0.0) * factors[i]);
+    for (std::size_t i = 0; i < p.y.size(); ++i)
+      p.sigma[i] = std::sqrt(std::max(p.y[i], 0.0) * factors[i]);
     p.notes.push_back("the stored intensities already hold their absorption factors (up to " +
                       number_text(*std::max_element(factors.begin(), factors.end())) + ")");
   } else {

@@ -240,7 +240,8 @@ const Token* item(const std::vector<Block>& blocks, const Block& first, const st
 void read_wavelengths(const std::vector<Block>& blocks, const Block& block, MeasuredPattern& p) {
   const std::string& name = p.source;
   if (const Token* t = item(blocks, block, "_DIFFRN_RADIATION_WAVELENGTH")) {
-    p.ka1 = need_number(*t, "_diffrn_radiation_wavelength", name).value;
+    p.ka1 = checked_wavelength(need_number(*t, "_diffrn_radiation_wavelength", name).value, name,
+                               "line " + std::to_string(t->line));
     return;
   }
   for (const Block& b : blocks) {
@@ -252,9 +253,13 @@ void read_wavelengths(const std::vector<Block>& blocks, const Block& block, Meas
       const auto at = [&](std::size_t r, int c) {
         return l.values[r * l.tags.size() + static_cast<std::size_t>(c)];
       };
-      p.ka1 = need_number(at(0, w), "_diffrn_radiation_wavelength", name).value;
+      const auto wavelength = [&](std::size_t r) {
+        return checked_wavelength(need_number(at(r, w), "_diffrn_radiation_wavelength", name).value,
+                                  name, "line " + std::to_string(at(r, w).line));
+      };
+      p.ka1 = wavelength(0);
       if (rows > 1) {
-        p.ka2 = need_number(at(1, w), "_diffrn_radiation_wavelength", name).value;
+        p.ka2 = wavelength(1);
         if (wt >= 0) {
           const double w1 = need_number(at(0, wt), "_diffrn_radiation_wavelength_wt", name).value;
           const double w2 = need_number(at(1, wt), "_diffrn_radiation_wavelength_wt", name).value;

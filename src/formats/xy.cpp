@@ -68,7 +68,9 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
     p.y.push_back(v[1]);
     if (columns == 3) p.sigma.push_back(v[2]);
   }
-  if (p.two_theta.empty()) bad_input(name, "", "no data lines of 2-theta and intensity found");
+  if (p.two_theta.empty())
+    bad_input(name, "",
+              "not a diffraction pattern of a known format: no lines of 2-theta and intensity");
   return p;
 }
 

@@ -1,5 +1,6 @@
-// The transforms of the analysis on FFTW single precision: plans made once per length, kept in
-// a small cache with their aligned buffers, and the plus-sign convention delivered on top.
+// The transforms of the analysis on FFTW single precision: plans made once per length under one
+// lock and kept, executed by any number of threads at once on buffers of each call's own, and
+// the plus-sign convention delivered on top.
 #include "fourier/fft.h"
 
 #include <fftw3.h>
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -14,90 +16,96 @@ namespace granul {
 
 namespace {
 
+// FFTW-aligned storage of one call (the alignment a plan was made for, so its codelets, and
+// with them every rounding, are the same as on the planner's own arrays).
+template <typename T>
+class Aligned {
+ public:
+  explicit Aligned(std::size_t n) : p_(static_cast<T*>(fftwf_malloc(sizeof(T) * n))) {
+    if (p_ == nullptr) throw std::bad_alloc();
+  }
+  ~Aligned() { fftwf_free(p_); }
+  Aligned(const Aligned&) = delete;
+  Aligned& operator=(const Aligned&) = delete;
+  T* get() const { return p_; }
+
+ private:
+  T* p_;
+};
+
 // One real-input plan of length n: n floats in, n/2 + 1 complex values out (minus sign).
 class RealPlan {
  public:
-  explicit RealPlan(int n)
-      : n_(n),
-        in_(fftwf_alloc_real(static_cast<std::size_t>(n))),
-        out_(fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1))),
-        plan_(fftwf_plan_dft_r2c_1d(n, in_, out_, FFTW_ESTIMATE)) {
-    if (in_ == nullptr || out_ == nullptr || plan_ == nullptr) {
+  explicit RealPlan(int n) : n_(n) {
+    Aligned<float> in(static_cast<std::size_t>(n));
+    Aligned<fftwf_complex> out(static_cast<std::size_t>(n / 2 + 1));
+    plan_ = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+    if (plan_ == nullptr) {
       throw std::runtime_error("FFTW could not plan a real transform of length " +
                                std::to_string(n));
     }
   }
-  ~RealPlan() {
-    fftwf_destroy_plan(plan_);
-    fftwf_free(out_);
-    fftwf_free(in_);
-  }
+  ~RealPlan() { fftwf_destroy_plan(plan_); }
   RealPlan(const RealPlan&) = delete;
   RealPlan& operator=(const RealPlan&) = delete;
 
   // FFTW's forward transform carries the minus sign; for real input X+(k) = conj(X-(k)).
-  void run(const float* x, Complex* out) {
-    std::lock_guard<std::mutex> lock(busy_);
-    for (int m = 0; m < n_; ++m) in_[m] = x[m];
-    fftwf_execute(plan_);
+  // Executing a plan on new arrays is thread-safe.
+  void run(const float* x, Complex* out) const {
+    Aligned<float> in(static_cast<std::size_t>(n_));
+    Aligned<fftwf_complex> res(static_cast<std::size_t>(n_ / 2 + 1));
+    for (int m = 0; m < n_; ++m) in.get()[m] = x[m];
+    fftwf_execute_dft_r2c(plan_, in.get(), res.get());
     for (int k = 0; k <= n_ / 2; ++k) {
-      out[k].re = out_[k][0];
-      out[k].im = -out_[k][1];
+      out[k].re = res.get()[k][0];
+      out[k].im = -res.get()[k][1];
     }
   }
 
  private:
   int n_;
-  float* in_;
-  fftwf_complex* out_;
-  fftwf_plan plan_;
-  std::mutex busy_;  // the buffers serve one call at a time
+  fftwf_plan plan_ = nullptr;
 };
 
-// One complex plan of length n, in place on its own buffer. FFTW_BACKWARD is exp(+2 pi i ...),
-// unnormalised: exactly the convention wanted.
+// One complex plan of length n, in place. FFTW_BACKWARD is exp(+2 pi i ...), unnormalised:
+// exactly the convention wanted.
 class ComplexPlan {
  public:
-  explicit ComplexPlan(int n)
-      : n_(n),
-        buf_(fftwf_alloc_complex(static_cast<std::size_t>(n))),
-        plan_(fftwf_plan_dft_1d(n, buf_, buf_, FFTW_BACKWARD, FFTW_ESTIMATE)) {
-    if (buf_ == nullptr || plan_ == nullptr) {
+  explicit ComplexPlan(int n) : n_(n) {
+    Aligned<fftwf_complex> buf(static_cast<std::size_t>(n));
+    plan_ = fftwf_plan_dft_1d(n, buf.get(), buf.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (plan_ == nullptr) {
       throw std::runtime_error("FFTW could not plan a complex transform of length " +
                                std::to_string(n));
     }
   }
-  ~ComplexPlan() {
-    fftwf_destroy_plan(plan_);
-    fftwf_free(buf_);
-  }
+  ~ComplexPlan() { fftwf_destroy_plan(plan_); }
   ComplexPlan(const ComplexPlan&) = delete;
   ComplexPlan& operator=(const ComplexPlan&) = delete;
 
-  void run(Complex* a) {
-    std::lock_guard<std::mutex> lock(busy_);
+  void run(Complex* a) const {
+    Aligned<fftwf_complex> buf(static_cast<std::size_t>(n_));
     for (int m = 0; m < n_; ++m) {
-      buf_[m][0] = a[m].re;
-      buf_[m][1] = a[m].im;
+      buf.get()[m][0] = a[m].re;
+      buf.get()[m][1] = a[m].im;
     }
-    fftwf_execute(plan_);
+    fftwf_execute_dft(plan_, buf.get(), buf.get());
     for (int k = 0; k < n_; ++k) {
-      a[k].re = buf_[k][0];
-      a[k].im = buf_[k][1];
+      a[k].re = buf.get()[k][0];
+      a[k].im = buf.get()[k][1];
     }
   }
 
  private:
   int n_;
-  fftwf_complex* buf_;
-  fftwf_plan plan_;
-  std::mutex busy_;
+  fftwf_plan plan_ = nullptr;
 };
 
 // The plans of every length asked for so far; FFTW's planner is not thread-safe, so plans are
-// made under one lock. Entries live until the program ends.
+// made (and found) under one lock, the program's only shared state. Entries live until the
+// program ends and are only read once made.
 template <typename Plan>
-Plan& plan_for(int n) {
+const Plan& plan_for(int n) {
   static std::mutex planner;
   static std::map<int, std::unique_ptr<Plan>> cache;
   std::lock_guard<std::mutex> lock(planner);

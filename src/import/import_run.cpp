@@ -200,80 +200,109 @@ std::string describe(const MeasuredPattern& p) {
          number_text(p.two_theta.front()) + " to " + number_text(p.two_theta.back()) + " degrees)";
 }
 
+// The title record: the pattern name first, since its first six characters head the reports.
 std::string title_of(const std::string& name, const MeasuredPattern& p) {
   const std::string own = p.title.empty() ? fs::path(p.source).filename().string() : p.title;
+  if (starts_with_ci(own, name) && (own.size() == name.size() || own[name.size()] == ' '))
+    return own;
   return pad(name, 6) + " " + own;
 }
 
-int import(const ImportOptions& o, std::ostream& out) {
-  if (o.window_fwhm == 0 && !(o.window > 0)) throw Refusal("--window must be positive");
-  if (o.window_fwhm < 0) throw Refusal("--window-fwhm must be positive");
-  if (o.ka2_ratio < 0 || o.ka2_ratio >= 1) throw Refusal("--ka2-ratio must lie in [0, 1)");
-  const std::string ref_name = o.names.size() == 2 ? o.names[0] : pattern_name(o.reference);
-  const std::string bro_name = o.names.size() == 2 ? o.names[1] : pattern_name(o.broadened);
-  check_name(ref_name);
-  check_name(bro_name);
-  if (upper(ref_name) == upper(bro_name))
-    throw Refusal("both pattern files would be named " + ref_name + ": give --as REF BRO");
+struct Names {
+  std::string ref, bro;
+  std::vector<fs::path> outputs;  // REF.IDL, BRO.IDL, REF.GIN
+};
+
+// The pattern-file names and the files they make, refused before anything is read.
+Names output_names(const ImportOptions& o) {
+  Names n;
+  n.ref = o.names.size() == 2 ? o.names[0] : pattern_name(o.reference);
+  n.bro = o.names.size() == 2 ? o.names[1] : pattern_name(o.broadened);
+  check_name(n.ref);
+  check_name(n.bro);
+  if (upper(n.ref) == upper(n.bro)) {
+    throw Refusal("both pattern files would be named " + n.ref + ": give --as REF BRO");
+  }
   const fs::path folder(o.folder);
-  const std::vector<fs::path> outputs = {folder / (ref_name + ".IDL"), folder / (bro_name + ".IDL"),
-                                         folder / (ref_name + ".GIN")};
-  for (const fs::path& p : outputs) {
+  n.outputs = {folder / (n.ref + ".IDL"), folder / (n.bro + ".IDL"), folder / (n.ref + ".GIN")};
+  for (const fs::path& p : n.outputs) {
     if (!o.force && fs::exists(p))
       throw Refusal(p.string() + " exists: give --force to overwrite it");
   }
+  return n;
+}
 
-  ReadOptions ro{o.block};
-  MeasuredPattern ref = read_measured_file(o.reference, ro);
-  MeasuredPattern bro = read_measured_file(o.broadened, ro);
-  out << "reference " << ref_name << ": " << describe(ref) << "\n";
-  for (const std::string& n : ref.notes) out << "          " << n << "\n";
-  out << "broadened " << bro_name << ": " << describe(bro) << "\n";
-  for (const std::string& n : bro.notes) out << "          " << n << "\n";
-  const Wavelengths w = settle_wavelengths(ref, bro, o, out);
-  const auto reflections = requested_reflections(o, w.ka1, out);
+void check_options(const ImportOptions& o) {
+  if (o.window_fwhm == 0 && !(o.window > 0)) throw Refusal("--window must be positive");
+  if (o.window_fwhm < 0) throw Refusal("--window-fwhm must be positive");
+  if (o.ka2_ratio < 0 || o.ka2_ratio >= 1) throw Refusal("--ka2-ratio must lie in [0, 1)");
+}
 
-  std::string stripped;
-  if (o.strip_ka2) {
-    if (!(w.ka2 > w.ka1))
-      throw Refusal(
-          "--strip-ka2 needs a Ka2 wavelength above Ka1: the files give none, so give --wavelength "
-          "KA1 KA2");
-    strip_ka2(ref, w.ka1, w.ka2, w.ratio);
-    strip_ka2(bro, w.ka1, w.ka2, w.ratio);
-    stripped = "Ka2 stripped from both patterns by the Rachinger method: Ka1 " +
-               number_text(w.ka1) + ", Ka2 " + number_text(w.ka2) + " angstrom, ratio " +
-               number_text(w.ratio);
-    out << stripped << "\n";
+MeasuredPattern read_input(const std::string& path, const std::string& role,
+                           const std::string& name, const ImportOptions& o, std::ostream& out) {
+  MeasuredPattern p = read_measured_file(path, {o.block});
+  out << role << " " << name << ": " << describe(p) << "\n";
+  for (const std::string& n : p.notes) out << "          " << n << "\n";
+  return p;
+}
+
+// Strips K-alpha2 from both patterns; returns the sentence that says so.
+std::string strip_both(MeasuredPattern& ref, MeasuredPattern& bro, const Wavelengths& w) {
+  if (!(w.ka2 > w.ka1)) {
+    throw Refusal(
+        "--strip-ka2 needs a Ka2 wavelength above Ka1: the files give none, so give "
+        "--wavelength KA1 KA2");
   }
-  auto windows = cut_windows(plan_windows(reflections, ref, o, out), ref, bro, {o.keep});
-  const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
-  if (kept.empty()) throw Refusal("no window is left to write; nothing written");
+  strip_ka2(ref, w.ka1, w.ka2, w.ratio);
+  strip_ka2(bro, w.ka1, w.ka2, w.ratio);
+  return "Ka2 stripped from both patterns by the Rachinger method: Ka1 " + number_text(w.ka1) +
+         ", Ka2 " + number_text(w.ka2) + " angstrom, ratio " + number_text(w.ratio);
+}
 
-  write_file(outputs[0], pattern_file_lines(title_of(ref_name, ref), ref.date,
-                                            blocks_of(kept, true, w.ka1, ref_name)));
-  write_file(outputs[1], pattern_file_lines(title_of(bro_name, bro), bro.date,
-                                            blocks_of(kept, false, w.ka1, bro_name)));
+InstructionPlan instruction_plan(const Names& n, const MeasuredPattern& ref,
+                                 const MeasuredPattern& bro, const std::vector<Kept>& kept,
+                                 const std::string& stripped) {
   InstructionPlan plan;
-  plan.reference = ref_name;
-  plan.broadened = bro_name;
-  plan.origin.push_back("reference from " + fs::path(ref.source).filename().string() + " (" +
-                        ref.format + ")");
-  plan.origin.push_back("broadened from " + fs::path(bro.source).filename().string() + " (" +
-                        bro.format + ")");
+  plan.reference = n.ref;
+  plan.broadened = n.bro;
+  for (const auto& [role, p] : {std::pair{"reference", &ref}, std::pair{"broadened", &bro}}) {
+    plan.origin.push_back(std::string(role) + " from " + fs::path(p->source).filename().string() +
+                          " (" + p->format + ")");
+  }
   if (!stripped.empty()) plan.origin.push_back(stripped);
   int fewest = MAX_POINTS;
   for (const Kept& k : kept) {
     plan.reflections.push_back(k.window.plan.reflection.hkl);
     fewest = std::min(fewest, k.window.points);
   }
+  // About a tenth of the shortest window at each end lies well away from its line.
   plan.background_points = std::clamp(static_cast<int>(std::lround(0.1 * fewest)), 2, 50);
   plan.coefficients = std::min(60, fewest / 2);
-  write_file(outputs[2], instruction_file_lines(plan));
-  out << "wrote " << outputs[0].string() << ", " << outputs[1].string() << " and "
-      << outputs[2].string() << " (" << kept.size() << " windows)\n";
-  out << "run it: granul, answering " << ref_name << ", " << bro_name
-      << ", Y (overwrite), Y (instruction file), " << ref_name << "\n";
+  return plan;
+}
+
+int import(const ImportOptions& o, std::ostream& out) {
+  check_options(o);
+  const Names n = output_names(o);
+  MeasuredPattern ref = read_input(o.reference, "reference", n.ref, o, out);
+  MeasuredPattern bro = read_input(o.broadened, "broadened", n.bro, o, out);
+  const Wavelengths w = settle_wavelengths(ref, bro, o, out);
+  const auto reflections = requested_reflections(o, w.ka1, out);
+  const std::string stripped = o.strip_ka2 ? strip_both(ref, bro, w) : "";
+  if (!stripped.empty()) out << stripped << "\n";
+  auto windows = cut_windows(plan_windows(reflections, ref, o, out), ref, bro, {o.keep});
+  const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
+  if (kept.empty()) throw Refusal("no window is left to write; nothing written");
+
+  write_file(n.outputs[0], pattern_file_lines(title_of(n.ref, ref), ref.date,
+                                              blocks_of(kept, true, w.ka1, n.ref)));
+  write_file(n.outputs[1], pattern_file_lines(title_of(n.bro, bro), bro.date,
+                                              blocks_of(kept, false, w.ka1, n.bro)));
+  write_file(n.outputs[2], instruction_file_lines(instruction_plan(n, ref, bro, kept, stripped)));
+  out << "wrote " << n.outputs[0].string() << ", " << n.outputs[1].string() << " and "
+      << n.outputs[2].string() << " (" << kept.size() << " windows)\n";
+  out << "run it: granul run --reference " << n.ref << " --broadened " << n.bro
+      << " --instructions " << n.ref << "\n";
   return 0;
 }
 

@@ -76,7 +76,7 @@ void overlaps(std::vector<Window>& w) {
 }
 
 // Clips the window to what both patterns measured around its centre; false when nothing is left.
-bool fit_to_measured(Window& w, const Range& r, const Range& b) {
+bool fit_to_measured(Window& w, const Range& r, const Range& b, bool clip) {
   const double centre = w.plan.reflection.two_theta;
   if (!r.segment || !b.segment) {
     w.problems.push_back(std::string("its centre ") + number_text(centre) +
@@ -87,8 +87,10 @@ bool fit_to_measured(Window& w, const Range& r, const Range& b) {
   const double lo = std::max(r.lo, b.lo), hi = std::min(r.hi, b.hi);
   if (w.plan.lo < lo || w.plan.hi > hi) {
     w.problems.push_back("runs past the measured range (" + range_text(lo, hi) + ")");
-    w.plan.lo = std::max(w.plan.lo, lo);
-    w.plan.hi = std::min(w.plan.hi, hi);
+    if (clip) {
+      w.plan.lo = std::max(w.plan.lo, lo);
+      w.plan.hi = std::min(w.plan.hi, hi);
+    }
   }
   return true;
 }
@@ -119,7 +121,7 @@ void fill(Window& w, const MeasuredPattern& p, WindowValues& out, const char* wh
     w.notes.push_back(
         std::string(which) + ": " + std::to_string(out.interpolated) + " of " +
         std::to_string(w.points) + " points resampled by linear interpolation onto a step of " +
-        number_text(w.step) + " between " + range_text(w.two_theta(0), w.two_theta(w.points - 1)));
+        number_text(w.step) + " over " + range_text(w.two_theta(0), w.two_theta(w.points - 1)));
   }
 }
 
@@ -138,7 +140,7 @@ std::vector<Window> cut_windows(const std::vector<WindowPlan>& plans, const Meas
   for (Window& w : out) {
     const Range r = run_around(ref, ref_runs, w.plan.reflection.two_theta);
     const Range b = run_around(bro, bro_runs, w.plan.reflection.two_theta);
-    if (!fit_to_measured(w, r, b)) continue;
+    if (!fit_to_measured(w, r, b, options.keep)) continue;
     if (!w.problems.empty() && !options.keep) continue;
     make_grid(w, ref, *r.segment);
     if (w.points < 2) continue;

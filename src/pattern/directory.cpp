@@ -31,8 +31,8 @@ struct DirectoryScan {
 
 // The lead-in line and the header line of the next block; nothing at the end of the file.
 std::optional<ScanHeader> next_header(RunState& rs, int unit) {
-  if (!rs.units.read(unit)) return std::nullopt;
-  const std::optional<std::string> line = rs.units.read(unit);
+  if (!rs.units.read_view(unit)) return std::nullopt;
+  const std::optional<std::string_view> line = rs.units.read_view(unit);
   if (!line) return std::nullopt;
   return read_scan_header(*line, rs.units.name(unit), rs.units.line_number(unit));
 }
@@ -62,7 +62,7 @@ int checked_points(RunState& rs, const ScanHeader& hdr, int unit) {
 // Skips the data lines of a block; false when the file ends among them.
 bool skip_data(RunState& rs, int unit, int points) {
   for (int i = 1; i <= points; ++i) {
-    if (!rs.units.read(unit)) return false;
+    if (!rs.units.read_view(unit)) return false;
   }
   return true;
 }

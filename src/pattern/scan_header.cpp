@@ -50,7 +50,7 @@ int nearest_int(float x) {
   return static_cast<int>(r);
 }
 
-ScanHeader read_scan_header(const std::string& line, const std::string& source, int line_number) {
+ScanHeader read_scan_header(std::string_view line, const std::string& source, int line_number) {
   // Layout "4I4 F10.2 F10.4 F10.4 F10.4 F10.7", columns 1-66.
   FieldReader r(line, source, line_number);
   ScanHeader hdr;
@@ -88,7 +88,7 @@ void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points
             {header_label(hdr), unit, points});
 }
 
-float read_count(const std::string& line, const std::string& source, int line_number) {
+float read_count(std::string_view line, const std::string& source, int line_number) {
   FieldReader r(line, source, line_number);
   return r.F(10, 2, "count");  // layout "F10.2", columns 1-10
 }

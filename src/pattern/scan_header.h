@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "control/run_state.h"
 
@@ -26,7 +27,7 @@ struct ScanHeader {
 
 // Reads a header line, columns "4I4 F10.2 3F10.4 F10.7"; a field that is not a number of its
 // kind throws InputError naming the file, the line, the columns and the field.
-ScanHeader read_scan_header(const std::string& line, const std::string& source, int line_number);
+ScanHeader read_scan_header(std::string_view line, const std::string& source, int line_number);
 
 // The reflection label: h, k, l as three right-aligned 4-character integers.
 std::string header_label(const ScanHeader& hdr);
@@ -44,6 +45,6 @@ void check_header_fields(RunState& rs, const ScanHeader& hdr, int unit);
 void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points);
 
 // The count of one data line: columns 1-10, two implied decimals.
-float read_count(const std::string& line, const std::string& source, int line_number);
+float read_count(std::string_view line, const std::string& source, int line_number);
 
 }  // namespace granul

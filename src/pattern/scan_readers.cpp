@@ -28,8 +28,8 @@ using Profile = Table<float, MAXTAB>;
 
 // The text record that opens a block and its header; the end of the file at either stops.
 ScanHeader read_block_header(RunState& rs, int unit, const char* eof_stop) {
-  std::optional<std::string> line = rs.units.read(unit);
-  if (line) line = rs.units.read(unit);
+  std::optional<std::string_view> line = rs.units.read_view(unit);
+  if (line) line = rs.units.read_view(unit);
   if (!line) {
     report(rs, "/ / ' UNEXPECTED END OF FILE ENCOUNTERED ON FILE ' I3", {unit});
     stop(eof_stop);
@@ -73,7 +73,7 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   y.fill(0.0f);
   v.fill(1.0f);
   for (int i = 1; i <= points; ++i) {
-    const std::optional<std::string> line = rs.units.read(unit);
+    const std::optional<std::string_view> line = rs.units.read_view(unit);
     if (!line) {
       rs.FILE.IEOF = 1;
       rs.units.rewind(unit);
@@ -83,7 +83,7 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
     // A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow.
     if (y(i) > 0.0f && !std::isfinite(y(i) * y(i))) {
       throw InputError(rs.units.name(unit) + " line " + std::to_string(rs.units.line_number(unit)) +
-                       ", columns 1-10 (count): '" + line->substr(0, 10) +
+                       ", columns 1-10 (count): '" + std::string(line->substr(0, 10)) +
                        "' is too large for the variance of its count rate");
     }
   }

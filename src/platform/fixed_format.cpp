@@ -3,10 +3,13 @@
 #include "platform/fixed_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -153,13 +156,17 @@ struct Decimal {
 
 Decimal exact_decimal(double x) {
   int e = 0;
-  std::frexp(x, &e);
-  // The lowest bit of a double is 2^(e-53); that many decimals write the value exactly.
-  const int places = std::max(0, 53 - e);
+  const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
+  // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
+  // decimals write the value exactly (a float widened needs far fewer than 53 - e).
+  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+  const int places = m == 0 ? 0 : std::max(0, 53 - e - std::countr_zero(m));
   // At most 309 digits before the point and 1127 after it.
+  // With all its places the fixed form is exact, so any correct conversion gives these digits.
   std::string s(1600, '\0');
-  const int n = std::snprintf(s.data(), s.size(), "%.*f", places, std::fabs(x));
-  s.resize(static_cast<std::size_t>(std::clamp(n, 0, 1599)));
+  const auto written =
+      std::to_chars(s.data(), s.data() + s.size(), std::fabs(x), std::chars_format::fixed, places);
+  s.resize(static_cast<std::size_t>(written.ptr - s.data()));
   const std::size_t dot = s.find('.');
   Decimal r;
   r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
@@ -279,11 +286,19 @@ class Writer {
  private:
   bool step(const Item& it) {
     switch (it.kind) {
-      case Item::LITERAL: put(it.text); return true;
-      case Item::BLANKS: ++skipped_; return true;
-      case Item::SLASH: end_line(); return true;
-      case Item::GROUP: return run(it.items);
-      case Item::DATA: break;
+      case Item::LITERAL:
+        put(it.text);
+        return true;
+      case Item::BLANKS:
+        ++skipped_;
+        return true;
+      case Item::SLASH:
+        end_line();
+        return true;
+      case Item::GROUP:
+        return run(it.items);
+      case Item::DATA:
+        break;
     }
     if (!values_left()) return false;
     put(edit(it, values_[next_++]));
@@ -339,12 +354,18 @@ std::size_t reversion_point(const std::vector<Item>& items) {
   return 0;
 }
 
-std::string without_blanks(std::string_view s) {
-  std::string r;
+// The field without its blanks: a view of it when its blanks are only around it (the usual
+// right-justified field), else a copy kept in `store`.
+std::string_view without_blanks(std::string_view s, std::string& store) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+  if (s.find(' ') == std::string_view::npos) return s;
+  store.clear();
   for (char c : s) {
-    if (c != ' ') r += c;
+    if (c != ' ') store += c;
   }
-  return r;
+  return store;
 }
 
 bool all_digits(std::string_view s) {
@@ -371,30 +392,49 @@ bool parse_int(std::string_view s, int& out) {
   return true;
 }
 
+// A decimal number to the nearest float, as strtof rounds it, locale-free. A value beyond the
+// float range is left to strtof itself (on the text without a point), which keeps its underflow
+// to a tiny or zero value and its overflow to infinity, refused.
+bool decimal_to_float(std::string_view text, float& out) {
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  if (ec == std::errc::result_out_of_range) {
+    out = std::strtof(std::string(text).c_str(), nullptr);
+  } else if (ec != std::errc() || ptr != end) {
+    return false;
+  }
+  return std::isfinite(out);
+}
+
 // A real number: sign, digits with an optional point, an optional exponent (E or D with an
 // optional sign, or a sign alone). Without a typed point, d decimals are implied.
 bool parse_real(std::string_view s, int d, float& out) {
   std::size_t i = 0;
-  std::string text;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
-  std::string digits;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t digits_begin = i;
+  int count = 0;
   int decimals = -1;
   for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
     if (s[i] == '.') {
       decimals = 0;
     } else {
-      digits += s[i];
+      ++count;
       if (decimals >= 0) ++decimals;
     }
   }
-  if (digits.empty()) return false;
+  if (count == 0) return false;
+  const std::size_t digits_end = i;
   long exponent = 0;
+  bool as_typed = decimals >= 0 && s[0] != '+';  // a form from_chars reads as it stands
   if (i < s.size()) {
     if (std::toupper(static_cast<unsigned char>(s[i])) == 'E' ||
         std::toupper(static_cast<unsigned char>(s[i])) == 'D') {
+      as_typed = as_typed && std::toupper(static_cast<unsigned char>(s[i])) == 'E';
       ++i;
     } else if (s[i] != '+' && s[i] != '-') {
       return false;
+    } else {
+      as_typed = false;  // an exponent of a sign alone
     }
     const bool negative = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -402,11 +442,23 @@ bool parse_real(std::string_view s, int d, float& out) {
     for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
     if (negative) exponent = -exponent;
   }
+  if (as_typed) {
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec == std::errc() && ptr == s.data() + s.size()) return std::isfinite(out);
+  }
+  // Implied decimals, a D or a sign alone before the exponent, a plus sign, or a value beyond
+  // the float range: the digits and a power of ten.
+  std::string text;
+  if (s[0] == '-') text += '-';
+  for (std::size_t k = digits_begin; k < digits_end; ++k) {
+    if (s[k] != '.') text += s[k];
+  }
   exponent -= decimals >= 0 ? decimals : d;
-  text += digits + "e" + std::to_string(exponent);
-  errno = 0;
-  out = std::strtof(text.c_str(), nullptr);
-  return std::isfinite(out);
+  text += 'e';
+  char power[24];
+  const auto end = std::to_chars(power, power + sizeof power, exponent).ptr;
+  text.append(power, end);
+  return decimal_to_float(text, out);
 }
 
 }  // namespace
@@ -468,24 +520,29 @@ std::string free_format(const std::vector<FmtValue>& items) {
 FieldReader::FieldReader(std::string_view record, std::string source, int line_number)
     : record_(record), source_(std::move(source)), line_(line_number) {}
 
+FieldReader::FieldReader(std::string&& record, std::string source, int line_number)
+    : owned_(std::move(record)), record_(owned_), source_(std::move(source)), line_(line_number) {}
+
+// The part of the next w columns that the record holds; columns beyond its end are blanks.
 std::string_view FieldReader::take(int w) {
   const std::size_t first = static_cast<std::size_t>(col_ - 1);
-  const std::size_t end = first + static_cast<std::size_t>(std::max(w, 0));
-  if (record_.size() < end) record_.resize(end, ' ');  // read as if padded with blanks
   col_ += std::max(w, 0);
-  return std::string_view(record_).substr(first, end - first);
+  if (first >= record_.size()) return {};
+  return record_.substr(first, static_cast<std::size_t>(std::max(w, 0)));
 }
 
 void FieldReader::fault(int first, int w, std::string_view field, std::string_view text) const {
   throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): '" + std::string(text) + "' is not a number");
+                   std::string(field) + "): '" + pad(text, static_cast<std::size_t>(w)) +
+                   "' is not a number");
 }
 
 int FieldReader::I(int w, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
-  const std::string s = without_blanks(text);
+  std::string store;
+  const std::string_view s = without_blanks(text, store);
   int v = 0;
   if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text);
   return v;
@@ -494,13 +551,14 @@ int FieldReader::I(int w, std::string_view field) {
 float FieldReader::F(int w, int d, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
-  const std::string s = without_blanks(text);
+  std::string store;
+  const std::string_view s = without_blanks(text, store);
   float v = 0.0f;
   if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text);
   return v;
 }
 
-std::string FieldReader::A(int w) { return std::string(take(w)); }
+std::string FieldReader::A(int w) { return pad(take(w), static_cast<std::size_t>(std::max(w, 0))); }
 
 void FieldReader::X(int n) { take(n); }
 

@@ -36,9 +36,15 @@ std::string free_format(const std::vector<FmtValue>& items);
 // typed point overrides them, an exponent such as 1.5E+02 or 0.15E3 is accepted). A record
 // shorter than the fields is read as if padded with blanks. A field that is not a number of its
 // kind throws InputError naming the source, the line, the columns and the field.
+// The reader reads a line in place (a view of it); a temporary line is kept by the reader.
 class FieldReader {
  public:
   FieldReader(std::string_view record, std::string source, int line_number);
+  FieldReader(std::string&& record, std::string source, int line_number);
+  FieldReader(const char* record, std::string source, int line_number)
+      : FieldReader(std::string_view(record), std::move(source), line_number) {}
+  FieldReader(const FieldReader&) = delete;
+  FieldReader& operator=(const FieldReader&) = delete;
 
   int I(int w, std::string_view field);
   float F(int w, int d, std::string_view field);  // Fw.d and Ew.d read alike
@@ -50,7 +56,8 @@ class FieldReader {
   std::string_view take(int w);
   [[noreturn]] void fault(int first, int w, std::string_view field, std::string_view text) const;
 
-  std::string record_;
+  std::string owned_;        // a temporary line handed over
+  std::string_view record_;  // the line, read in place
   std::string source_;
   int line_;
   int col_ = 1;

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 namespace granul {
 
@@ -21,7 +23,7 @@ std::string trimmed(const std::string& name) {
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+  throw std::runtime_error(what + " " + path + ": " + std::generic_category().message(error));
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -34,28 +36,37 @@ struct Descriptor {
 
 // The whole content of an open file, or the error number of a failed read.
 int read_all(int fd, std::string& content) {
-  char buffer[65536];
+  struct stat st {};
+  // Read straight into a string of the file's size; a file that grows meanwhile goes on in steps.
+  const std::size_t expected =
+      ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t have = 0;
+  content.resize(expected + 1);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return 0;
+    if (have == content.size()) content.resize(2 * content.size() + 65536);
+    const ssize_t n = ::read(fd, content.data() + have, content.size() - have);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    content.append(buffer, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
   }
+  content.resize(have);
+  return 0;
 }
 
 // Splits at "\n"; a "\r" before a line end is dropped, a last line without "\n" still counts.
 std::vector<std::string> split_lines(const std::string& content) {
   std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     std::size_t stop = end;
     if (stop > start && content[stop - 1] == '\r') --stop;
-    lines.push_back(content.substr(start, stop - start));
+    lines.emplace_back(content, start, stop - start);
     start = end + 1;
   }
   return lines;
@@ -90,7 +101,7 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   if (is_open(unit)) close(unit);
   File f;
   f.name = trimmed(path);
-  f.path = f.name;
+  f.path = path_of(unit, f.name);
   const int flags = mode == OpenMode::Old   ? O_RDONLY
                     : mode == OpenMode::New ? O_RDWR | O_CREAT | O_EXCL
                                             : O_RDWR | O_CREAT;
@@ -115,6 +126,13 @@ void Units::open_memory(int unit, const std::string& name, std::vector<std::stri
   f.name = name;
   f.lines = std::move(lines);
   files_[unit] = std::move(f);
+}
+
+std::string Units::path_of(int unit, const std::string& name) const {
+  const auto own = unit_folders_.find(unit);
+  const std::string& folder = own != unit_folders_.end() ? own->second : folder_;
+  if (folder.empty() || name.empty() || name[0] == '/') return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool Units::is_open(int unit) const { return files_.count(unit) != 0; }
@@ -143,6 +161,12 @@ std::optional<std::string> Units::read(int unit) {
   File& f = file(unit);
   if (f.pos >= f.lines.size()) return std::nullopt;
   return f.lines[f.pos++];
+}
+
+std::optional<std::string_view> Units::read_view(int unit) {
+  File& f = file(unit);
+  if (f.pos >= f.lines.size()) return std::nullopt;
+  return std::string_view(f.lines[f.pos++]);
 }
 
 void Units::write(int unit, const std::string& line) {

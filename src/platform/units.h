@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace granul {
@@ -27,12 +28,19 @@ class Units {
   // A unit whose lines live only in memory (tests): `lines` is its content, read from the start.
   void open_memory(int unit, const std::string& name, std::vector<std::string> lines = {});
 
+  // Where the files lie on disk: a unit's own folder, else the folder of the run; empty (the
+  // start) is the working directory. Names stay as opened; only the path they lead to changes.
+  void set_folder(std::string folder) { folder_ = std::move(folder); }
+  void set_unit_folder(int unit, std::string folder) { unit_folders_[unit] = std::move(folder); }
+
   bool is_open(int unit) const;
   void close(int unit, bool keep = true);
   void rewind(int unit);
   void endfile(int unit);  // the file ends at the current position
   // The next line, or nothing at the end of the file.
   std::optional<std::string> read(int unit);
+  // The same line in place, without a copy: valid until the unit is next written or closed.
+  std::optional<std::string_view> read_view(int unit);
   // Writes one line at the current position; it becomes the last line of the file.
   void write(int unit, const std::string& line);
   int line_number(int unit) const;  // number of the line last read or written, from 1
@@ -60,7 +68,11 @@ class Units {
   void sync(File& f);
   void changed_from(File& f, std::size_t line);
 
+  std::string path_of(int unit, const std::string& name) const;
+
   std::map<int, File> files_;
+  std::string folder_;
+  std::map<int, std::string> unit_folders_;
 };
 
 }  // namespace granul

@@ -9,6 +9,7 @@
 #include "pattern/directory.h"
 #include "pattern/scan_readers.h"
 #include "platform/fixed_format.h"
+#include "plot/clients.h"
 #include "profile/background.h"
 #include "profile/measures.h"
 #include "profile/resampling.h"
@@ -60,7 +61,10 @@ void transform_checked(RunState& rs, Table<Complex, 2048>& c, const char* which)
 void reduce_pair(RunState& rs) {
   BKGRD(rs);
   CENTRD(rs);
-  // PLTRAW(10) and PLTRAW(11) here when LPLRAW = 1.
+  if (rs.IO.LPLRAW == 1) {
+    PLTRAW(rs, 10);  // the reference scan
+    PLTRAW(rs, 11);  // the broadened scan
+  }
   RecordRECRD9& r9 = rs.RECRD9;
   RecordFOUR& f = rs.FOUR;
   SSCALE(rs, r9.REFS, r9.REFY, rs.CNTRD.ICENR, r9.NPTS);
@@ -94,7 +98,7 @@ void PURPRO(RunState& rs) {
     reduce_pair(rs);
     STOKDO(rs);
     SAVCOF(rs);
-    // PLTUFO here when LPLUFO = 1.
+    if (rs.IO.LPLUFO == 1) PLTUFO(rs);
   }
   rs.units.endfile(rs.IO.LUSCR);
   rs.units.rewind(rs.IO.LUSCR);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pattern/scan_header.h"
+#include "plot/clients.h"
 #include "sizestrain/warren.h"
 
 namespace granul {
@@ -179,7 +180,7 @@ void DEFF(RunState& rs) {
   result_block(rs, res);
   if (rs.IO.LVOLUM == 1) voluminous_lines(rs, res);
   rs.results.subsets.push_back(res);
-  // PLTDEF(SLOPE, B) here when LPLFCL = 1.
+  if (rs.IO.LPLFCL == 1) PLTDEF(rs, res.SLOPE, res.B);
 }
 
 }  // namespace granul

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "plot/clients.h"
 #include "profile/least_squares.h"
 #include "sizestrain/readback.h"
 
@@ -120,8 +121,8 @@ void run_case(RunState& rs, int K) {
       finite_or_zero(rs, K, SLOPE, B, size_and_strain(c.shape, SLOPE, B, rs.RECRD2.WAVLEN));
   report_block(rs, K, c, r);
   rs.results.cases.push_back({K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, SLOPE, B});
-  // PLTBMO here: X, Y, NREFS, SC, the case's abscissa label, ordinate label and title (each
-  // blank-filled to 25), SLOPE, B, TTLREF, TTLBRD.
+  PLTBMO(rs, X, Y, NREFS, SC, pad(c.xlab, LABEL_WIDTH), pad(c.ylab, LABEL_WIDTH),
+         pad(c.title, LABEL_WIDTH), SLOPE, B, rs.CINPT.TTLREF, rs.CINPT.TTLBRD);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ void SURVEY(RunState& rs) {
   for (int K = 1; K <= 9; ++K) {
     if (rs.IO.LMETH(K) == 1) run_case(rs, K);
   }
-  // PLTBMC here when LPLFCD = 1.
+  if (rs.IO.LPLFCD == 1) PLTBMC(rs);
 }
 
 }  // namespace granul

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plot/clients.h"
 #include "sizestrain/effective_size.h"
 
 namespace granul {
@@ -79,7 +80,7 @@ void WARREN(RunState& rs) {
   rs.SZDATA.AL(1) = 1.0f;
   rs.EMERG.EPSL(1) = 0.0f;
   for (int n = 2; n <= rs.FOUR.NSTOK; ++n) fit_column_length(rs, s, n);
-  // PLTEPZ here when LPLEPS = 1.
+  if (rs.IO.LPLEPS == 1) PLTEPZ(rs);
 }
 
 void DRIVER(RunState& rs) {

@@ -6,12 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "control/attach.h"
 #include "deconv/scratch_record.h"
-#include "pattern/directory.h"
-#include "pattern/pattern_file.h"
-#include "profile/pipeline.h"
 #include "support/e2e.h"
+#include "support/in_process_run.h"
 
 namespace granul::test {
 namespace {
@@ -99,16 +96,7 @@ TEST(StokesRun, ScratchRecordOfEveryReflection) {
   const WorkingFolder in_run_folder(dir.path());
   std::istringstream answers("LAB6\nLAB6NC\nY\nY\nLAB6\n");
   std::ostringstream console;
-  auto rs = std::make_unique<RunState>(answers, console);
-  set_start_values(*rs);
-  INPVT(*rs);
-  for (const int unit : {10, 11}) {
-    rs->FILE.LUPAT = unit;
-    rs->units.rewind(unit);
-    AUTOLU(*rs);
-  }
-  DETDS(*rs);
-  PURPRO(*rs);
+  auto rs = run_through_pipeline(answers, console);
   ASSERT_EQ(rs->INPT.NREFS, 6);
   for (int r = 1; r <= 6; ++r) {
     const Reflection& refl = REFLECTIONS[static_cast<std::size_t>(r - 1)];

@@ -97,7 +97,7 @@ TEST(Windows, AStepThePatternFileCannotHoldIsResampledWithAWarning) {
     EXPECT_NEAR(w[0].reference.y[i], 100.0 * w[0].two_theta(i), 100.0 * 0.01 * 0.0131);
   }
   EXPECT_NE(all(w[0].notes).find("reference: "), std::string::npos);
-  EXPECT_NE(all(w[0].notes).find("resampled by linear interpolation onto a step of 0.0131 between"),
+  EXPECT_NE(all(w[0].notes).find("resampled by linear interpolation onto a step of 0.0131 over"),
             std::string::npos);
 }
 

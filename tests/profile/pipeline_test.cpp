@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "pattern/directory.h"
+#include "plot/plot_support.h"
 #include "profile/profile_fixture.h"
 
 namespace granul {
@@ -33,7 +35,8 @@ struct Run {
 // Attaches the two files, the report and the scratch file in memory, builds the plan with the
 // directory builder (a requested list when `wanted` is not empty) and runs the pipeline.
 std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vector<Scan>& bro,
-                                  const std::vector<std::string>& wanted = {}) {
+                                  const std::vector<std::string>& wanted = {},
+                                  const std::function<void(RecordIO&)>& switches = {}) {
   auto run = std::make_unique<Run>();
   RunState& rs = *run->rs;
   set_start_values(rs);
@@ -41,6 +44,11 @@ std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vecto
   rs.IO.LUSCR = 13;
   rs.units.open_memory(6, "R.GPN");
   rs.units.open_memory(13, "R.SCR", {"a line of an older run"});
+  rs.IO.LUPLT = 15;
+  rs.IO.LUEXP = 16;
+  rs.units.open_memory(15, "R.GPL");
+  rs.units.open_memory(16, "R.GEX");
+  if (switches) switches(rs.IO);
   rs.units.open_memory(10, "REF.IDL", test::peak_file("REFERENCE", ref));
   rs.units.open_memory(11, "BRO.IDL", test::peak_file("BROADENED", bro));
   rs.INPT.NREFS = static_cast<int>(wanted.size());
@@ -178,6 +186,76 @@ TEST(Purpro, ReferenceOfBackgroundOnlyIsWarnedAndStaysFinite) {
       has(" WARNING - THE HALF WIDTH OF THE REFERENCE PROFILE OF (   1   1   1) COULD NOT BE "
           "INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS."));
   EXPECT_TRUE(std::isfinite(rs.EMERG.RFWHM(1)));
+}
+
+// The title of every page of the plot file, cut to its first 12 characters.
+std::vector<std::string> page_titles(const RunState& rs) {
+  std::vector<std::string> titles;
+  for (const auto& page : test::pages_of(rs.units.lines(15))) {
+    titles.push_back(page.at(1).substr(10, 12));
+  }
+  return titles;
+}
+
+TEST(Purpro, PlotsDrawnUnderTheirSwitchesInTheOrderOfEachReflection) {
+  const std::vector<Scan> ref{{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 1000)}};
+  const std::vector<Scan> bro{{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 800)},
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.1, 800)}};
+  const std::string RAWR = "  REFERENCE ", RAWB = "  BROADENED ", FCO = " FROM PLTFCO",
+                    UFO = " UNFOLDED   ";
+  struct Case {
+    int raw, fco, ufo;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {0, 0, 0, {}},
+      {1, 0, 0, {RAWR, RAWB, RAWR, RAWB}},
+      {0, 1, 0, {FCO, FCO}},
+      {0, 0, 1, {UFO, UFO}},
+      {1, 1, 1, {RAWR, RAWB, FCO, UFO, RAWR, RAWB, FCO, UFO}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw << c.fco << c.ufo);
+    auto run = run_pipeline(ref, bro, {}, [&](RecordIO& io) {
+      io.LPLRAW = c.raw;
+      io.LPLFCO = c.fco;
+      io.LPLUFO = c.ufo;
+    });
+    const RunState& rs = *run->rs;
+    EXPECT_EQ(page_titles(rs), c.titles);
+    EXPECT_EQ(test::blocks_of(rs.units.lines(16)).size(), c.titles.size());
+  }
+}
+
+TEST(Purpro, PlotsShowTheProfilesAndCoefficientsAsTheyStandAtTheirCalls) {
+  const std::vector<Scan> ref{{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)}};
+  const std::vector<Scan> bro{{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 800)}};
+  auto run =
+      run_pipeline(ref, bro, {}, [](RecordIO& io) { io.LPLRAW = io.LPLFCO = io.LPLUFO = 1; });
+  const RunState& rs = *run->rs;
+  const auto blocks = test::blocks_of(rs.units.lines(16));
+  ASSERT_EQ(blocks.size(), 4u);
+  // The raw plots stand about the centroids, both at 29.00: the middle of the 100 plotted
+  // points is the centroid.
+  for (int b : {0, 1}) {
+    const auto p = test::block_points(blocks[static_cast<std::size_t>(b)], 1);
+    ASSERT_EQ(p.size(), 100u);
+    EXPECT_NEAR((p[49].x + p[50].x) / 2, 29.0, 0.005) << "block " << b;
+  }
+  // The coefficient plot holds the kept coefficients, the unfolded plot the unfolded profile
+  // left in REFY (5 significant digits).
+  const auto fco = test::block_points(blocks[2], 1);
+  ASSERT_EQ(fco.size(), static_cast<std::size_t>(rs.EMERG.NCOEF(1)));
+  for (std::size_t k = 0; k < fco.size(); ++k) {
+    EXPECT_NEAR(fco[k].y, rs.FOUR.FCOEF(static_cast<int>(k) + 1), 5e-6) << k;
+  }
+  const auto ufo = test::block_points(blocks[3], 1);
+  ASSERT_EQ(ufo.size(), static_cast<std::size_t>(rs.EMERG.NFFT));
+  for (std::size_t i = 0; i < ufo.size(); ++i) {
+    const double v = rs.RECRD9.REFY(static_cast<int>(i) + 1);
+    EXPECT_NEAR(ufo[i].y, v, 5e-5 * std::fabs(v)) << i;
+  }
 }
 
 TEST(PlanEntry, FromTheReferenceHeader) {

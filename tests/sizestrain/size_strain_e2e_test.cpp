@@ -8,14 +8,11 @@
 #include <memory>
 #include <sstream>
 
-#include "control/attach.h"
 #include "deconv/scratch_record.h"
-#include "pattern/directory.h"
-#include "pattern/pattern_file.h"
-#include "profile/pipeline.h"
 #include "sizestrain/survey.h"
 #include "sizestrain/warren.h"
 #include "support/e2e.h"
+#include "support/in_process_run.h"
 
 namespace granul::test {
 namespace {
@@ -60,16 +57,7 @@ TEST(SizeStrainRun, NineCasesAgreeWithLinesWorkedApart) {
   const WorkingFolder in_run_folder(dir.path());
   std::istringstream answers("LAB6\nLAB6NC\nY\nY\nLAB6\n");
   std::ostringstream console;
-  auto rs = std::make_unique<RunState>(answers, console);
-  set_start_values(*rs);
-  INPVT(*rs);
-  for (const int unit : {10, 11}) {
-    rs->FILE.LUPAT = unit;
-    rs->units.rewind(unit);
-    AUTOLU(*rs);
-  }
-  DETDS(*rs);
-  PURPRO(*rs);
+  auto rs = run_through_pipeline(answers, console);
   std::vector<ScratchRecord> recs;
   while (auto rec = read_scratch_record(rs->units, rs->IO.LUSCR)) recs.push_back(*rec);
   ASSERT_EQ(recs.size(), 6u);

@@ -17,6 +17,8 @@ namespace granul::test {
 namespace {
 
 constexpr int LUSCR = 13;
+constexpr int LUPLT = 15;
+constexpr int LUEXP = 16;
 
 struct Point {
   float STHL, CTHL, SPSMU, SMOMU = 0.001f, FWHMU = 0.001f;
@@ -27,6 +29,10 @@ std::unique_ptr<RunState> surveyed(const std::vector<Point>& points, const std::
   auto rs = state_with_report();
   rs->IO.LUSCR = LUSCR;
   rs->units.open_memory(LUSCR, "REFBRD.SCR");
+  rs->IO.LUPLT = LUPLT;
+  rs->IO.LUEXP = LUEXP;
+  rs->units.open_memory(LUPLT, "REFBRD.GPL");
+  rs->units.open_memory(LUEXP, "REFBRD.GEX");
   for (std::size_t j = 0; j < points.size(); ++j) {
     ScratchRecord rec;
     rec.HKLLAB = "   1   1   " + std::to_string(j + 1);
@@ -144,6 +150,33 @@ TEST(Survey, SingleReflectionPrintsTheLevelLine) {
   auto rs = surveyed({{0.3f, 1, 0.005f}}, "YNNNNNNNN");
   SURVEY(*rs);
   EXPECT_EQ(rs->units.lines(6), block(1, " SPANOSUM .. CAUCHY", "       200.0", " 0.00000E+00"));
+}
+
+// Pages whose title line starts with `title` (the title is the text after " TITLE....").
+int pages_titled(const RunState& rs, const std::string& title) {
+  int n = 0;
+  for (const std::string& line : rs.units.lines(LUPLT)) {
+    if (line.rfind(" TITLE...." + title, 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST(Survey, OnePlotPerCaseAndTheCoefficientPlotsUnderTheirSwitch) {
+  for (const int LPLFCD : {0, 1}) {
+    SCOPED_TRACE(LPLFCD);
+    auto rs = surveyed({{0.1f, 1, 0.005f}, {0.3f, 1, 0.007f}}, "YNNNYNNNY");
+    rs->IO.LPLFCD = LPLFCD;
+    SURVEY(*rs);
+    EXPECT_EQ(pages_titled(*rs, " SPANOSUM .. CAUCHY "), 1);
+    EXPECT_EQ(pages_titled(*rs, " SEC MOM  .. GAUSS "), 1);
+    EXPECT_EQ(pages_titled(*rs, " FWHM     .. CAUCHY-GAUSS"), 1);
+    EXPECT_EQ(pages_titled(*rs, "FCOEF AT"), 3 * LPLFCD);
+    // The cases' pages come first, in case order.
+    const std::vector<std::string>& plot = rs->units.lines(LUPLT);
+    ASSERT_EQ(plot.size(), static_cast<std::size_t>(57 * (3 + 3 * LPLFCD)));
+    EXPECT_EQ(plot[1].substr(10, 19), " SPANOSUM .. CAUCHY");
+    EXPECT_EQ(plot[57 + 1].substr(10, 18), " SEC MOM  .. GAUSS");
+  }
 }
 
 TEST(Survey, ShortScratchFileStopsWithItsMessage) {

@@ -106,7 +106,9 @@ TEST(Driver, AnalysesOnlySubsetsOfSeveralReflectionsWhenStrainsAreAsked) {
     std::vector<int> analysed;
     for (const SubsetResult& r : rs->results.subsets) analysed.push_back(r.ISET);
     EXPECT_EQ(analysed, c.analysed);
-    if (c.analysed.empty()) EXPECT_TRUE(rs->units.lines(6).empty());
+    if (c.analysed.empty()) {
+      EXPECT_TRUE(rs->units.lines(6).empty());
+    }
   }
 }
 

@@ -1,0 +1,247 @@
+// The pool of a batch, its table of results and the `granul batch` command.
+#include "batch/batch_tool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "cli/commands.h"
+
+namespace granul {
+
+namespace {
+
+constexpr const char* CONSOLE_FILE = "console.txt";  // a run's console lines, in its folder
+
+const char* status_text(RunOutcome::Kind kind) {
+  switch (kind) {
+    case RunOutcome::COMPLETED:
+      return "completed";
+    case RunOutcome::STOPPED:
+      return "stopped";
+    case RunOutcome::INPUT_ERROR:
+      return "input error";
+    case RunOutcome::FAULT:
+      break;
+  }
+  return "fault";
+}
+
+// The figures the run's size-and-strain phases left in its results record.
+RunFigures figures_of(const RunResults& results) {
+  RunFigures f;
+  for (const CaseResult& c : results.cases) {
+    if (c.K < 1 || c.K > CASES) continue;
+    f.D[c.K - 1] = c.D;
+    f.epsilon[c.K - 1] = c.EPS;
+  }
+  for (const SubsetResult& s : results.subsets) {
+    if (s.ISET < 1 || s.ISET > SUBSETS) continue;
+    f.effective_size[s.ISET - 1] = s.DSIZE;
+    f.average_strain[s.ISET - 1] = s.average_strain;
+  }
+  return f;
+}
+
+// One run in a state of its own; its console goes to a file in its output folder.
+void run_line(BatchRow& row, int threads) {
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!row.line.fault.empty()) {
+    row.status = "input error";
+    row.message = row.line.fault;
+    return;
+  }
+  const RunRequest& r = row.line.request;
+  std::error_code ec;
+  std::filesystem::create_directories(r.output_dir, ec);
+  std::ofstream console(std::filesystem::path(r.output_dir) / CONSOLE_FILE);
+  std::istringstream no_answers;
+  auto rs = std::make_unique<RunState>(no_answers, console);
+  rs->threads = threads;
+  const RunOutcome outcome = run_request(r, *rs);
+  row.figures = figures_of(rs->results);
+  row.status = status_text(outcome.kind);
+  row.message = outcome.text;
+  if (!outcome.file_error.empty()) {
+    row.message += (row.message.empty() ? "" : "; ") + outcome.file_error;
+  }
+  if (outcome.kind == RunOutcome::INPUT_ERROR || outcome.kind == RunOutcome::FAULT) {
+    row.message = "line " + std::to_string(row.line.number) + ": " + row.message;
+  }
+  row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void run_guarded(BatchRow& row, int threads) {
+  try {
+    run_line(row, threads);
+  } catch (const std::exception& e) {
+    row.status = "fault";
+    row.message = "line " + std::to_string(row.line.number) + ": " + e.what();
+  }
+}
+
+std::string csv_field(const std::string& s) {
+  const bool plain = s.find_first_of(",\"\n\r") == std::string::npos &&
+                     (s.empty() || (s.front() != ' ' && s.back() != ' '));
+  if (plain) return s;
+  std::string q = "\"";
+  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::string csv_number(const std::optional<float>& v) {
+  if (!v) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(*v));
+  return text;
+}
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(int total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  void operator()(int done) {
+    if (!shown_) return;
+    constexpr int WIDTH = 40;
+    const int filled = total_ == 0 ? WIDTH : done * WIDTH / total_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+              << std::string(static_cast<std::size_t>(WIDTH - filled), ' ') << "] " << done << "/"
+              << total_ << (done == total_ ? "\n" : "") << std::flush;
+  }
+
+ private:
+  int total_;
+  bool shown_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
+                                const std::function<void(int)>& progress) {
+  std::vector<BatchRow> rows(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) rows[i].line = lines[i];
+  const int workers = std::max(1, std::min(jobs, static_cast<int>(lines.size())));
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads_per_run = std::max(1, cores / workers);
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> done{0};
+  std::mutex progress_mutex;
+  auto work = [&] {
+    for (std::size_t i = next++; i < rows.size(); i = next++) {
+      run_guarded(rows[i], threads_per_run);
+      const int finished = ++done;
+      if (progress) {
+        std::lock_guard<std::mutex> lock(progress_mutex);
+        progress(finished);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int k = 1; k < workers; ++k) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return rows;
+}
+
+std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
+  std::string heading =
+      "line,reference,broadened,instructions,output_folder,status,message,seconds";
+  for (int c = 1; c <= CASES; ++c) {
+    heading += ",case" + std::to_string(c) + "_D,case" + std::to_string(c) + "_epsilon";
+  }
+  for (int s = 1; s <= SUBSETS; ++s) {
+    heading += ",subset" + std::to_string(s) + "_effective_size,subset" + std::to_string(s) +
+               "_average_strain";
+  }
+  std::vector<std::string> out{heading};
+  for (const BatchRow& row : rows) {
+    const RunRequest& r = row.line.request;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", row.seconds);
+    std::string line = std::to_string(row.line.number);
+    const auto add = [&line](const std::string& field) {
+      line += ',';
+      line += field;
+    };
+    for (const std::string* f :
+         {&r.reference, &r.broadened, &r.instructions, &r.output_dir, &row.status, &row.message}) {
+      add(csv_field(*f));
+    }
+    add(seconds);
+    for (int c = 0; c < CASES; ++c) {
+      add(csv_number(row.figures.D[c]));
+      add(csv_number(row.figures.epsilon[c]));
+    }
+    for (int s = 0; s < SUBSETS; ++s) {
+      add(csv_number(row.figures.effective_size[s]));
+      add(csv_number(row.figures.average_strain[s]));
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+void add_batch_command(CLI::App& app, int& status) {
+  struct Options {
+    std::string list;
+    int jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::string csv = "batch.csv";
+    bool force = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* batch = app.add_subcommand(
+      "batch",
+      "Runs the analyses of a list side by side, each in its own output folder, and writes\n"
+      "one table of their results. A list line is \"reference, broadened, instructions[,\n"
+      "output folder]\" (CSV, or fields separated by blanks); relative paths are taken from\n"
+      "the list's folder.");
+  batch->add_option("LIST", o->list, "the list of runs")->required();
+  batch->add_option("--jobs", o->jobs, "runs at the same time (default: the machine's cores)")
+      ->check(CLI::PositiveNumber);
+  batch->add_option("--csv", o->csv, "the table of results (default: batch.csv)");
+  batch->add_flag("--force", o->force, "overwrite existing output files");
+  batch->callback([o, &status] {
+    std::vector<BatchLine> lines;
+    try {
+      lines = read_batch_list(o->list, o->force);
+    } catch (const std::exception& e) {
+      std::cerr << "granul batch: " << e.what() << "\n";
+      status = 2;
+      return;
+    }
+    if (const std::string shared = shared_output_folders(lines); !shared.empty()) {
+      std::cerr << "granul batch: " << o->list << ": " << shared << "; nothing was run\n";
+      status = 2;
+      return;
+    }
+    for (const BatchLine& b : lines) {
+      if (!b.fault.empty()) std::cerr << "granul batch: " << o->list << " " << b.fault << "\n";
+    }
+    ProgressBar bar(static_cast<int>(lines.size()));
+    const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
+    std::ofstream csv(o->csv);
+    for (const std::string& line : batch_csv(rows)) csv << line << '\n';
+    csv.close();
+    if (!csv) {
+      std::cerr << "granul batch: " << o->csv << " cannot be written\n";
+      status = 2;
+      return;
+    }
+    status = 0;
+    for (const BatchRow& row : rows) {
+      if (row.status == "input error") status = std::max(status, 2);
+      if (row.status == "fault") status = 3;
+    }
+  });
+}
+
+}  // namespace granul

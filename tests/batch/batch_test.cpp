@@ -1,0 +1,183 @@
+// `granul batch`: runs side by side that do not disturb each other, the failures recorded in
+// batch.csv beside the completed runs, and the list checks made before anything runs.
+#include <gtest/gtest.h>
+
+#include "batch/batch_list.h"
+#include "support/tool_run.h"
+
+namespace granul::test {
+namespace {
+
+// The fields of a CSV line; quoted fields may hold commas and doubled quotes.
+std::vector<std::string> split_csv(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += line[i];
+    }
+  }
+  return fields;
+}
+
+constexpr std::size_t COLUMNS = 8 + 2 * 9 + 2 * 10;  // names, status, time; cases; subsets
+constexpr std::size_t STATUS = 5, MESSAGE = 6, SECONDS = 7;
+
+// Ten runs: Stokes and direct, CSV and blank-separated lines; line 12 names a reference that
+// does not exist and line 13 an instruction file without its "E" line.
+void write_batch(const RunFolder& dir) {
+  fs::create_directories(dir / "data");
+  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) {
+    fs::copy_file(fs::path(GRANUL_SOURCE_DIR) / "examples" / name, dir / "data" / name);
+  }
+  write_lines(dir / "data" / "DEFAULT.GIN", {"E"});
+  write_lines(dir / "data" / "NOEND.GIN", {"Q NUMBERS    60"});
+  write_lines(
+      dir / "list.csv",
+      {"reference,broadened,instructions,output folder",
+       "# the example with the Stokes method and with the direct method",
+       "data/LAB6, data/LAB6NC, data/LAB6, out/s1", "data/LAB6, data/LAB6NC, data/LAB6, out/s2",
+       "data/LAB6,data/LAB6NC,data/LAB6,out/s3", "data/LAB6 data/LAB6NC data/LAB6 out/s4",
+       "data/LAB6, data/LAB6NC, , out/d1", "data/LAB6, data/LAB6NC, , out/d2",
+       "data/LAB6, data/LAB6NC, data/DEFAULT, out/d3", "data/LAB6 data/LAB6NC data/DEFAULT out/d4",
+       "", "data/NONE, data/LAB6NC, data/LAB6, out/bad1",
+       "data/LAB6, data/LAB6NC, data/NOEND, out/bad2"});
+}
+
+std::vector<std::vector<std::string>> run_batch_in(const RunFolder& dir, const std::string& jobs,
+                                                   const std::string& csv) {
+  const RunResult r =
+      run_tool(dir.path(), {"batch", "list.csv", "--jobs", jobs, "--csv", csv, "--force"});
+  EXPECT_EQ(r.status, 2) << r.errors;  // two lines of defective input
+  EXPECT_NE(r.errors.find("line 12: --reference: data/NONE.IDL does not exist"), std::string::npos)
+      << r.errors;
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : dir.lines(csv)) rows.push_back(split_csv(line));
+  return rows;
+}
+
+TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
+  RunFolder dir;
+  write_batch(dir);
+  const auto one = run_batch_in(dir, "1", "one.csv");
+  std::vector<std::vector<std::string>> reports;
+  for (const char* run : {"s1", "s2", "s3", "s4", "d1", "d2", "d3", "d4"}) {
+    reports.push_back(without_stamp(read_lines(dir / "out" / run / "LAB6LAB6NC.GPN")));
+  }
+  const auto eight = run_batch_in(dir, "8", "eight.csv");
+
+  ASSERT_EQ(one.size(), 11u);
+  EXPECT_EQ(one[0][0], "line");
+  EXPECT_EQ(one[0][STATUS], "status");
+  for (std::size_t i = 1; i <= 10; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const std::vector<std::string>& row = one[i];
+    ASSERT_EQ(row.size(), COLUMNS);
+    if (i <= 8) {
+      EXPECT_EQ(row[STATUS], "completed");
+      EXPECT_EQ(row[MESSAGE], " GRANUL FINALLY STOPS ");
+      EXPECT_GT(std::stod(row[SECONDS]), 0.0);
+    }
+  }
+  // The figures of a completed run are those its report prints: case 1 and the first subset.
+  const std::vector<std::string>& s1 = reports[0];
+  for (std::size_t i = 0; i + 1 < s1.size(); ++i) {
+    if (s1[i].rfind(" CASE  1 ", 0) == 0) {
+      EXPECT_NEAR(std::stod(one[1][8]), std::stod(s1[i + 1].substr(19, 12)), 0.05);
+    }
+    if (s1[i] == " ******** WARREN-AVERBACH RESULT *********************") {
+      EXPECT_NEAR(std::stod(one[1][8 + 18]), std::stod(s1[i + 1].substr(31, 11)), 0.05);
+      break;
+    }
+  }
+  EXPECT_EQ(one[9][8], "");  // a failed run has no figures
+  EXPECT_EQ(one[1][0], "3");  // the list's own line numbers
+  EXPECT_EQ(one[9][STATUS], "input error");
+  EXPECT_EQ(one[9][MESSAGE], "line 12: --reference: data/NONE.IDL does not exist");
+  EXPECT_EQ(one[10][STATUS], "input error");
+  EXPECT_EQ(one[10][MESSAGE], "line 13: NOEND.GIN: the file ends before its \"E\" line");
+
+  // Side by side the runs give what they give one after the other: every column but the time,
+  // and every report.
+  ASSERT_EQ(eight.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    std::vector<std::string> a = one[i], b = eight[i];
+    ASSERT_EQ(a.size(), b.size());
+    if (i > 0) a[SECONDS] = b[SECONDS] = "";
+    EXPECT_EQ(a, b) << "row " << i;
+  }
+  std::size_t k = 0;
+  for (const char* run : {"s1", "s2", "s3", "s4", "d1", "d2", "d3", "d4"}) {
+    EXPECT_EQ(without_stamp(read_lines(dir / "out" / run / "LAB6LAB6NC.GPN")), reports[k++]) << run;
+  }
+  // The Stokes and the direct runs differ, so the comparison above has something to compare.
+  EXPECT_NE(reports[0], reports[4]);
+}
+
+TEST(Batch, LinesSharingAnOutputFolderAreRefusedBeforeAnythingRuns) {
+  RunFolder dir;
+  write_batch(dir);
+  write_lines(dir / "list.csv", {"data/LAB6, data/LAB6NC, data/LAB6, out/one",
+                                 "data/LAB6, data/LAB6NC, data/LAB6, out/two",
+                                 "data/LAB6, data/LAB6NC, , out/./one/"});
+  const RunResult r = run_tool(dir.path(), {"batch", "list.csv"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("lines 1 and 3 would both write the output folder"), std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_FALSE(fs::exists(dir / "batch.csv"));
+}
+
+TEST(Batch, ListThatCannotBeReadAndBadOptions) {
+  RunFolder dir;
+  const RunResult missing = run_tool(dir.path(), {"batch", "none.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.errors.find("none.csv cannot be read"), std::string::npos);
+  EXPECT_EQ(run_tool(dir.path(), {"batch"}).status, 2);                             // no LIST
+  EXPECT_EQ(run_tool(dir.path(), {"batch", "none.csv", "--jobs", "0"}).status, 2);  // no jobs
+  EXPECT_EQ(run_tool(dir.path(), {"batch", "none.csv", "--jobs"}).status, 2);       // missing value
+}
+
+TEST(BatchList, FieldsOfALine) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"a, b, c", {"a", "b", "c"}},
+      {"a,b,,d", {"a", "b", "", "d"}},                         // instructions left to the defaults
+      {"\"x, y/a\", b, \"c\"\"q\"", {"x, y/a", "b", "c\"q"}},  // quoted fields
+      {"  a   b\tc  d ", {"a", "b", "c", "d"}},                // blank-separated
+      {"", {}},
+      {"   # a comment", {}},
+      {"Reference, broadened, instructions", {}},  // a heading line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(list_fields(c.line), c.fields);
+  }
+}
+
+TEST(BatchList, LineWithTooFewFieldsIsNamedAndPathsComeFromTheListFolder) {
+  RunFolder dir;
+  write_batch(dir);
+  write_lines(dir / "data" / "list.txt", {"LAB6, LAB6NC", "LAB6 LAB6NC LAB6"});
+  const std::vector<BatchLine> lines = read_batch_list((dir / "data" / "list.txt").string(), false);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].fault,
+            "line 1: has 2 field(s); a line is \"reference, broadened, instructions[, output "
+            "folder]\"");
+  EXPECT_EQ(lines[1].fault, "");
+  EXPECT_EQ(lines[1].request.reference, (dir / "data" / "LAB6").string());
+  EXPECT_EQ(lines[1].request.output_dir, (dir / "data" / "LAB6LAB6NC").string());  // base name
+}
+
+}  // namespace
+}  // namespace granul::test

@@ -1,0 +1,68 @@
+// Real fields read by the fixed-column reader round exactly as strtof rounds the same decimal
+// value: many fields of every form, against strtof on the digits and a power of ten.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/fixed_format.h"
+
+namespace granul {
+namespace {
+
+struct Field {
+  std::string text;      // as typed in its columns
+  std::string expected;  // "[-]digits" "e" power, for strtof
+};
+
+// A field of up to ten columns: sign, digits with or without a point, perhaps an exponent.
+Field random_field(std::mt19937& g, int d) {
+  const int digits = 1 + static_cast<int>(g() % 8);
+  std::string mantissa;
+  for (int k = 0; k < digits; ++k) mantissa += static_cast<char>('0' + g() % 10);
+  const int point = static_cast<int>(g() % (digits + 2)) - 1;  // -1: no point typed
+  const char* const signs[] = {"", "-", "+"};
+  const std::string sign = signs[g() % 3];
+  std::string text = sign;
+  for (int k = 0; k < digits; ++k) {
+    if (k == point) text += '.';
+    text += mantissa[static_cast<std::size_t>(k)];
+  }
+  if (point == digits) text += '.';
+  int power = point < 0 ? -d : -(digits - std::min(point, digits));
+  if (g() % 4 == 0) {
+    const int e = static_cast<int>(g() % 21) - 10;
+    const char* const marks[] = {"E", "e", "D", ""};
+    const std::string mark = marks[g() % 4];
+    // An exponent with a mark may carry a plus sign; one of a sign alone always has its sign.
+    text +=
+        mark + (e < 0 ? "-" : (mark.empty() || g() % 2 ? "+" : "")) + std::to_string(std::abs(e));
+    power += e;  // without a point the implied decimals still count
+  }
+  const std::string minus = sign == "-" ? "-" : "";
+  return {std::string(10 - std::min<std::size_t>(10, text.size()), ' ') + text,
+          minus + mantissa + "e" + std::to_string(power)};
+}
+
+TEST(FixedReading, RealFieldsRoundAsStrtofRoundsTheirValue) {
+  std::mt19937 g(20240101);
+  int compared = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const int d = static_cast<int>(g() % 8);
+    const Field f = random_field(g, d);
+    if (f.text.size() > 10) continue;
+    SCOPED_TRACE("'" + f.text + "' with " + std::to_string(d) + " implied decimals");
+    FieldReader r(f.text, "T", 1);
+    const float got = r.F(10, d, "x");
+    const float want = std::strtof(f.expected.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100000);
+}
+
+}  // namespace
+}  // namespace granul

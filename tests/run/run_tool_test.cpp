@@ -1,0 +1,136 @@
+// `granul run`: the files of the same run through the dialogue, and the refusals made before
+// anything is touched.
+#include "run/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "support/tool_run.h"
+
+namespace granul::test {
+namespace {
+
+void copy_example_files(const RunFolder& dir) {
+  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) dir.copy_example(name);
+  dir.write("DEFAULT.GIN", {"E"});
+}
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(RunTool, SameFilesAsTheDialogue) {
+  struct Case {
+    const char* gin;                // the instruction file answered in the dialogue
+    std::vector<std::string> args;  // its counterpart on the command line
+  };
+  const Case cases[] = {
+      {"LAB6", {"--instructions", "../data/LAB6"}},  // Stokes, plots, methods
+      {"DEFAULT", {}},                               // no instruction file: the "E" defaults
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gin);
+    RunFolder dialogue;
+    copy_example_files(dialogue);
+    const RunResult d = dialogue.run({"LAB6", "LAB6NC", "N", "Y", c.gin});
+    ASSERT_EQ(d.status, 0) << d.errors;
+    ASSERT_EQ(d.console.back(), " GRANUL FINALLY STOPS ");
+    ASSERT_GT(dialogue.lines("LAB6LAB6NC.GPN").size(), 100u);
+
+    RunFolder tool;
+    fs::create_directories(tool / "data");
+    for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) {
+      fs::copy_file(dialogue / name, tool / "data" / name);
+    }
+    fs::create_directories(tool / "work");
+    std::vector<std::string> args = {"run",         "--reference",    "../data/LAB6",
+                                     "--broadened", "../data/LAB6NC", "--output-dir",
+                                     "../out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult t = run_tool(tool / "work", args);
+    ASSERT_EQ(t.status, 0) << t.errors;
+    EXPECT_EQ(t.console.back(), " GRANUL FINALLY STOPS ");
+
+    const fs::path out = tool / "out";
+    EXPECT_EQ(without_stamp(read_lines(out / "LAB6LAB6NC.GPN")),
+              without_stamp(dialogue.lines("LAB6LAB6NC.GPN")));
+    for (const char* name : {"LAB6LAB6NC.GPL", "LAB6LAB6NC.GEX"}) {
+      EXPECT_EQ(bytes_of(out / name), bytes_of(dialogue / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(out / "LAB6LAB6NC.SCR"));  // deleted by a complete run, as there
+    EXPECT_FALSE(fs::exists(tool / "data" / "LAB6LAB6NC.GPN"));
+  }
+}
+
+TEST(RunTool, ExistingOutputRefusedUnlessForced) {
+  RunFolder dir;
+  copy_example_files(dir);
+  dir.write("LAB6LAB6NC.GEX", {"OLD"});
+  const std::vector<std::string> args = {"run",    "--reference",    "LAB6", "--broadened",
+                                         "LAB6NC", "--instructions", "LAB6"};
+  const RunResult refused = run_tool(dir.path(), args);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("LAB6LAB6NC.GEX exists; --force"), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(dir.lines("LAB6LAB6NC.GEX"), std::vector<std::string>{"OLD"});
+  for (const char* name : {"LAB6LAB6NC.GPN", "LAB6LAB6NC.GPL", "LAB6LAB6NC.SCR"}) {
+    EXPECT_FALSE(dir.exists(name)) << name;
+  }
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  const RunResult done = run_tool(dir.path(), forced);
+  ASSERT_EQ(done.status, 0) << done.errors;
+  EXPECT_NE(dir.lines("LAB6LAB6NC.GEX"), std::vector<std::string>{"OLD"});
+  EXPECT_TRUE(dir.exists("LAB6LAB6NC.GPN"));
+}
+
+TEST(RunTool, BadArgumentsNameTheOptionWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // part of the message on standard error
+  };
+  const Case cases[] = {
+      {{"run", "--reference", "NONE", "--broadened", "LAB6NC"}, "--reference: NONE.IDL does not"},
+      {{"run", "--reference", "LAB6", "--broadened", "LAB6NC", "--instructions", "NONE"},
+       "--instructions: NONE.GIN does not exist"},
+      {{"run", "--reference", "LAB6", "--broadened", "AVERYLONGNAME"}, "--broadened: the name"},
+      {{"run", "--reference", "LAB6"}, "--broadened"},                 // missing option
+      {{"run", "--reference", "LAB6", "--broadened"}, "--broadened"},  // missing value
+      {{"run", "--reference", "LAB6", "--broadened", "LAB6NC", "--bogus"}, "--bogus"},  // unknown
+  };
+  RunFolder dir;
+  copy_example_files(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult r = run_tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    EXPECT_FALSE(dir.exists("LAB6LAB6NC.GPN"));
+  }
+}
+
+TEST(RunTool, InputErrorOfTheRunGivesStatusTwoAndKeepsTheFiles) {
+  RunFolder dir;
+  copy_example_files(dir);
+  dir.write("NOEND.GIN", {"Q NUMBERS    60"});  // no "E" line
+  const RunResult r = run_tool(dir.path(), {"run", "--reference", "LAB6", "--broadened", "LAB6NC",
+                                            "--instructions", "NOEND"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("NOEND.GIN: the file ends before its \"E\" line"), std::string::npos)
+      << r.errors;
+  EXPECT_TRUE(dir.exists("LAB6LAB6NC.SCR"));  // the files stay as they stood
+}
+
+TEST(SplitNamedPath, FolderAndName) {
+  EXPECT_EQ(split_named_path("SI").folder, "");
+  EXPECT_EQ(split_named_path("SI").name, "SI");
+  EXPECT_EQ(split_named_path("a/b/SI").folder, "a/b");
+  EXPECT_EQ(split_named_path("a/b/SI").name, "SI");
+  EXPECT_EQ(split_named_path("/SI").folder, "/");
+  EXPECT_EQ(split_named_path("data/").name, "");
+}
+
+}  // namespace
+}  // namespace granul::test
