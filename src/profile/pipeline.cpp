@@ -95,6 +95,7 @@ void PURPRO(RunState& rs) {
     STOKDO(rs);
     SAVCOF(rs);
     // PLTUFO here when LPLUFO = 1.
+    rs.units.flush_all();  // every reflection's lines stand on disk before the next begins
   }
   rs.units.endfile(rs.IO.LUSCR);
   rs.units.rewind(rs.IO.LUSCR);

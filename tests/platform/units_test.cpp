@@ -119,7 +119,7 @@ TEST_F(UnitsTest, UnknownReuseStartsAtTheTopAndDropsOldLinesOnWrite) {
   EXPECT_EQ(bytes("R.GPN"), "new 1\n");
 }
 
-TEST_F(UnitsTest, ReusedFileWithOtherLineEndsIsWrittenAnew) {
+TEST_F(UnitsTest, LineWrittenAfterALastLineWithoutEndStartsALineOfItsOwn) {
   // An appended line must not be glued to a last line that had no end.
   put("C.GPL", "a\r\nb");
   Units u;
@@ -128,7 +128,7 @@ TEST_F(UnitsTest, ReusedFileWithOtherLineEndsIsWrittenAnew) {
   EXPECT_EQ(u.read(15), "b");
   u.write(15, "c");
   u.close(15);
-  EXPECT_EQ(bytes("C.GPL"), "a\nb\nc\n");
+  EXPECT_EQ(bytes("C.GPL"), "a\r\nb\nc\n");
 }
 
 TEST_F(UnitsTest, WriteAfterRewindTruncatesAndFlushesStayConsistent) {
@@ -241,8 +241,8 @@ TEST_F(UnitsTest, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(path("sub/G.GPN")), std::string::npos);
   }
-  // Closing everything still keeps the units that can be written, then passes the error on.
-  EXPECT_THROW(u.close_all(), std::runtime_error);
+  // The fault is reported once; closing everything still keeps the units that can be written.
+  EXPECT_NO_THROW(u.close_all());
   EXPECT_FALSE(u.is_open(6));
   EXPECT_FALSE(u.is_open(15));
   EXPECT_EQ(bytes("H.GPL"), "kept\n");
