@@ -208,6 +208,9 @@ struct RunState {
 
   Console console;
   Units units;
+  // Threads of the direct method's cycles (0: as many as suit the machine and the table); the
+  // results never depend on it.
+  int threads = 0;
 };
 
 // The start values of a run (program start, before the dialogue).

@@ -330,7 +330,7 @@ void DIRECT(RunState& rs) {
   if (rs.IO.FWHMB <= 1.01f * rs.IO.FWHMR)
     direct_gauss(rs, *d);
   else
-    direct_cycles(rs, *d);
+    direct_cycles(rs, *d, nullptr, rs.threads);
   direct_result(rs, *d);
 }
 
