@@ -49,15 +49,7 @@ TEST_P(InterruptedRun, KeepsTheReportAndEndsItWithTheInterruption) {
   ASSERT_TRUE(child.started());
 
   // The third reflection's cycles have begun: the first two are on disk, whole.
-  const std::string third = " Deconvolute the unfolded profile from the broadened.   3   1   0";
-  bool seen = false;
-  while (auto line = child.line()) {
-    if (*line == third) {
-      seen = true;
-      break;
-    }
-  }
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(child.skip_to(" Deconvolute the unfolded profile from the broadened.", 3));
   const std::vector<std::string> so_far = dir.lines("BIGRBIGB.GPN");
   EXPECT_TRUE(has_unf_row(so_far, 1));
   EXPECT_TRUE(has_unf_row(so_far, 2));

@@ -73,6 +73,14 @@ class Child {
     }
   }
 
+  // Reads up to the `count`-th line that begins with `prefix`; false when the output ends first.
+  bool skip_to(const std::string& prefix, int count = 1) {
+    while (auto l = line()) {
+      if (l->rfind(prefix, 0) == 0 && --count == 0) return true;
+    }
+    return false;
+  }
+
   void signal(int sig) const { ::kill(pid_, sig); }
 
   // Reads the rest of the output and returns the exit status (-1 when killed by a signal).
