@@ -409,6 +409,55 @@ bool parse_real(std::string_view s, int d, float& out) {
   return std::isfinite(out);
 }
 
+// A number written well but beyond a 32-bit integer or float: the text is one, blanks
+// aside (an optional sign, digits, for a real an optional point and exponent).
+bool well_formed_number(std::string_view text, bool integer) {
+  const std::string s = without_blanks(text);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < s.size() && (is_digit(s[i]) || (!integer && s[i] == '.' && !point)); ++i) {
+    if (s[i] == '.') {
+      point = true;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (i == s.size()) return true;
+  if (integer) return false;
+  const char e = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+  if (e == 'E' || e == 'D') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  return all_digits(s.substr(i));
+}
+
+// The text of a field as a message shows it: bytes that are not printable ASCII (a tab, a NUL,
+// the bytes of another encoding) as \xNN, so the message stays one readable line.
+std::string shown(std::string_view text) {
+  std::string r;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f) {
+      r += c;
+    } else {
+      static const char* const HEX = "0123456789abcdef";
+      r += "\\x";
+      r += HEX[b >> 4];
+      r += HEX[b & 15];
+    }
+  }
+  return r;
+}
+
+// Why a field could not be converted: a number too large for its kind is "out of range", any
+// other text (NaN and infinity included) is "not a number".
+std::string conversion_fault(std::string_view text, bool integer) {
+  return "'" + shown(text) + "' " +
+         (well_formed_number(text, integer) ? "is out of range" : "is not a number");
+}
+
 }  // namespace
 
 std::vector<std::string> format_lines(std::string_view layout,
@@ -476,10 +525,11 @@ std::string_view FieldReader::take(int w) {
   return std::string_view(record_).substr(first, end - first);
 }
 
-void FieldReader::fault(int first, int w, std::string_view field, std::string_view text) const {
+void FieldReader::fault(int first, int w, std::string_view field, std::string_view text,
+                        bool integer) const {
   throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): '" + std::string(text) + "' is not a number");
+                   std::string(field) + "): " + conversion_fault(text, integer));
 }
 
 int FieldReader::I(int w, std::string_view field) {
@@ -487,7 +537,7 @@ int FieldReader::I(int w, std::string_view field) {
   const std::string_view text = take(w);
   const std::string s = without_blanks(text);
   int v = 0;
-  if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text);
+  if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text, true);
   return v;
 }
 
@@ -496,7 +546,7 @@ float FieldReader::F(int w, int d, std::string_view field) {
   const std::string_view text = take(w);
   const std::string s = without_blanks(text);
   float v = 0.0f;
-  if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text);
+  if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text, false);
   return v;
 }
 
@@ -571,7 +621,7 @@ std::vector<std::string> free_items(std::string_view line) {
 int item_to_int(std::string_view item, const std::string& where) {
   int v = 0;
   if (!parse_int(item, v)) {
-    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+    throw InputError(where + ": " + conversion_fault(item, true));
   }
   return v;
 }
@@ -579,7 +629,7 @@ int item_to_int(std::string_view item, const std::string& where) {
 float item_to_float(std::string_view item, const std::string& where) {
   float v = 0.0f;
   if (!parse_real(item, 0, v)) {
-    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+    throw InputError(where + ": " + conversion_fault(item, false));
   }
   return v;
 }
