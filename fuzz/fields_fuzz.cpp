@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.F(w1, d, "E");
   } catch (const InputError&) {
   }
-  for (const char* layout : {"4I4 F10.2 3F10.4 F10.7", "F10.2", "1X A12 6E12.5", "I5 2X A3 F8.3",
-                             "6(E12.5)"}) {
+  for (const char* layout :
+       {"4I4 F10.2 3F10.4 F10.7", "F10.2", "1X A12 6E12.5", "I5 2X A3 F8.3", "6(E12.5)"}) {
     try {
       read_record(layout, record, "FUZZ", 1);
     } catch (const InputError&) {

@@ -42,7 +42,8 @@ struct MemoryRun {
     rs->IO.LUPLT = 15;
     rs->IO.LUEXP = 16;
     rs->IO.LUINS = 4;
-    for (const int unit : {6, 13, 15, 16}) rs->units.open_memory(unit, "OUT" + std::to_string(unit));
+    for (const int unit : {6, 13, 15, 16})
+      rs->units.open_memory(unit, "OUT" + std::to_string(unit));
   }
 };
 

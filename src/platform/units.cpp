@@ -94,6 +94,8 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   File f;
   f.name = trimmed(path);
   f.path = f.name;
+  // A NUL would end the name the system sees early and open another file.
+  if (f.path.find('\0') != std::string::npos) return EINVAL;
   if (mode == OpenMode::Old) {
     Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (d.fd < 0) return errno != 0 ? errno : EIO;

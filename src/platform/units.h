@@ -63,7 +63,7 @@ class Units {
     int line = 0;
     std::string pending;
     bool cut = false;
-    long long size = 0;  // bytes on disk as far as this unit knows
+    long long size = 0;    // bytes on disk as far as this unit knows
     bool unended = false;  // the line just read was the last one and had no line end
     std::string ahead;
     long long ahead_at = 0;

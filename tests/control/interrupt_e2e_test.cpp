@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(SignalCase{SIGINT, "SIGINT"},
                                            SignalCase{SIGTERM, "SIGTERM"},
                                            SignalCase{SIGHUP, "SIGHUP"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<SignalCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace granul::test

@@ -51,8 +51,8 @@ TEST(FieldFaults, OutOfRangeIsToldApartFromNotANumber) {
   };
   for (const Case& c : cases) {
     const std::string field = c.integer ? "n" : "count";
-    const std::string head = "P.IDL line 3, columns 1-" + std::to_string(c.record.size()) + " (" +
-                             field + "): ";
+    const std::string head =
+        "P.IDL line 3, columns 1-" + std::to_string(c.record.size()) + " (" + field + "): ";
     EXPECT_EQ(fault_of(c.record, c.integer), head + c.tail);
   }
   // Small numbers and the largest float still read.
