@@ -279,19 +279,11 @@ class Writer {
  private:
   bool step(const Item& it) {
     switch (it.kind) {
-      case Item::LITERAL:
-        put(it.text);
-        return true;
-      case Item::BLANKS:
-        ++skipped_;
-        return true;
-      case Item::SLASH:
-        end_line();
-        return true;
-      case Item::GROUP:
-        return run(it.items);
-      case Item::DATA:
-        break;
+      case Item::LITERAL: put(it.text); return true;
+      case Item::BLANKS: ++skipped_; return true;
+      case Item::SLASH: end_line(); return true;
+      case Item::GROUP: return run(it.items);
+      case Item::DATA: break;
     }
     if (!values_left()) return false;
     put(edit(it, values_[next_++]));

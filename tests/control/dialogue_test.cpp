@@ -29,8 +29,8 @@ struct DialogueRun {
 
 // Questions 1-16 of one pass; `count` and `step` answer questions 5 and 6.
 std::vector<std::string> questions(const std::string& count, const std::string& step) {
-  return {"Y", "n", "y", "N", count, step, "N",         "N",
-          "7", "N", "N", "N", "N",   "Y",  "YyNNNNNNY", "60 120 180"};
+  return {"Y", "n", "y", "N", count, step, "N", "N", "7", "N", "N", "N", "N", "Y",
+          "YyNNNNNNY", "60 120 180"};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {

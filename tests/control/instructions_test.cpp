@@ -61,34 +61,16 @@ TEST(InstructionFile, QuantityLines) {
   const std::vector<Case> cases = {
       // 1000 is read as its last three characters, 000, so NBKPT keeps 20.
       {"last three characters", {line_with({{1, "Q"}, {12, "60 1000"}}), "E"}, 60, 20, 0, 0, 0, 10},
-      {"all eight",
-       {line_with({{1, "Q"}, {2, "free text"}, {12, "30 5 50 100 150 20 7 8"}}), "E"},
-       30,
-       5,
-       50,
-       100,
-       150,
-       20},
+      {"all eight", {line_with({{1, "Q"}, {2, "free text"}, {12, "30 5 50 100 150 20 7 8"}}), "E"},
+       30, 5, 50, 100, 150, 20},
       {"capped at 120", {line_with({{1, "Q"}, {12, "500"}}), "E"}, 120, 20, 0, 0, 0, 10},
       // A number that ends in column 80 has no blank after it and is lost.
-      {"ends in column 80",
-       {line_with({{1, "Q"}, {12, "40"}, {78, "777"}}), "E"},
-       40,
-       20,
-       0,
-       0,
-       0,
-       10},
+      {"ends in column 80", {line_with({{1, "Q"}, {12, "40"}, {78, "777"}}), "E"}, 40, 20, 0, 0, 0, 10},
       // The later line always wins for the lengths, only with positive numbers for the rest.
       {"two lines",
        {line_with({{1, "Q"}, {12, "60 4 10 20 30 15"}}),
         line_with({{1, "Q"}, {12, "0 -3 -1 0 90 0"}}), "E"},
-       60,
-       4,
-       -1,
-       0,
-       90,
-       15},
+       60, 4, -1, 0, 90, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,9 +85,10 @@ TEST(InstructionFile, QuantityLines) {
 }
 
 TEST(InstructionFile, ReflectionLabels) {
-  auto rs = read_instructions(
-      {line_with({{1, "R"}, {2, "111st"}, {8, "1 1 1"}}), line_with({{1, "R"}, {10, "+1 01 1"}}),
-       line_with({{1, "R"}, {20, "2  0"}}), line_with({{1, "R"}, {8, "9 9 1 -2 0"}}), "E"});
+  auto rs = read_instructions({line_with({{1, "R"}, {2, "111st"}, {8, "1 1 1"}}),
+                               line_with({{1, "R"}, {10, "+1 01 1"}}),
+                               line_with({{1, "R"}, {20, "2  0"}}),
+                               line_with({{1, "R"}, {8, "9 9 1 -2 0"}}), "E"});
   ASSERT_EQ(rs->INPT.NREFS, 4);
   EXPECT_EQ(rs->EMERGC.LABELS(1, 1), "   1   1   1");
   EXPECT_EQ(rs->EMERGC.LABELS(2, 1), "  +1  01   1");
@@ -123,13 +106,7 @@ TEST(InstructionFile, WarrenAverbachSubsets) {
 
   std::vector<std::string> nine;
   for (int s = 0; s < 9; ++s) nine.insert(nine.end(), {w("1 0 0"), w("0 0 -99")});
-  EXPECT_EQ(read_instructions([&] {
-              auto l = nine;
-              l.push_back("E");
-              return l;
-            }())
-                ->EMERG.NSUBS,
-            9);
+  EXPECT_EQ(read_instructions([&] { auto l = nine; l.push_back("E"); return l; }())->EMERG.NSUBS, 9);
   auto ten = nine;
   ten.insert(ten.end(), {w("1 0 0"), w("-99 0 0"), "E"});
   try {
@@ -156,8 +133,8 @@ TEST(InstructionFile, SpecialControlLines) {
 }
 
 TEST(InstructionFile, LinesAfterTheEndAndCommentsAreNotRead) {
-  auto rs = read_instructions(
-      {"r lower-case code is a comment", " Q 99", "E", line_with({{1, "R"}, {8, "1 1 1"}})});
+  auto rs = read_instructions({"r lower-case code is a comment", " Q 99", "E",
+                               line_with({{1, "R"}, {8, "1 1 1"}})});
   EXPECT_EQ(rs->INPT.NREFS, 0);
   EXPECT_EQ(rs->FOUR.NSTOK, 120);
 }
@@ -174,15 +151,12 @@ TEST(InstructionFile, RefusedInput) {
   const std::vector<Case> cases = {
       {"no end line", {line_with({{1, "Q"}, {12, "60"}})}, "RUN.GIN"},
       // The columns are those of the line: x stands in column 10, 6o in columns 12-13.
-      {"index not an integer",
-       {line_with({{1, "R"}, {8, "1 x 1"}}), "E"},
+      {"index not an integer", {line_with({{1, "R"}, {8, "1 x 1"}}), "E"},
        "RUN.GIN line 1, columns 10-10 (k): 'x'"},
-      {"quantity not an integer",
-       {line_with({{1, "Q"}, {12, "6o "}}), "E"},
+      {"quantity not an integer", {line_with({{1, "Q"}, {12, "6o "}}), "E"},
        "RUN.GIN line 1, columns 12-13 (\"Q\" number 1): '6o'"},
       // Only the last three characters count: 1x2 of 51x2 stands in columns 16-18.
-      {"quantity tail not an integer",
-       {line_with({{1, "Q"}, {12, "60 51x2"}}), "E"},
+      {"quantity tail not an integer", {line_with({{1, "Q"}, {12, "60 51x2"}}), "E"},
        "RUN.GIN line 1, columns 16-18 (\"Q\" number 2): '1x2'"},
       {"a 51st reflection", many, "RUN.GIN line 51"},
   };
