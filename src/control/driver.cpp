@@ -7,16 +7,16 @@
 #include "control/attach.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
+#include "profile/pipeline.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
-#include "profile/pipeline.h"
 
 namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;             // reference pattern file
-constexpr int LUBRD = 11;             // broadened pattern file
+constexpr int LUREF = 10;  // reference pattern file
+constexpr int LUBRD = 11;  // broadened pattern file
 constexpr int PLOT_COPY_WIDTH = 130;  // columns of a plot line copied into the report
 constexpr int STATUS_INPUT_ERROR = 2;
 constexpr int STATUS_INTERNAL_ERROR = 3;
