@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -156,10 +157,12 @@ Decimal exact_decimal(double x) {
   std::frexp(x, &e);
   // The lowest bit of a double is 2^(e-53); that many decimals write the value exactly.
   const int places = std::max(0, 53 - e);
-  // At most 309 digits before the point and 1127 after it.
+  // At most 309 digits before the point and 1127 after it. std::to_chars, unlike printf,
+  // writes a point whatever the locale.
   std::string s(1600, '\0');
-  const int n = std::snprintf(s.data(), s.size(), "%.*f", places, std::fabs(x));
-  s.resize(static_cast<std::size_t>(std::clamp(n, 0, 1599)));
+  const auto done =
+      std::to_chars(s.data(), s.data() + s.size(), std::fabs(x), std::chars_format::fixed, places);
+  s.resize(static_cast<std::size_t>(done.ptr - s.data()));
   const std::size_t dot = s.find('.');
   Decimal r;
   r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
@@ -494,6 +497,17 @@ std::string format_line(std::string_view layout, const std::vector<FmtValue>& va
   return std::move(lines.front());
 }
 
+// C's %.nG in the "C" locale (std::to_chars ignores the locale; printf would write a comma
+// under some): the shorter of fixed and exponent form, trailing zeros dropped, capitals.
+std::string general(double x, int digits) {
+  char buf[64];
+  const auto done =
+      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
+  std::string r(buf, done.ptr);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
 std::string free_format(const std::vector<FmtValue>& items) {
   std::string line;
   char buf[64];
@@ -504,12 +518,12 @@ std::string free_format(const std::vector<FmtValue>& items) {
     }
     if (const int* n = std::get_if<int>(&v)) {
       std::snprintf(buf, sizeof buf, " %d", *n);
-    } else if (const float* f = std::get_if<float>(&v)) {
-      std::snprintf(buf, sizeof buf, " %.7G", static_cast<double>(*f));
+      line += buf;
     } else {
-      std::snprintf(buf, sizeof buf, " %.15G", std::get<double>(v));
+      const auto* f = std::get_if<float>(&v);
+      line += ' ';
+      line += f ? general(static_cast<double>(*f), 7) : general(std::get<double>(v), 15);
     }
-    line += buf;
   }
   return line;
 }
