@@ -151,6 +151,30 @@ TEST_F(UnitsTest, WriteAfterRewindTruncatesAndFlushesStayConsistent) {
   EXPECT_EQ(bytes("S.SCR"), "z\nX\nY\n");
 }
 
+TEST_F(UnitsTest, LinesReachTheDiskAtAFlushOrAFullBufferAndAreReadBackFromIt) {
+  Units u;
+  ASSERT_EQ(u.open(13, path("S.SCR"), OpenMode::New), 0);
+  u.write(13, "record 1");
+  EXPECT_EQ(bytes("S.SCR"), "");  // still in the buffer
+  u.flush(13);
+  EXPECT_EQ(bytes("S.SCR"), "record 1\n");
+  // A buffer of 64 KiB goes to disk without a flush, in whole lines.
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 70; ++i) u.write(13, line);
+  const std::string on_disk = bytes("S.SCR");
+  EXPECT_GE(on_disk.size(), 65536u);
+  EXPECT_EQ(on_disk.back(), '\n');
+  // Reading after a rewind takes the lines from the disk, not from a copy in memory.
+  u.flush(13);
+  put("S.SCR", "changed on disk\nsecond\r\nlast without end");
+  u.rewind(13);
+  EXPECT_EQ(u.read(13), "changed on disk");
+  EXPECT_EQ(u.read(13), "second");
+  EXPECT_EQ(u.read(13), "last without end");
+  EXPECT_EQ(u.read(13), std::nullopt);
+  EXPECT_EQ(u.line_number(13), 3);
+}
+
 TEST_F(UnitsTest, EndfileCutsAtThePosition) {
   struct Case {
     int lines_read;
