@@ -3,12 +3,12 @@
 // most). The real binary is run as a child so that its own peak memory is measured, and the
 // same run inside this process on one thread and on the threads it chooses.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
 #include <sstream>
 
@@ -66,7 +66,9 @@ void BM_FiftyReflectionsOf2000Points_Binary(benchmark::State& state) {
   }
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
-BENCHMARK(BM_FiftyReflectionsOf2000Points_Binary)->Unit(benchmark::kSecond)->Iterations(3)
+BENCHMARK(BM_FiftyReflectionsOf2000Points_Binary)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
     ->UseRealTime();
 
 void BM_FiftyReflectionsOf2000Points_InProcess(benchmark::State& state) {
@@ -84,13 +86,17 @@ void BM_FiftyReflectionsOf2000Points_InProcess(benchmark::State& state) {
     cycles = cycles_in(out.str());
   }
   state.counters["cycles"] = cycles;
-  state.counters["s_per_cycle"] = benchmark::Counter(
-      static_cast<double>(cycles) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_cycle"] =
+      benchmark::Counter(static_cast<double>(cycles) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // 0: the threads the method chooses for the machine.
-BENCHMARK(BM_FiftyReflectionsOf2000Points_InProcess)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)
-    ->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FiftyReflectionsOf2000Points_InProcess)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

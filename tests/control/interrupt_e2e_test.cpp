@@ -1,11 +1,15 @@
 // A real signal sent to a real granul child during a long direct deconvolution: the run ends
 // at its next safe point, keeps every whole line written so far and says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/big_pair.h"
 #include "support/child.h"
@@ -85,6 +89,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          [](const ::testing::TestParamInfo<SignalCase>& p) {
                            return std::string(p.param.name);
                          });
+
+TEST(InterruptedRun, ASignalEndsTheWaitForAnAnswer) {
+  RunFolder dir;
+  // The answers come through a pipe that stays open and empty: the first question waits.
+  ASSERT_EQ(::mkfifo((dir / "answers.fifo").c_str(), 0600), 0);
+  const int keep_open = ::open((dir / "answers.fifo").c_str(), O_RDWR);
+  ASSERT_GE(keep_open, 0);
+  Child child(GRANUL_EXE, dir.path(), "answers.fifo", "console.err");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.skip_to(" Enter the file name for the .IDL file of the reference"));
+  // Give the child time to be waiting in its read: a signal just before it would only be
+  // noted, and the read would wait on. A second signal after a while ends it at once (and
+  // the test then fails on the missing message instead of hanging).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  child.signal(SIGINT);
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) child.signal(SIGINT);
+  });
+  EXPECT_EQ(child.wait(), 128 + SIGINT);
+  done = true;
+  watchdog.join();
+  ::close(keep_open);
+  EXPECT_EQ(bytes_of(dir / "console.err"),
+            "GRANUL: run interrupted by SIGINT; the files keep what was written so far\n");
+}
 
 }  // namespace
 }  // namespace granul::test
