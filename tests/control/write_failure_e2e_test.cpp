@@ -3,8 +3,11 @@
 // write ends the run with status 4 and a message naming the file and the system's reason;
 // what reached the disk stays, in whole lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -117,16 +120,27 @@ TEST(WriteFailure, AFileSizeLimitEndsTheRunNamingTheFile) {
 TEST(WriteFailure, AReadOnlyFolderRefusesTheOutputsAtTheirOpening) {
   RunFolder dir;
   SmallDisk disk(dir / "out", "size=64k");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   lay_out_run(dir, dir / "out");
-  ASSERT_TRUE(disk.remount("ro"));
+  // A read-only mount; without one, a folder without write permission (which stops all but
+  // root).
+  const bool read_only = disk.mounted()
+                             ? disk.remount("ro")
+                             : ::geteuid() != 0 && ::chmod((dir / "out").c_str(), 0555) == 0;
+  if (!read_only) GTEST_SKIP() << "cannot make a read-only folder here";
+  struct Writable {
+    fs::path p;
+    ~Writable() { ::chmod(p.c_str(), 0755); }  // so that the folder can be removed
+  } writable{dir / "out"};
   const std::string command = "cd '" + (dir / "out").string() + "' && '" + GRANUL_EXE +
                               "' < answers.in > '" + (dir / "console.txt").string() + "' 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);  // the dialogue's own refusal, a stop
   const std::vector<std::string> console = read_lines(dir / "console.txt");
-  EXPECT_GE(find_line(console, " FAILURE TO OPEN BIGRBIGB.GPN               IOSTAT =     30"), 0);
+  char refused[80];  // EROFS on the read-only mount, EACCES in the folder
+  std::snprintf(refused, sizeof refused, " FAILURE TO OPEN %-26s IOSTAT = %6d", "BIGRBIGB.GPN",
+                disk.mounted() ? EROFS : EACCES);
+  EXPECT_GE(find_line(console, refused), 0);
   EXPECT_EQ(console.back(), " Failure to open a \"NEW\" output file.");
   EXPECT_FALSE(fs::exists(dir / "out" / "BIGRBIGB.GPN"));
 }
