@@ -501,8 +501,7 @@ std::string format_line(std::string_view layout, const std::vector<FmtValue>& va
 // under some): the shorter of fixed and exponent form, trailing zeros dropped, capitals.
 std::string general(double x, int digits) {
   char buf[64];
-  const auto done =
-      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
+  const auto done = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
   std::string r(buf, done.ptr);
   for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return r;
