@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs what GRANUL needs to build and test, when it is missing (Debian 12). With --browser
-# also the headless browser that renders the page of `granul view` in its test (large, so only
-# CI and that test ask for it).
+# Installs what GRANUL needs to build and test, when it is missing (Debian 12). Options, any
+# of them: --browser also the headless browser that renders the page of `granul view` in its
+# test (large, so only CI and that test ask for it); fuzz also clang with libFuzzer, for
+# fuzz/build.sh.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev)
+          nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev
+          locales)
 browser_packages=(chromium)
-if [ "${1:-}" = "--browser" ]; then packages+=("${browser_packages[@]}"); fi
+fuzz_packages=(clang libclang-rt-14-dev)
+for option in "$@"; do
+  case "$option" in
+    --browser) packages+=("${browser_packages[@]}") ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+# A locale with a decimal comma, for the test that results do not depend on the locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ -f /etc/locale.gen ]; then
+    $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null 2>&1 || echo "setup: could not generate de_DE.UTF-8 (its test will skip)"
+  fi
 fi

@@ -29,6 +29,10 @@ const char* status_text(RunOutcome::Kind kind) {
       return "stopped";
     case RunOutcome::INPUT_ERROR:
       return "input error";
+    case RunOutcome::WRITE_ERROR:
+      return "write error";
+    case RunOutcome::INTERRUPTED:
+      return "interrupted";
     case RunOutcome::FAULT:
       break;
   }

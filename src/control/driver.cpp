@@ -8,6 +8,7 @@
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
+#include "platform/interrupt.h"
 #include "profile/pipeline.h"
 #include "sizestrain/survey.h"
 #include "sizestrain/warren.h"
@@ -19,6 +20,17 @@ namespace {
 constexpr int LUREF = 10;             // reference pattern file
 constexpr int LUBRD = 11;             // broadened pattern file
 constexpr int PLOT_COPY_WIDTH = 130;  // columns of a plot line copied into the report
+constexpr int STATUS_INPUT_ERROR = 2;
+constexpr int STATUS_INTERNAL_ERROR = 3;
+constexpr int STATUS_WRITE_ERROR = 4;
+constexpr int STATUS_SIGNAL_BASE = 128;  // plus the signal number, as a shell reports a signal
+
+// What a phase wrote stands on disk before the next begins, and an interruption ends the run
+// here at the latest.
+void end_of_phase(RunState& rs) {
+  rs.units.flush_all();
+  check_interrupt();
+}
 
 // Every plot page drawn in the run follows the printed results at the end of the report.
 void copy_plots_into_report(RunState& rs) {
@@ -48,6 +60,7 @@ void end_of_run(RunState& rs) {
                              bool& completed) {
   set_start_values(rs);
   attach(rs);
+  end_of_phase(rs);
   rs.units.rewind(rs.IO.LUPLT);
   rs.units.rewind(rs.IO.LUEXP);
   for (const int unit : {LUREF, LUBRD}) {
@@ -56,22 +69,45 @@ void end_of_run(RunState& rs) {
     AUTOLU(rs);
   }
   DETDS(rs);
+  end_of_phase(rs);
   PURPRO(rs);
+  end_of_phase(rs);
   SURVEY(rs);
+  end_of_phase(rs);
   DRIVER(rs);
+  end_of_phase(rs);
   end_of_run(rs);
   completed = true;
   stop(" GRANUL FINALLY STOPS ");
 }
 
 // Files stay as they stand; a file that cannot be written is named rather than ending the
-// program mid-way.
+// program mid-way; a run that had nothing else to report then ends with the write status.
 void close_files(RunState& rs, RunOutcome& outcome) {
   try {
     rs.units.close_all();
   } catch (const std::exception& e) {
     outcome.file_error = e.what();
+    if (outcome.status == 0) outcome.status = STATUS_WRITE_ERROR;
   }
+}
+
+// The report's last line says that the run was interrupted; nothing follows it.
+RunOutcome interrupted(RunState& rs, int signal) {
+  if (rs.IO.LUREP != 0 && rs.units.is_open(rs.IO.LUREP)) {
+    try {
+      for (const std::string& line : format_lines("/ ' RUN INTERRUPTED BY SIGNAL ' I2 ' (' A ')'",
+                                                  {signal, std::string(signal_name(signal))})) {
+        rs.units.write(rs.IO.LUREP, line);
+      }
+    } catch (const std::exception&) {
+      // The report cannot take its last line: closing the files names the fault.
+    }
+  }
+  return {RunOutcome::INTERRUPTED,
+          "run interrupted by " + std::string(signal_name(signal)) +
+              "; the files keep what was written so far",
+          STATUS_SIGNAL_BASE + signal, ""};
 }
 
 }  // namespace
@@ -95,25 +131,44 @@ RunOutcome run_analysis(RunState& rs, const std::function<void(RunState&)>& atta
   } catch (const Stop& s) {
     rs.console.write(s.text);
     outcome = {completed ? RunOutcome::COMPLETED : RunOutcome::STOPPED, s.text, 0, ""};
+  } catch (const Interrupted& i) {
+    outcome = interrupted(rs, i.signal);
   } catch (const InputError& e) {
-    outcome = {RunOutcome::INPUT_ERROR, e.what(), 2, ""};
+    outcome = {RunOutcome::INPUT_ERROR, e.what(), STATUS_INPUT_ERROR, ""};
+  } catch (const WriteError& e) {
+    // No space left, a read-only folder, a file that vanished: what reached the disk stays.
+    outcome = {RunOutcome::WRITE_ERROR, e.what(), STATUS_WRITE_ERROR, ""};
   } catch (const std::exception& e) {
     // A fault of the program itself: say so, and keep what the files hold so far.
-    outcome = {RunOutcome::FAULT, e.what(), 3, ""};
+    outcome = {RunOutcome::FAULT, e.what(), STATUS_INTERNAL_ERROR, ""};
   }
   rs.console.flush();
   close_files(rs, outcome);
   return outcome;
 }
 
+void report_outcome(const RunOutcome& outcome, std::ostream& err, const std::string& who) {
+  switch (outcome.kind) {
+    case RunOutcome::INPUT_ERROR:
+      err << who << ": input error: " << outcome.text << "\n";
+      break;
+    case RunOutcome::FAULT:
+      err << who << ": internal error: " << outcome.text << "\n";
+      break;
+    case RunOutcome::WRITE_ERROR:
+    case RunOutcome::INTERRUPTED:
+      err << who << ": " << outcome.text << "\n";
+      break;
+    case RunOutcome::COMPLETED:
+    case RunOutcome::STOPPED:
+      break;
+  }
+  if (!outcome.file_error.empty()) err << who << ": " << outcome.file_error << "\n";
+}
+
 int run_granul(RunState& rs) {
   const RunOutcome outcome = run_analysis(rs, INPVT);
-  if (outcome.kind == RunOutcome::INPUT_ERROR) {
-    std::cerr << "GRANUL: input error: " << outcome.text << "\n";
-  } else if (outcome.kind == RunOutcome::FAULT) {
-    std::cerr << "GRANUL: internal error: " << outcome.text << "\n";
-  }
-  if (!outcome.file_error.empty()) std::cerr << "GRANUL: " << outcome.file_error << "\n";
+  report_outcome(outcome, std::cerr, "GRANUL");
   return outcome.status;
 }
 

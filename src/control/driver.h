@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "control/run_state.h"
@@ -10,12 +11,14 @@
 namespace granul {
 
 // How a run ended: completed (its closing stop), another stop, an input record that could not
-// be read, or a fault of the program itself.
+// be read, a fault of the program itself, a file that could not be written, or a signal.
 struct RunOutcome {
-  enum Kind { COMPLETED, STOPPED, INPUT_ERROR, FAULT };
+  enum Kind { COMPLETED, STOPPED, INPUT_ERROR, FAULT, WRITE_ERROR, INTERRUPTED };
   Kind kind = FAULT;
-  std::string text;        // the stop text, or the message of the error
-  int status = 3;          // exit status: 0 after a stop, 2 after an input error, 3 after a fault
+  std::string text;  // the stop text, or the message of the error
+  // Exit status: 0 after a stop, 2 after an input error, 3 after a fault, 4 after a failed
+  // write, 128 plus the signal's number after an interruption.
+  int status = 3;
   std::string file_error;  // a file that could not be written when the run closed its files
 };
 
@@ -23,6 +26,10 @@ struct RunOutcome {
 // stop text goes to the run's console; an error's message is only returned. Every file is
 // closed as it stands.
 RunOutcome run_analysis(RunState& rs, const std::function<void(RunState&)>& attach);
+
+// Writes what ended a run that did not end with a stop to `err`, behind `who` (the program's
+// or the tool's name).
+void report_outcome(const RunOutcome& outcome, std::ostream& err, const std::string& who);
 
 // Runs one analysis through the dialogue; returns the exit status (0 after a stop, non-zero
 // after an input error, whose message goes to standard error).

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "platform/interrupt.h"
+
 namespace granul {
 
 void set_start_values(RunState& rs) {
@@ -17,7 +19,11 @@ void set_start_values(RunState& rs) {
   rs.EMERG.WPOWR.fill(1.0f);
 }
 
-void report(RunState& rs, const std::string& line) { rs.units.write(rs.IO.LUREP, line); }
+// Between two report lines is a safe point to end an interrupted run.
+void report(RunState& rs, const std::string& line) {
+  check_interrupt();
+  rs.units.write(rs.IO.LUREP, line);
+}
 
 void report(RunState& rs, std::string_view layout, const std::vector<FmtValue>& values) {
   for (const std::string& line : format_lines(layout, values)) report(rs, line);

@@ -210,8 +210,8 @@ struct RunState {
   Console console;
   Units units;
   RunResults results;  // the headline figures, for the tools
-  // Threads the direct deconvolution may use (0: as suits the machine and the table length);
-  // runs side by side in a batch each take their share.
+  // Threads of the direct method's cycles (0: as many as suit the machine and the table; runs
+  // side by side in a batch each take their share); the results never depend on it.
   int threads = 0;
 };
 

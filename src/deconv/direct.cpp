@@ -9,6 +9,7 @@
 
 #include "deconv/convolution.h"
 #include "fourier/transform.h"
+#include "platform/interrupt.h"
 #include "profile/resampling.h"
 
 namespace granul {
@@ -259,6 +260,7 @@ void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace, int threa
   std::array<float, 5> DELTA{};
   float PREV = 1e20f;
   for (int NCY = 1; NCY <= NCYMAX; ++NCY) {
+    check_interrupt();  // a cycle can take long: between two is a safe point
     const float RES = cycles.residual();
     cycles.direction();
     const int win = cycles.step_search();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -18,6 +19,7 @@ void Console::write(std::string_view line) {
 std::string Console::read(std::string_view question) {
   std::string line;
   if (!std::getline(in_, line)) {
+    check_interrupt();  // a signal ends the wait for an answer
     throw InputError("console input ended while waiting for the answer to: " +
                      std::string(question));
   }

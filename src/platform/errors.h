@@ -1,4 +1,5 @@
-// The two ways a run ends early: a stop (status 0) and an input record that cannot be read.
+// The ways a run ends early: a stop (status 0), an input record that cannot be read, a file
+// that cannot be written, and an interruption by a signal.
 #pragma once
 
 #include <stdexcept>
@@ -20,6 +21,25 @@ constexpr const char* DEFAULT_STOP_TEXT = "Stop - Program terminated.";
 class InputError : public std::runtime_error {
  public:
   explicit InputError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A file that cannot be written (no space left, a read-only folder, a file that vanished), or
+// an output file that cannot be read back or deleted. The message names the file and the
+// system's reason.
+class WriteError : public std::runtime_error {
+ public:
+  WriteError(const std::string& path, int error_number, const char* verb = "write");
+  const std::string& path() const { return path_; }
+  int error_number() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_;
+};
+
+// A signal asked the run to end; thrown at the next safe point.
+struct Interrupted {
+  int signal;
 };
 
 }  // namespace granul

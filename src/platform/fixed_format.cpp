@@ -461,6 +461,56 @@ bool parse_real(std::string_view s, int d, float& out) {
   return decimal_to_float(text, out);
 }
 
+// A number written well but beyond a 32-bit integer or float: the text is one, blanks
+// aside (an optional sign, digits, for a real an optional point and exponent).
+bool well_formed_number(std::string_view text, bool integer) {
+  std::string store;
+  const std::string_view s = without_blanks(text, store);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < s.size() && (is_digit(s[i]) || (!integer && s[i] == '.' && !point)); ++i) {
+    if (s[i] == '.') {
+      point = true;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (i == s.size()) return true;
+  if (integer) return false;
+  const char e = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+  if (e == 'E' || e == 'D') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  return all_digits(s.substr(i));
+}
+
+// The text of a field as a message shows it: bytes that are not printable ASCII (a tab, a NUL,
+// the bytes of another encoding) as \xNN, so the message stays one readable line.
+std::string shown(std::string_view text) {
+  std::string r;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f) {
+      r += c;
+    } else {
+      static const char* const HEX = "0123456789abcdef";
+      r += "\\x";
+      r += HEX[b >> 4];
+      r += HEX[b & 15];
+    }
+  }
+  return r;
+}
+
+// Why a field could not be converted: a number too large for its kind is "out of range", any
+// other text (NaN and infinity included) is "not a number".
+std::string conversion_fault(std::string_view text, bool integer) {
+  return "'" + shown(text) + "' " +
+         (well_formed_number(text, integer) ? "is out of range" : "is not a number");
+}
+
 }  // namespace
 
 std::vector<std::string> format_lines(std::string_view layout,
@@ -497,6 +547,16 @@ std::string format_line(std::string_view layout, const std::vector<FmtValue>& va
   return std::move(lines.front());
 }
 
+// C's %.nG in the "C" locale (std::to_chars ignores the locale; printf would write a comma
+// under some): the shorter of fixed and exponent form, trailing zeros dropped, capitals.
+std::string general(double x, int digits) {
+  char buf[64];
+  const auto done = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
+  std::string r(buf, done.ptr);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
 std::string free_format(const std::vector<FmtValue>& items) {
   std::string line;
   char buf[64];
@@ -507,12 +567,12 @@ std::string free_format(const std::vector<FmtValue>& items) {
     }
     if (const int* n = std::get_if<int>(&v)) {
       std::snprintf(buf, sizeof buf, " %d", *n);
-    } else if (const float* f = std::get_if<float>(&v)) {
-      std::snprintf(buf, sizeof buf, " %.7G", static_cast<double>(*f));
+      line += buf;
     } else {
-      std::snprintf(buf, sizeof buf, " %.15G", std::get<double>(v));
+      const auto* f = std::get_if<float>(&v);
+      line += ' ';
+      line += f ? general(static_cast<double>(*f), 7) : general(std::get<double>(v), 15);
     }
-    line += buf;
   }
   return line;
 }
@@ -531,11 +591,12 @@ std::string_view FieldReader::take(int w) {
   return record_.substr(first, static_cast<std::size_t>(std::max(w, 0)));
 }
 
-void FieldReader::fault(int first, int w, std::string_view field, std::string_view text) const {
+void FieldReader::fault(int first, int w, std::string_view field, std::string_view text,
+                        bool integer) const {
   throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): '" + pad(text, static_cast<std::size_t>(w)) +
-                   "' is not a number");
+                   std::string(field) + "): " +
+                   conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));
 }
 
 int FieldReader::I(int w, std::string_view field) {
@@ -544,7 +605,7 @@ int FieldReader::I(int w, std::string_view field) {
   std::string store;
   const std::string_view s = without_blanks(text, store);
   int v = 0;
-  if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text);
+  if (!s.empty() && !parse_int(s, v)) fault(first, w, field, text, true);
   return v;
 }
 
@@ -554,7 +615,7 @@ float FieldReader::F(int w, int d, std::string_view field) {
   std::string store;
   const std::string_view s = without_blanks(text, store);
   float v = 0.0f;
-  if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text);
+  if (!s.empty() && !parse_real(s, d, v)) fault(first, w, field, text, false);
   return v;
 }
 
@@ -629,7 +690,7 @@ std::vector<std::string> free_items(std::string_view line) {
 int item_to_int(std::string_view item, const std::string& where) {
   int v = 0;
   if (!parse_int(item, v)) {
-    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+    throw InputError(where + ": " + conversion_fault(item, true));
   }
   return v;
 }
@@ -637,7 +698,7 @@ int item_to_int(std::string_view item, const std::string& where) {
 float item_to_float(std::string_view item, const std::string& where) {
   float v = 0.0f;
   if (!parse_real(item, 0, v)) {
-    throw InputError(where + ": '" + std::string(item) + "' is not a number");
+    throw InputError(where + ": " + conversion_fault(item, false));
   }
   return v;
 }

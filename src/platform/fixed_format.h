@@ -35,7 +35,8 @@ std::string free_format(const std::vector<FmtValue>& items);
 // a blank field reads as zero; a real field typed without a point gets d implied decimals (a
 // typed point overrides them, an exponent such as 1.5E+02 or 0.15E3 is accepted). A record
 // shorter than the fields is read as if padded with blanks. A field that is not a number of its
-// kind throws InputError naming the source, the line, the columns and the field.
+// kind throws InputError naming the source, the line, the columns and the field, and saying
+// "out of range" for a number too large for its kind, "not a number" for any other text.
 // The reader reads a line in place (a view of it); a temporary line is kept by the reader.
 class FieldReader {
  public:
@@ -54,7 +55,8 @@ class FieldReader {
 
  private:
   std::string_view take(int w);
-  [[noreturn]] void fault(int first, int w, std::string_view field, std::string_view text) const;
+  [[noreturn]] void fault(int first, int w, std::string_view field, std::string_view text,
+                          bool integer) const;
 
   std::string owned_;        // a temporary line handed over
   std::string_view record_;  // the line, read in place

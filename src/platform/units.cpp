@@ -1,5 +1,5 @@
-// Sequential text files opened by unit number, held in memory while open and written back to
-// the file itself (never through a renamed copy) at every flush and close.
+// Sequential text files opened by unit number. Output files keep their descriptor open and
+// take whole lines through a buffer; input files are read whole when opened.
 #include "platform/units.h"
 
 #include <fcntl.h>
@@ -8,22 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
+
+#include "platform/errors.h"
 
 namespace granul {
 
 namespace {
 
+constexpr std::size_t BUFFER_BYTES = 1 << 16;  // a fuller buffer goes to disk at once
+
 std::string trimmed(const std::string& name) {
   const std::size_t end = name.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::generic_category().message(error));
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -72,17 +70,20 @@ std::vector<std::string> split_lines(const std::string& content) {
   return lines;
 }
 
-void write_at(int fd, const std::string& bytes, std::size_t offset, const std::string& path) {
-  std::size_t done = 0;
+// Writes all of `bytes` at `at`; on failure returns the error number and how much was written.
+int write_at(int fd, const std::string& bytes, long long at, std::size_t& done) {
+  done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(at + static_cast<long long>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("cannot write", path, errno);
+      return errno;
     }
+    if (n == 0) return ENOSPC;
     done += static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
 }  // namespace
@@ -92,8 +93,9 @@ Units::~Units() {
     try {
       sync(f);
     } catch (const std::exception&) {
-      // A destructor must not throw; a file that cannot be written stays as it last stood.
+      // A destructor must not throw; a file that cannot be written keeps its whole lines.
     }
+    if (f.fd >= 0) ::close(f.fd);
   }
 }
 
@@ -102,19 +104,20 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   File f;
   f.name = trimmed(path);
   f.path = path_of(unit, f.name);
-  const int flags = mode == OpenMode::Old   ? O_RDONLY
-                    : mode == OpenMode::New ? O_RDWR | O_CREAT | O_EXCL
-                                            : O_RDWR | O_CREAT;
-  Descriptor d{::open(f.path.c_str(), flags | O_CLOEXEC, 0666)};
-  if (d.fd < 0) return errno != 0 ? errno : EIO;
-  std::string content;
-  if (const int error = read_all(d.fd, content); error != 0) return error;
-  f.lines = split_lines(content);
-  // A file whose bytes are exactly its lines with "\n" can be extended in place; any other
-  // ("\r\n" ends, no end on the last line) is written anew from its start at the first flush.
-  if (content.empty() || (content.back() == '\n' && content.find("\r\n") == std::string::npos)) {
-    f.synced = f.lines.size();
-    f.synced_bytes = content.size();
+  // A NUL would end the name the system sees early and open another file.
+  if (f.path.find('\0') != std::string::npos) return EINVAL;
+  if (mode == OpenMode::Old) {
+    Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (d.fd < 0) return errno != 0 ? errno : EIO;
+    std::string content;
+    if (const int error = read_all(d.fd, content); error != 0) return error;
+    f.lines = split_lines(content);
+  } else {
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::New ? O_EXCL : 0);
+    f.fd = ::open(f.path.c_str(), flags, 0666);
+    if (f.fd < 0) return errno != 0 ? errno : EIO;
+    struct stat st {};
+    if (::fstat(f.fd, &st) == 0) f.size = st.st_size;
   }
   files_[unit] = std::move(f);
   return 0;
@@ -128,6 +131,67 @@ void Units::open_memory(int unit, const std::string& name, std::vector<std::stri
   files_[unit] = std::move(f);
 }
 
+bool Units::is_open(int unit) const { return files_.count(unit) != 0; }
+
+void Units::close(int unit, bool keep) {
+  File& f = file(unit);
+  if (keep) {
+    sync(f);
+    close_descriptor(f);
+  } else {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    if (!f.path.empty() && ::unlink(f.path.c_str()) != 0 && errno != ENOENT) {
+      throw WriteError(f.path, errno, "delete");
+    }
+  }
+  files_.erase(unit);
+}
+
+void Units::rewind(int unit) {
+  File& f = file(unit);
+  sync(f);
+  f.pos = 0;
+  f.offset = 0;
+  f.line = 0;
+  f.unended = false;
+}
+
+void Units::endfile(int unit) {
+  File& f = file(unit);
+  if (f.fd < 0) {
+    if (!f.path.empty()) throw std::logic_error(f.path + " is open to be read only");
+    if (f.pos < f.lines.size()) f.lines.resize(f.pos);
+    return;
+  }
+  sync(f);
+  if (f.size > f.offset && ::ftruncate(f.fd, static_cast<off_t>(f.offset)) != 0) {
+    throw WriteError(f.path, errno);
+  }
+  f.size = std::min(f.size, f.offset);
+  f.ahead.clear();
+}
+
+std::optional<std::string> Units::read(int unit) {
+  File& f = file(unit);
+  if (f.fd >= 0) return read_disk(f);
+  if (f.pos >= f.lines.size()) return std::nullopt;
+  return f.lines[f.pos++];
+}
+
+std::optional<std::string_view> Units::read_view(int unit) {
+  File& f = file(unit);
+  if (f.fd >= 0) {
+    // An output file read back: the line is kept in the unit until the next read.
+    auto line = read_disk(f);
+    if (!line) return std::nullopt;
+    f.view = std::move(*line);
+    return std::string_view(f.view);
+  }
+  if (f.pos >= f.lines.size()) return std::nullopt;
+  return std::string_view(f.lines[f.pos++]);
+}
+
 std::string Units::path_of(int unit, const std::string& name) const {
   const auto own = unit_folders_.find(unit);
   const std::string& folder = own != unit_folders_.end() ? own->second : folder_;
@@ -135,58 +199,62 @@ std::string Units::path_of(int unit, const std::string& name) const {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool Units::is_open(int unit) const { return files_.count(unit) != 0; }
-
-void Units::close(int unit, bool keep) {
-  File& f = file(unit);
-  if (keep) {
-    sync(f);
-  } else if (!f.path.empty() && ::unlink(f.path.c_str()) != 0 && errno != ENOENT) {
-    fail("cannot delete", f.path, errno);
-  }
-  files_.erase(unit);
-}
-
-void Units::rewind(int unit) { file(unit).pos = 0; }
-
-void Units::endfile(int unit) {
-  File& f = file(unit);
-  if (f.pos < f.lines.size()) {
-    changed_from(f, f.pos);
-    f.lines.resize(f.pos);
-  }
-}
-
-std::optional<std::string> Units::read(int unit) {
-  File& f = file(unit);
-  if (f.pos >= f.lines.size()) return std::nullopt;
-  return f.lines[f.pos++];
-}
-
-std::optional<std::string_view> Units::read_view(int unit) {
-  File& f = file(unit);
-  if (f.pos >= f.lines.size()) return std::nullopt;
-  return std::string_view(f.lines[f.pos++]);
-}
-
 void Units::write(int unit, const std::string& line) {
   File& f = file(unit);
-  changed_from(f, f.pos);
-  f.lines.resize(f.pos);
-  f.lines.push_back(line);
-  ++f.pos;
+  if (f.fd < 0) {
+    if (!f.path.empty()) throw std::logic_error(f.path + " is open to be read only");
+    f.lines.resize(f.pos);
+    f.lines.push_back(line);
+    ++f.pos;
+    return;
+  }
+  f.ahead.clear();
+  if (f.unended) {  // the last line read had no line end: it gets one before the new line
+    f.pending += '\n';
+    ++f.offset;
+    f.unended = false;
+  }
+  f.pending += line;
+  f.pending += '\n';
+  f.offset += static_cast<long long>(line.size()) + 1;
+  ++f.line;
+  if (f.pending.size() >= BUFFER_BYTES) sync(f);
 }
 
-int Units::line_number(int unit) const { return static_cast<int>(file(unit).pos); }
+int Units::line_number(int unit) const {
+  const File& f = file(unit);
+  return f.fd >= 0 ? f.line : static_cast<int>(f.pos);
+}
 
 const std::string& Units::name(int unit) const { return file(unit).name; }
 
-const std::vector<std::string>& Units::lines(int unit) const { return file(unit).lines; }
+const std::vector<std::string>& Units::lines(int unit) const {
+  File& f = files_.at(unit);
+  if (f.fd >= 0) {
+    sync(f);
+    std::string content;
+    if (::lseek(f.fd, 0, SEEK_SET) != 0) throw WriteError(f.path, errno, "read");
+    if (const int error = read_all(f.fd, content); error != 0) {
+      throw WriteError(f.path, error, "read");
+    }
+    f.lines = split_lines(content);
+  }
+  return f.lines;
+}
 
 void Units::flush(int unit) { sync(file(unit)); }
 
+// Every unit is flushed even when one cannot be written; the first such error is passed on.
 void Units::flush_all() {
-  for (auto& [unit, f] : files_) sync(f);
+  std::exception_ptr first;
+  for (auto& [unit, f] : files_) {
+    try {
+      sync(f);
+    } catch (const std::exception&) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 // Every unit is closed even when one cannot be written; the first such error is passed on.
@@ -195,8 +263,10 @@ void Units::close_all() {
   for (auto& [unit, f] : files_) {
     try {
       sync(f);
+      close_descriptor(f);
     } catch (const std::exception&) {
       if (!first) first = std::current_exception();
+      if (f.fd >= 0) ::close(f.fd);
     }
   }
   files_.clear();
@@ -210,38 +280,83 @@ Units::File& Units::file(int unit) {
 }
 
 const Units::File& Units::file(int unit) const {
-  auto it = files_.find(unit);
+  const auto it = files_.find(unit);
   if (it == files_.end()) throw std::logic_error("unit " + std::to_string(unit) + " is not open");
   return it->second;
 }
 
-// Lines from `line` (zero-based) on are about to change: the disk copy agrees only before it.
-void Units::changed_from(File& f, std::size_t line) {
-  f.dirty = true;
-  if (line >= f.synced) return;
-  f.synced_bytes = 0;
-  for (std::size_t i = 0; i < line; ++i) f.synced_bytes += f.lines[i].size() + 1;
-  f.synced = line;
+// Puts the buffered lines on disk, where they end the file. A write that fails keeps every
+// whole line that reached the disk and cuts off a part line; the error is reported once.
+void Units::sync(File& f) {
+  if (f.fd < 0 || f.pending.empty()) return;
+  std::string bytes;
+  bytes.swap(f.pending);
+  const long long at = f.offset - static_cast<long long>(bytes.size());
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) throw WriteError(f.path, errno);
+  if (st.st_nlink == 0) throw WriteError(f.path, ENOENT);  // removed while the run went on
+  std::size_t done = 0;
+  if (const int error = write_at(f.fd, bytes, at, done); error != 0) {
+    const std::size_t whole = done == 0 ? 0 : bytes.rfind('\n', done - 1) + 1;
+    f.offset = at + static_cast<long long>(whole);
+    f.size = ::ftruncate(f.fd, static_cast<off_t>(f.offset)) == 0 ? f.offset : f.size;
+    throw WriteError(f.path, error);
+  }
+  if (f.size > f.offset && ::ftruncate(f.fd, static_cast<off_t>(f.offset)) != 0) {
+    throw WriteError(f.path, errno);
+  }
+  f.size = f.offset;
 }
 
-// Writes the lines after the agreed prefix in place and cuts the file after them.
-void Units::sync(File& f) {
-  if (f.path.empty() || !f.dirty) return;  // an input file read only is never rewritten
-  std::string tail;
-  for (std::size_t i = f.synced; i < f.lines.size(); ++i) tail += f.lines[i] + '\n';
-  Descriptor d{::open(f.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (d.fd < 0) fail("cannot open", f.path, errno);
-  write_at(d.fd, tail, f.synced_bytes, f.path);
-  const std::size_t end = f.synced_bytes + tail.size();
-  if (::ftruncate(d.fd, static_cast<off_t>(end)) != 0) fail("cannot truncate", f.path, errno);
-  if (::close(d.fd) != 0) {
-    d.fd = -1;
-    fail("cannot write", f.path, errno);
+void Units::close_descriptor(File& f) {
+  if (f.fd < 0) return;
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw WriteError(f.path, errno);
+}
+
+// The next line of an output file read back from disk, through the read-ahead buffer.
+std::optional<std::string> Units::read_disk(File& f) {
+  sync(f);
+  for (;;) {
+    const long long ahead_end = f.ahead_at + static_cast<long long>(f.ahead.size());
+    if (f.offset >= f.ahead_at && f.offset <= ahead_end) {
+      const std::size_t from = static_cast<std::size_t>(f.offset - f.ahead_at);
+      const std::size_t nl = f.ahead.find('\n', from);
+      if (nl != std::string::npos) {
+        std::size_t stop = nl;
+        if (stop > from && f.ahead[stop - 1] == '\r') --stop;
+        f.offset = f.ahead_at + static_cast<long long>(nl) + 1;
+        ++f.line;
+        return f.ahead.substr(from, stop - from);
+      }
+      // Keep the unread part and read more behind it.
+      f.ahead.erase(0, from);
+      f.ahead_at = f.offset;
+    } else {
+      f.ahead.clear();
+      f.ahead_at = f.offset;
+    }
+    char buffer[65536];
+    const long long at = f.ahead_at + static_cast<long long>(f.ahead.size());
+    ssize_t n;
+    do {
+      n = ::pread(f.fd, buffer, sizeof buffer, static_cast<off_t>(at));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw WriteError(f.path, errno, "read");
+    if (n == 0) {
+      if (f.ahead.empty()) return std::nullopt;
+      std::string last;
+      last.swap(f.ahead);  // a last line without a line end
+      if (!last.empty() && last.back() == '\r') last.pop_back();
+      f.offset = at;
+      f.ahead_at = at;
+      f.unended = true;
+      ++f.line;
+      return last;
+    }
+    f.ahead.append(buffer, static_cast<std::size_t>(n));
   }
-  d.fd = -1;
-  f.synced = f.lines.size();
-  f.synced_bytes = end;
-  f.dirty = false;
 }
 
 }  // namespace granul

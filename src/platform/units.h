@@ -1,6 +1,7 @@
 // Sequential text files opened by unit number: open modes, rewind, end-of-file mark,
-// close with keep or delete. A file's lines are held in memory while it is open and written
-// to disk at every flush and close, so a stop leaves each file as it stands.
+// close with keep or delete. An output file is a real file on disk from the moment it is
+// opened; its lines go through a buffer that reaches the disk at every flush (and whenever it
+// fills), always as whole lines. An input file opened "OLD" is read whole when it is opened.
 #pragma once
 
 #include <map>
@@ -22,10 +23,12 @@ class Units {
 
   // Opens `path` (trailing blanks of the name ignored) as `unit`; returns 0 or the system's
   // error number (ENOENT for an "OLD" file that is missing, EEXIST for a "NEW" file that
-  // exists). "NEW" and "UNKNOWN" create the file on disk at once; an existing "UNKNOWN" file
-  // is reused from its start (its old lines go when the first line is written).
+  // exists, EISDIR for a folder). "NEW" and "UNKNOWN" create the file on disk at once; an
+  // existing "UNKNOWN" file is reused from its start (its old lines go when the first line
+  // written reaches the disk).
   int open(int unit, const std::string& path, OpenMode mode);
-  // A unit whose lines live only in memory (tests): `lines` is its content, read from the start.
+  // A unit whose lines live only in memory (tests, replicas): `lines` is its content, read
+  // from the start.
   void open_memory(int unit, const std::string& name, std::vector<std::string> lines = {});
 
   // Where the files lie on disk: a unit's own folder, else the folder of the run; empty (the
@@ -39,14 +42,18 @@ class Units {
   void endfile(int unit);  // the file ends at the current position
   // The next line, or nothing at the end of the file.
   std::optional<std::string> read(int unit);
-  // The same line in place, without a copy: valid until the unit is next written or closed.
+  // The same line without a copy where it is held in memory (an "OLD" file, a memory unit):
+  // valid until the unit is next written or closed.
   std::optional<std::string_view> read_view(int unit);
   // Writes one line at the current position; it becomes the last line of the file.
   void write(int unit, const std::string& line);
   int line_number(int unit) const;  // number of the line last read or written, from 1
   const std::string& name(int unit) const;
-  const std::vector<std::string>& lines(int unit) const;  // the current content
+  // The current content (an output file is flushed and read back from disk).
+  const std::vector<std::string>& lines(int unit) const;
 
+  // Failures to write throw WriteError naming the file and the system's reason; the file then
+  // holds every whole line that reached it before.
   void flush(int unit);
   void flush_all();
   void close_all();  // flush and close every unit, keeping the files
@@ -55,22 +62,32 @@ class Units {
   struct File {
     std::string name;
     std::string path;  // empty for a memory unit
+    int fd = -1;       // an output file on disk; -1 for memory units and "OLD" files
+    // Memory units and "OLD" files: the lines and the position among them.
     std::vector<std::string> lines;
     std::size_t pos = 0;
-    bool dirty = false;
-    // The first `synced` lines stand on disk unchanged, each ended by "\n", and fill its first
-    // `synced_bytes` bytes; a flush writes only what follows them.
-    std::size_t synced = 0;
-    std::size_t synced_bytes = 0;
+    // Output files: the byte offset of the position, the lines written but not yet on disk
+    // (they end at `offset`), whether the file must end there, and a read-ahead buffer.
+    long long offset = 0;
+    int line = 0;
+    std::string pending;
+    bool cut = false;
+    long long size = 0;    // bytes on disk as far as this unit knows
+    bool unended = false;  // the line just read was the last one and had no line end
+    std::string ahead;
+    long long ahead_at = 0;
+    std::string view;  // the line read_view handed out of an output file
   };
   File& file(int unit);
   const File& file(int unit) const;
-  void sync(File& f);
-  void changed_from(File& f, std::size_t line);
+  static void sync(File& f);
+  static void close_descriptor(File& f);
+  static std::optional<std::string> read_disk(File& f);
 
   std::string path_of(int unit, const std::string& name) const;
 
-  std::map<int, File> files_;
+  // Mutable because a flush, which changes no content, serves the const lines().
+  mutable std::map<int, File> files_;
   std::string folder_;
   std::map<int, std::string> unit_folders_;
 };

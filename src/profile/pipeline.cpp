@@ -99,6 +99,7 @@ void PURPRO(RunState& rs) {
     STOKDO(rs);
     SAVCOF(rs);
     if (rs.IO.LPLUFO == 1) PLTUFO(rs);
+    rs.units.flush_all();  // every reflection's lines stand on disk before the next begins
   }
   rs.units.endfile(rs.IO.LUSCR);
   rs.units.rewind(rs.IO.LUSCR);

@@ -132,12 +132,7 @@ void add_run_command(CLI::App& app, int& status) {
     std::istringstream no_answers;
     auto rs = std::make_unique<RunState>(no_answers, std::cout);
     const RunOutcome outcome = run_request(*request, *rs);
-    if (outcome.kind == RunOutcome::INPUT_ERROR) {
-      std::cerr << "granul run: input error: " << outcome.text << "\n";
-    } else if (outcome.kind == RunOutcome::FAULT) {
-      std::cerr << "granul run: internal error: " << outcome.text << "\n";
-    }
-    if (!outcome.file_error.empty()) std::cerr << "granul run: " << outcome.file_error << "\n";
+    report_outcome(outcome, std::cerr, "granul run");
     status = outcome.status;
   });
 }

@@ -119,7 +119,7 @@ TEST_F(UnitsTest, UnknownReuseStartsAtTheTopAndDropsOldLinesOnWrite) {
   EXPECT_EQ(bytes("R.GPN"), "new 1\n");
 }
 
-TEST_F(UnitsTest, ReusedFileWithOtherLineEndsIsWrittenAnew) {
+TEST_F(UnitsTest, LineWrittenAfterALastLineWithoutEndStartsALineOfItsOwn) {
   // An appended line must not be glued to a last line that had no end.
   put("C.GPL", "a\r\nb");
   Units u;
@@ -128,7 +128,7 @@ TEST_F(UnitsTest, ReusedFileWithOtherLineEndsIsWrittenAnew) {
   EXPECT_EQ(u.read(15), "b");
   u.write(15, "c");
   u.close(15);
-  EXPECT_EQ(bytes("C.GPL"), "a\nb\nc\n");
+  EXPECT_EQ(bytes("C.GPL"), "a\r\nb\nc\n");
 }
 
 TEST_F(UnitsTest, WriteAfterRewindTruncatesAndFlushesStayConsistent) {
@@ -149,6 +149,30 @@ TEST_F(UnitsTest, WriteAfterRewindTruncatesAndFlushesStayConsistent) {
   u.write(13, "Y");
   u.flush(13);
   EXPECT_EQ(bytes("S.SCR"), "z\nX\nY\n");
+}
+
+TEST_F(UnitsTest, LinesReachTheDiskAtAFlushOrAFullBufferAndAreReadBackFromIt) {
+  Units u;
+  ASSERT_EQ(u.open(13, path("S.SCR"), OpenMode::New), 0);
+  u.write(13, "record 1");
+  EXPECT_EQ(bytes("S.SCR"), "");  // still in the buffer
+  u.flush(13);
+  EXPECT_EQ(bytes("S.SCR"), "record 1\n");
+  // A buffer of 64 KiB goes to disk without a flush, in whole lines.
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 70; ++i) u.write(13, line);
+  const std::string on_disk = bytes("S.SCR");
+  EXPECT_GE(on_disk.size(), 65536u);
+  EXPECT_EQ(on_disk.back(), '\n');
+  // Reading after a rewind takes the lines from the disk, not from a copy in memory.
+  u.flush(13);
+  put("S.SCR", "changed on disk\nsecond\r\nlast without end");
+  u.rewind(13);
+  EXPECT_EQ(u.read(13), "changed on disk");
+  EXPECT_EQ(u.read(13), "second");
+  EXPECT_EQ(u.read(13), "last without end");
+  EXPECT_EQ(u.read(13), std::nullopt);
+  EXPECT_EQ(u.line_number(13), 3);
 }
 
 TEST_F(UnitsTest, EndfileCutsAtThePosition) {
@@ -241,8 +265,8 @@ TEST_F(UnitsTest, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(path("sub/G.GPN")), std::string::npos);
   }
-  // Closing everything still keeps the units that can be written, then passes the error on.
-  EXPECT_THROW(u.close_all(), std::runtime_error);
+  // The fault is reported once; closing everything still keeps the units that can be written.
+  EXPECT_NO_THROW(u.close_all());
   EXPECT_FALSE(u.is_open(6));
   EXPECT_FALSE(u.is_open(15));
   EXPECT_EQ(bytes("H.GPL"), "kept\n");
