@@ -15,6 +15,7 @@ int cli_main(int argc, char** argv) {
   // Each tool's registration, one line each:
   add_run_command(app, status);
   add_batch_command(app, status);
+  add_spread_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -14,6 +14,7 @@ int cli_main(int argc, char** argv);
 //   void add_import_command(CLI::App& app, int& status);  // in src/import/
 // declared here, one line per tool, and called in cli_main in the same order.
 void add_run_command(CLI::App& app, int& status);    // in src/run/
-void add_batch_command(CLI::App& app, int& status);  // in src/batch/
+void add_batch_command(CLI::App& app, int& status);   // in src/batch/
+void add_spread_command(CLI::App& app, int& status);  // in src/spread/
 
 }  // namespace granul

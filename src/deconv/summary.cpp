@@ -159,6 +159,7 @@ void keep_result(RunState& rs, int K) {
   res.XCENU = rs.CNTRD.XCENU;
   res.NCOEF = K;
   for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
+  res.pair = rs.results.pair;
   rs.results.reflections.push_back(std::move(res));
 }
 
