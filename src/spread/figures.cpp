@@ -24,7 +24,7 @@ void add_reflection(std::vector<Figure>& out, const ReflectionResult& r) {
   breadth("FWHMU", "full width at half max (deg)", r.FWHMU);
   breadth("SPSMU", "span over sum breadth (deg)", r.SPSMU);
   breadth("SMOMU", "second-moment breadth (deg)", r.SMOMU);
-  out.push_back({key + "ratio", r.label + " breadth ratio, broadened/ref", FigureKind::RATIO,
+  out.push_back({key + "ratio", r.label + " breadth ratio bro/ref", FigureKind::RATIO,
                  breadth_ratio(r.pair), r.label});
 }
 
