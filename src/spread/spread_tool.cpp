@@ -2,6 +2,7 @@
 // and the table on standard output and in a CSV file.
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -34,6 +35,18 @@ int measured_run(RunState& rs, MeasuredRun& measured) {
               << ending_of(outcome) << "; no replica was run\n";
   }
   return outcome.kind == RunOutcome::FAULT ? 3 : 2;
+}
+
+// A seed is digits only: no sign, no blank, nothing a 64-bit word cannot hold.
+std::uint64_t parse_seed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw CLI::ValidationError("--seed", "'" + text +
+                                             "' is not a whole number from 0 to "
+                                             "18446744073709551615");
+  }
+  return seed;
 }
 
 bool write_csv(const std::string& path, const std::vector<std::string>& lines) {
@@ -80,8 +93,11 @@ void add_spread_command(CLI::App& app, int& status) {
       "percentiles of every figure. The replicas write nothing to disk.");
   spread->add_option("--runs", c->options.runs, "replicas (default 200)")
       ->check(CLI::Range(FEWEST_REPLICAS, MOST_REPLICAS));
-  spread->add_option("--seed", c->options.seed,
-                     "seed of the counting noise, a whole number from 0 (default 1)");
+  spread
+      ->add_option_function<std::string>(
+          "--seed", [c](const std::string& text) { c->options.seed = parse_seed(text); },
+          "seed of the counting noise, a whole number from 0 to 2^64 - 1 (default 1)")
+      ->type_name("UINT");
   spread
       ->add_option("--threads", c->options.threads,
                    "replicas at the same time (default: the machine's cores)")

@@ -22,7 +22,8 @@ TEST(CountingNoise, StreamsDependOnEveryCoordinateAndNothingElse) {
   for (std::uint64_t seed : {1u, 2u}) {
     for (std::uint64_t replica : {1u, 2u}) {
       for (std::uint64_t file : {0u, 1u}) {
-        for (std::uint64_t line : {3u, 4u}) first.insert(CountStream(seed, replica, file, line).bits());
+        for (std::uint64_t line : {3u, 4u})
+          first.insert(CountStream(seed, replica, file, line).bits());
       }
     }
   }
@@ -47,8 +48,8 @@ TEST(CountingNoise, OpenUnitStaysInsideZeroOne) {
 }
 
 TEST(CountingNoise, LogAndExpAgreeWithTheLibrary) {
-  for (double x : {1e-300, 1e-9, 0.001, 0.5, 0.70710678, 0.9999999, 1.0, 1.0000001, 2.0, 10.0, 1234.5,
-                   1e15, 1e300}) {
+  for (double x : {1e-300, 1e-9, 0.001, 0.5, 0.70710678, 0.9999999, 1.0, 1.0000001, 2.0, 10.0,
+                   1234.5, 1e15, 1e300}) {
     SCOPED_TRACE(x);
     EXPECT_NEAR(noise_log(x), std::log(x), 4e-16 * std::max(1.0, std::fabs(std::log(x))));
   }

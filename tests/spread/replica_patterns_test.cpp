@@ -64,8 +64,8 @@ TEST(ReplicaPatterns, ReplicaKeepsEveryOtherLineAndTheTailOfACountLine) {
 TEST(ReplicaPatterns, SameKeySameReplicaOtherKeyOtherReplica) {
   const CountedPattern p = counted_pattern(two_blocks(), "T.IDL");
   EXPECT_EQ(replica_lines(p, 5, 3, 1), replica_lines(p, 5, 3, 1));
-  for (const auto& other : {replica_lines(p, 6, 3, 1), replica_lines(p, 5, 4, 1),
-                            replica_lines(p, 5, 3, 0)}) {
+  for (const auto& other :
+       {replica_lines(p, 6, 3, 1), replica_lines(p, 5, 4, 1), replica_lines(p, 5, 3, 0)}) {
     EXPECT_NE(other[7], replica_lines(p, 5, 3, 1)[7]);  // 4000 counts: a tie is most unlikely
   }
 }
@@ -74,10 +74,8 @@ TEST(ReplicaPatterns, CountFieldsReadBackAsTheWholeCount) {
   struct Case {
     double count;
     const char* field;
-  } cases[] = {{0, "        0."},
-               {7, "        7."},
-               {123456789, "123456789."},
-               {2.5e12, "2.5000e+12"}};
+  } cases[] = {
+      {0, "        0."}, {7, "        7."}, {123456789, "123456789."}, {2.5e12, "2.5000e+12"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     EXPECT_EQ(count_field(c.count), c.field);

@@ -34,8 +34,7 @@ SpreadTable table_of_four() {
       figure("A ratio", FigureKind::RATIO, 3.0, "   1   1   1"),
       figure("B ratio", FigureKind::RATIO, 1.1, "   2   2   2"),
       figure("B breadth", FigureKind::BREADTH, 0.2, "   2   2   2"),
-      figure("size", FigureKind::SIZE, 100.0, ""),
-      figure("strain", FigureKind::STRAIN, 1e-3, "")};
+      figure("size", FigureKind::SIZE, 100.0, ""), figure("strain", FigureKind::STRAIN, 1e-3, "")};
   std::vector<std::vector<double>> values;
   for (const double d : {-1.0, 1.0}) {  // each column: mean m, sample sd |d| * sqrt(2) * step
     values.push_back({3.0 + 0.01 * d, 1.1, 0.2, 100.0 + 25.0 / std::sqrt(2.0) * d,
@@ -63,7 +62,8 @@ TEST(SpreadTable, LinesUnderTheTableSayWhy) {
     return false;
   };
   EXPECT_TRUE(has(" ! The broadening is too small beside the instrument's for the marked figures"));
-  EXPECT_TRUE(has("   2   2   2: its broadened integral breadth is only  1.10 times the reference's"));
+  EXPECT_TRUE(
+      has("   2   2   2: its broadened integral breadth is only  1.10 times the reference's"));
   EXPECT_FALSE(has("   1   1   1: its broadened"));
   EXPECT_TRUE(has("1 figure spreads over the replicas by more than 20 % of its mean."));
   EXPECT_TRUE(has(" ~ 1 strain spreads over the replicas by more than 20 % of its mean"));
@@ -83,7 +83,8 @@ TEST(SpreadTable, NothingToSayAboutAQuietResolvedRun) {
 TEST(SpreadTable, CsvHoldsEveryRowWithItsMark) {
   const std::vector<std::string> csv = table_csv(table_of_four());
   ASSERT_EQ(csv.size(), 6u);
-  EXPECT_EQ(csv[0], "figure,unit,measured,mean,std_dev,p16,p84,relative_std_dev,replicas,runs,mark,reason");
+  EXPECT_EQ(csv[0],
+            "figure,unit,measured,mean,std_dev,p16,p84,relative_std_dev,replicas,runs,mark,reason");
   EXPECT_EQ(csv[2].substr(0, 26), "B ratio,,1.1,1.1,0,1.1,1.1");
   EXPECT_NE(csv[2].find(",2,2,!,breadth ratio below 1.2"), std::string::npos) << csv[2];
   EXPECT_NE(csv[4].find("size,angstrom,100,100,25,"), std::string::npos) << csv[4];
