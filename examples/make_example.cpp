@@ -1,7 +1,9 @@
 // make_example: writes the bundled example pattern files LAB6.IDL (reference) and LAB6NC.IDL
-// (broadened) from the NIST SRM 660c LaB6 certification scan.
+// (broadened) from the NIST SRM 660c LaB6 certification scan, and the broadened specimen as a
+// whole pattern, LAB6NC.xye, over every window of the scan.
 //
-// Usage:   make_example <path of nist_srm660c_lab6_cuka.cif> <output folder>
+// Usage:   make_example [<path of nist_srm660c_lab6_cuka.cif> [<output folder>]]
+//          (defaults: examples/data/nist_srm660c_lab6_cuka.cif and examples, from the project)
 //
 // Reference (LAB6.IDL)
 //   The measured block of the CIF (the data block whose name ends in "_meas"; the calculated
@@ -46,6 +48,16 @@
 //   its series with additions, multiplications and divisions only, so the deviates for given
 //   means are the same with any compiler and library (no std:: distributions).
 //
+// Whole broadened pattern (LAB6NC.xye)
+//   Every one of the 24 windows of the measured block is broadened the same way, on its own
+//   points: the counting time from the weights as above, the step the median interval of the
+//   window (the window at 106.9 degrees has one shorter first interval), the reflection the one
+//   whose K-alpha1 angle lies nearest the window's middle, the deviates drawn from a second
+//   generator seeded with SEED_WHOLE (so the pattern files above stay as they are). Each line
+//   holds 2-theta as the CIF gives it, the count rate N / tau and its standard uncertainty
+//   sqrt(N) / tau (1 / tau for N = 0); '#' lines head the file. An importer that takes the
+//   counts as (I/sigma)^2 and the time as I/sigma^2 gets N and tau back.
+//
 // Both files follow the pattern-file layout: a title record (title in columns 1-53, date in
 // 54-72) that is also the lead-in line of the first block, then per block a lead-in line (a
 // caption such as "LaB6 111"), the header line "4I4 F10.2 3F10.4 F10.7" (h, k, l, points,
@@ -75,6 +87,7 @@ constexpr double INTENSITY_SCALE = 0.8;  // broadened over reference integrated 
 constexpr int BKG_END_POINTS = 5;        // points averaged at each window end for the background
 constexpr double WINDOW_GAP = 0.05;  // degrees 2-theta; a wider gap between points ends a window
 constexpr std::uint64_t SEED = 0x4C614236363063ULL;  // "LaB660c"
+constexpr std::uint64_t SEED_WHOLE = 0x4C61423657484FULL;  // "LaB6WHO", the whole pattern
 constexpr double POISSON_CHUNK = 50.0;               // largest mean drawn in one inversion
 constexpr int MAX_POINTS = 2000;                     // points per scan a pattern file may hold
 constexpr double PI = 3.14159265358979323846;
@@ -494,6 +507,62 @@ void check_pattern(const std::filesystem::path& path, const std::string& title_l
   if (at + 1 != lines.size()) fail(path.string() + ": lines after the last block");
 }
 
+// The whole broadened pattern.
+
+// The window's points as a scan of the reflection nearest its middle (step: median interval).
+Scan window_scan(const NistScan& nist, const std::vector<Point>& w) {
+  Scan s;
+  const double middle = 0.5 * (w.front().tt + w.back().tt);
+  double best = 1e9;
+  for (int h = 0; h <= 6; ++h) {
+    for (int k = 0; k <= h; ++k) {
+      for (int l = 0; l <= k; ++l) {
+        if (h == 0) continue;
+        const double theta = bragg_theta(nist.cell_a, {h, k, l, 0, 0});
+        if (std::isnan(theta) || std::fabs(2.0 * theta / RAD - middle) >= best) continue;
+        best = std::fabs(2.0 * theta / RAD - middle);
+        s.h = h;
+        s.k = k;
+        s.l = l;
+        s.theta = theta;
+      }
+    }
+  }
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < w.size(); ++i) steps.push_back(w[i].tt - w[i - 1].tt);
+  std::sort(steps.begin(), steps.end());
+  s.step = steps[steps.size() / 2];
+  s.ttbeg = w.front().tt;
+  s.n = static_cast<int>(w.size());
+  s.tau = counting_time(w);
+  for (const Point& p : w) s.counts.push_back(std::round(p.I * s.tau));
+  return s;
+}
+
+void write_whole_pattern(const std::filesystem::path& path, const NistScan& nist,
+                         const std::vector<std::vector<Point>>& windows) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) fail("cannot write " + path.string());
+  out << "# " << BRD_TITLE << "\n"
+      << "# The broadened specimen of the bundled example over every window of the NIST SRM 660c\n"
+      << "# scan: 2-theta (degrees), count rate N/tau (counts per second), its standard\n"
+      << "# uncertainty sqrt(N)/tau. Made by examples/make_example.cpp; no wavelength in the file:\n"
+      << "# Cu K-alpha1 1.5405929 angstrom.\n";
+  Xorshift64Star rng(SEED_WHOLE);
+  for (const auto& w : windows) {
+    const Broadened b = broadened_scan(window_scan(nist, w), rng);
+    const double tau = b.scan.tau;
+    for (int i = 0; i < b.scan.n; ++i) {
+      const double n = b.scan.counts[static_cast<std::size_t>(i)];
+      char line[96];
+      std::snprintf(line, sizeof line, "%.3f %.6f %.6f\n", w[static_cast<std::size_t>(i)].tt, n / tau,
+                    std::sqrt(std::max(n, 1.0)) / tau);
+      out << line;
+    }
+  }
+  if (!out.flush()) fail("cannot write " + path.string());
+}
+
 // The run.
 
 void print_summary(const Scan& r, const Broadened& b) {
@@ -522,19 +591,22 @@ int run(const std::string& cif, const std::filesystem::path& folder) {
   write_pattern(folder / "LAB6NC.IDL", brd_title, "nano-LaB6", brds);
   check_pattern(folder / "LAB6.IDL", ref_title, refs);
   check_pattern(folder / "LAB6NC.IDL", brd_title, brds);
-  std::printf("wrote %s and %s\n", (folder / "LAB6.IDL").c_str(), (folder / "LAB6NC.IDL").c_str());
+  write_whole_pattern(folder / "LAB6NC.xye", nist, windows);
+  std::printf("wrote %s, %s and %s\n", (folder / "LAB6.IDL").c_str(), (folder / "LAB6NC.IDL").c_str(),
+              (folder / "LAB6NC.xye").c_str());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_example <nist_srm660c_lab6_cuka.cif> <output folder>\n";
+  if (argc > 3) {
+    std::cerr << "usage: make_example [<nist_srm660c_lab6_cuka.cif> [<output folder>]]\n";
     return 2;
   }
   try {
-    return run(argv[1], argv[2]);
+    return run(argc > 1 ? argv[1] : "examples/data/nist_srm660c_lab6_cuka.cif",
+               argc > 2 ? argv[2] : "examples");
   } catch (const std::exception& e) {
     std::cerr << "make_example: " << e.what() << '\n';
     return 1;

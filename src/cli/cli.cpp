@@ -13,8 +13,10 @@ int cli_main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = 0;
   // Each tool's registration, one line each:
+  add_import_command(app, status);
   add_run_command(app, status);
   add_batch_command(app, status);
+  add_view_command(app, status);
   add_spread_command(app, status);
   try {
     app.parse(argc, argv);

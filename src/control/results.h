@@ -22,6 +22,9 @@ struct ReflectionResult {
   float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
   float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
   float XCENU = 0;                                   // unfolded centroid, table steps from 0
+  float two_theta = 0;                               // the centroid's two-theta, degrees
+  float AREA = 0;                                    // sum of the unfolded profile
+  float DAMP = 0, EXPON = 0;                         // damping fitted to the coefficients
   int NCOEF = 0;
   std::vector<float> FCOEF;  // the coefficients kept
   PairMeasures pair;

@@ -66,18 +66,23 @@ void detailed_paragraph(RunState& rs, float AREA, int IP) {
          {rs.CRCRD7.HKLLAB, io.SCEN, io.CTHL, IP, AREA, io.BINTU, io.FWHMU, io.SPSMU});
 }
 
+// The two-theta of the unfolded centroid, degrees.
+float centroid_two_theta(const RunState& rs) {
+  const RecordRECRD7& g = rs.RECRD7;
+  return g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU * g.DELTT /
+                       static_cast<float>(rs.EMERG.NFFT);
+}
+
 // The breadth-table heading once more, and the row of the unfolded profile (degrees).
 void breadth_row(RunState& rs, float AREA) {
   const RecordIO& io = rs.IO;
-  const RecordRECRD7& g = rs.RECRD7;
   const float D = DEG_PER_RAD;
   report(rs,
          "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
          "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
          "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
          {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
-  const float two_theta = g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU * g.DELTT /
-                                        static_cast<float>(rs.EMERG.NFFT);
+  const float two_theta = centroid_two_theta(rs);
   report(rs, "1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4",
          {rs.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
           io.CTHL * io.BINTU * D, io.CTHL * io.FWHMU * D, io.CTHL * io.SPSMU * D, io.SMOMU * D,
@@ -145,7 +150,7 @@ void plot_values(RunState& rs) {
 }
 
 // The pair's headline figures for the tools.
-void keep_result(RunState& rs, int K) {
+void keep_result(RunState& rs, float AREA, int K) {
   const RecordIO& io = rs.IO;
   ReflectionResult res;
   res.label = rs.CRCRD7.HKLLAB;
@@ -157,6 +162,10 @@ void keep_result(RunState& rs, int K) {
   res.SPSMU = io.SPSMU;
   res.SMOMU = io.SMOMU;
   res.XCENU = rs.CNTRD.XCENU;
+  res.two_theta = centroid_two_theta(rs);
+  res.AREA = AREA;
+  res.DAMP = io.DAMP;
+  res.EXPON = io.EXPON;
   res.NCOEF = K;
   for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
   res.pair = rs.results.pair;
@@ -179,7 +188,7 @@ void SAVCOF(RunState& rs) {
   }
   write_scratch_record(rs.units, rs.IO.LUSCR, record_of_pair(rs, K));
   plot_values(rs);
-  keep_result(rs, K);
+  keep_result(rs, AREA, K);
 }
 
 }  // namespace granul

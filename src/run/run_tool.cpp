@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "control/attach.h"
+#include "results/results_json.h"
 
 namespace granul {
 
@@ -61,8 +62,11 @@ std::string check_request(const RunRequest& r) {
     if (!fault.empty()) return fault;
   }
   if (r.force) return "";
-  const std::vector<std::string> outputs =
+  std::vector<std::string> outputs =
       output_files(split_named_path(r.reference).name, split_named_path(r.broadened).name);
+  const std::string name = split_named_path(r.reference).name + split_named_path(r.broadened).name;
+  outputs.push_back(name + ".json");
+  outputs.push_back(name + ".csv");
   for (const std::string& out : outputs) {
     const fs::path file = in_folder(r.output_dir, out);
     std::error_code ec;
@@ -90,7 +94,16 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
   rs.units.set_unit_folder(LUBRD, brd.folder);
   rs.units.set_unit_folder(LUINS, ins.folder);
   const NamedRun named{ref.name, brd.name, ins.name, r.force};
-  return run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
+  RunOutcome outcome = run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
+  // A completed run leaves its headline figures for other software beside its report.
+  if (outcome.kind == RunOutcome::COMPLETED) {
+    try {
+      write_run_results(rs, r.output_dir);
+    } catch (const std::exception& e) {
+      outcome.file_error += (outcome.file_error.empty() ? "" : "; ") + std::string(e.what());
+    }
+  }
+  return outcome;
 }
 
 void add_run_command(CLI::App& app, int& status) {

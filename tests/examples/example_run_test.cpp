@@ -130,18 +130,19 @@ std::string file_text(const fs::path& path) {
   return ss.str();
 }
 
-// The committed pattern files are exactly what the generator makes from the NIST data.
+// The committed pattern files and the whole broadened pattern are exactly what the generator
+// makes from the NIST data in the project.
 TEST(BundledExample, GeneratorMakesTheBundledPatternFiles) {
   const fs::path generator = fs::path(GRANUL_EXE).parent_path() / "make_example";
-  const fs::path cif =
-      fs::path(GRANUL_SOURCE_DIR).parent_path() / "shared" / "data" / "nist_srm660c_lab6_cuka.cif";
+  const fs::path cif = EXAMPLES / "data" / "nist_srm660c_lab6_cuka.cif";
   if (!fs::exists(generator)) GTEST_SKIP() << "make_example is not built";
-  if (!fs::exists(cif)) GTEST_SKIP() << "no NIST data at " << cif;
+  ASSERT_TRUE(fs::exists(cif));
   RunFolder dir;
-  const std::string command = "'" + generator.string() + "' '" + cif.string() + "' '" +
-                              dir.path().string() + "' > '" + (dir / "make.out").string() + "'";
+  std::string command = "'";  // built in steps: GCC 12 warns falsely on "'" + text
+  command += generator.string() + "' '" + cif.string() + "' '" + dir.path().string() + "' > '" +
+             (dir / "make.out").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL"}) {
+  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6NC.xye"}) {
     SCOPED_TRACE(name);
     const std::string made = file_text(dir / name);
     ASSERT_FALSE(made.empty());

@@ -1,0 +1,127 @@
+// Which format a file holds, told from its content, and the reader for it.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/readers.h"
+#include "formats/text.h"
+#include "formats/zip_archive.h"
+
+namespace granul {
+
+namespace {
+
+std::string extension(const std::string& name) {
+  return upper(std::filesystem::path(name).extension().string());
+}
+
+bool has_line_starting(const std::vector<std::string_view>& lines, std::string_view start,
+                       std::size_t limit) {
+  for (std::size_t i = 0; i < lines.size() && i < limit; ++i) {
+    if (starts_with_ci(trim(lines[i]), start)) return true;
+  }
+  return false;
+}
+
+PatternFormat detect_zip(std::string_view bytes, const std::string& name) {
+  const ZipArchive zip(bytes, name);
+  if (zip.has("Data0/Profile0.txt")) return PatternFormat::Rasx;
+  if (zip.has("Experiment0/DataContainer.xml")) return PatternFormat::Brml;
+  bad_input(name, "",
+            "a zip archive, but neither a Rigaku RASX (Data0/Profile0.txt) nor a Bruker "
+            "BRML (Experiment0/DataContainer.xml)");
+}
+
+}  // namespace
+
+const char* format_name(PatternFormat f) {
+  switch (f) {
+    case PatternFormat::Xy:
+      return "text columns";
+    case PatternFormat::Gsas:
+      return "GSAS";
+    case PatternFormat::PowderCif:
+      return "powder CIF";
+    case PatternFormat::Xrdml:
+      return "XRDML";
+    case PatternFormat::Ras:
+      return "Rigaku RAS";
+    case PatternFormat::Rasx:
+      return "Rigaku RASX";
+    case PatternFormat::Brml:
+      return "Bruker BRML";
+  }
+  return "?";
+}
+
+PatternFormat detect_format(std::string_view bytes, const std::string& name) {
+  if (looks_like_zip(bytes)) return detect_zip(bytes, name);
+  if (bytes.find('\0') != std::string_view::npos) {
+    bad_input(name, "", "a binary file, not a diffraction pattern of a known format");
+  }
+  const std::string_view start =
+      trim(bytes.substr(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0, 4096));
+  if (!start.empty() && start.front() == '<') {
+    if (bytes.find("<xrdMeasurements") != std::string_view::npos) return PatternFormat::Xrdml;
+    bad_input(name, "", "an XML file, but not XRDML (no xrdMeasurements element)");
+  }
+  const auto lines = text_lines(bytes);
+  constexpr std::size_t HEAD = 2000;  // lines searched for a format's marks
+  if (has_line_starting(lines, "*RAS_HEADER_START", HEAD) ||
+      has_line_starting(lines, "*RAS_DATA_START", 3)) {
+    return PatternFormat::Ras;
+  }
+  if (has_line_starting(lines, "data_", HEAD) && bytes.find("_pd_") != std::string_view::npos) {
+    return PatternFormat::PowderCif;
+  }
+  if (has_line_starting(lines, "BANK", HEAD)) return PatternFormat::Gsas;
+  const std::string ext = extension(name);
+  if (ext == ".CIF")
+    bad_input(name, "", "a .cif file without a powder pattern (no data_ block with _pd_ items)");
+  if (ext == ".XRDML" || ext == ".RASX" || ext == ".BRML" || ext == ".RAS" || ext == ".GSA" ||
+      ext == ".GSS" || ext == ".FXYE") {
+    bad_input(name, "", "named as " + ext.substr(1) + " but its content is not of that format");
+  }
+  return PatternFormat::Xy;
+}
+
+MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
+                              const ReadOptions& options) {
+  MeasuredPattern p;
+  switch (detect_format(bytes, name)) {
+    case PatternFormat::Xy:
+      p = read_xy(bytes, name);
+      break;
+    case PatternFormat::Gsas:
+      p = read_gsas(bytes, name);
+      break;
+    case PatternFormat::PowderCif:
+      p = read_pdcif(bytes, name, options.cif_block);
+      break;
+    case PatternFormat::Xrdml:
+      p = read_xrdml(bytes, name);
+      break;
+    case PatternFormat::Ras:
+      p = read_ras(bytes, name);
+      break;
+    case PatternFormat::Rasx:
+      p = read_rasx(bytes, name);
+      break;
+    case PatternFormat::Brml:
+      p = read_brml(bytes, name);
+      break;
+  }
+  check_pattern(p);
+  return p;
+}
+
+MeasuredPattern read_measured_file(const std::string& path, const ReadOptions& options) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path + ": cannot be opened for reading");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw InputError(path + ": cannot be read");
+  return read_measured(ss.str(), path, options);
+}
+
+}  // namespace granul

@@ -1,0 +1,52 @@
+// The `granul import` subcommand: its options, parsed by CLI11, and the call of the import.
+#include "import/import_command.h"
+
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+
+namespace granul {
+
+void add_import_command(CLI::App& app, int& status) {
+  auto o = std::make_shared<ImportOptions>();
+  CLI::App* sub = app.add_subcommand(
+      "import",
+      "Turns two measured patterns (text columns, GSAS, powder CIF, XRDML, Rigaku RAS/RASX,\n"
+      "Bruker BRML) into the pattern files REF.IDL and BRO.IDL, with the same windows around\n"
+      "each reflection, and a starting instruction file REF.GIN, in the current folder.");
+  sub->add_option("--reference", o->reference, "measured pattern of the reference specimen")
+      ->required();
+  sub->add_option("--broadened", o->broadened, "measured pattern of the broadened specimen")
+      ->required();
+  auto* cell = sub->add_option("--cell", o->cell,
+                               "cell: cubic a, or a b c alpha beta gamma (angstrom, degrees)")
+                   ->expected(1, 6);
+  auto* hkl = sub->add_option("--hkl", o->hkl,
+                              "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA");
+  auto* peaks = sub->add_option(
+      "--peaks", o->peaks, "reflections by position: 2THETA:LABEL,... (for example 37.44:111)");
+  hkl->needs(cell);
+  peaks->excludes(hkl);
+  peaks->excludes(cell);
+  auto* window = sub->add_option("--window", o->window, "width of each window, degrees 2-theta")
+                     ->capture_default_str();
+  sub->add_option("--window-fwhm", o->window_fwhm,
+                  "width of each window as K times the reference's FWHM")
+      ->excludes(window);
+  sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 from both patterns (Rachinger)");
+  sub->add_option("--ka2-ratio", o->ka2_ratio,
+                  "K-alpha2/K-alpha1 ratio for stripping (default: the file's, else 0.5)");
+  sub->add_option("--wavelength", o->wavelength, "Ka1 [Ka2] in angstrom, where the files give none")
+      ->expected(1, 2);
+  sub->add_option("--as", o->names, "names REF BRO of the pattern files (default: the input names)")
+      ->expected(2);
+  sub->add_option("--block", o->block,
+                  "data block of a powder CIF to read (default: the measured one)");
+  sub->add_flag("--keep-overlaps", o->keep,
+                "keep windows that overlap, run past the measured range or hold no peak");
+  sub->add_flag("--force", o->force, "overwrite existing files");
+  sub->callback([o, &status] { status = run_import(*o, std::cout, std::cerr); });
+}
+
+}  // namespace granul

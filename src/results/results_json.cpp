@@ -1,0 +1,255 @@
+// The results record of a run turned into JSON, and any results JSON into a CSV table.
+#include "results/results_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "platform/errors.h"
+
+namespace granul {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr float DEG_PER_RAD = 57.29578f;  // as the report converts breadths
+constexpr float COLUMN_STEP = 10.0f;      // angstroms between column lengths of A(L)
+constexpr int COLUMN_LENGTH_STEP = 10;    // the same, for the table of lengths
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A file name field without its blanks and without the pattern files' extension.
+std::string stem(const std::string& field) {
+  std::string name = trimmed(field);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".IDL") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
+json float_array(const std::vector<float>& values) {
+  json a = json::array();
+  for (const float v : values) a.push_back(json_number(v));
+  return a;
+}
+
+json reflection_json(const ReflectionResult& r) {
+  const float D = DEG_PER_RAD;
+  // Products in the order of the breadth table's "UNF" row, so they print as it does.
+  return {{"label", r.label},
+          {"hkl", hkl_of(r.label)},
+          {"centroid_two_theta", json_number(r.two_theta)},
+          {"relative_area", json_number(r.AREA * D)},
+          {"integral_breadth", json_number(r.BINTU * D)},
+          {"fwhm", json_number(r.FWHMU * D)},
+          {"span_over_sum", json_number(r.SPSMU * D)},
+          {"integral_breadth_cos", json_number(r.CTHL * r.BINTU * D)},
+          {"fwhm_cos", json_number(r.CTHL * r.FWHMU * D)},
+          {"span_over_sum_cos", json_number(r.CTHL * r.SPSMU * D)},
+          {"second_moment", json_number(r.SMOMU * D)},
+          {"one_over_d", json_number(r.SCEN)},
+          {"sin_theta_over_lambda", json_number(r.STHL)},
+          {"cos_theta_over_lambda", json_number(r.CTHL)},
+          {"ncoef", r.NCOEF},
+          {"damp", json_number(r.DAMP)},
+          {"power", json_number(r.EXPON)},
+          {"coefficients", float_array(r.FCOEF)}};
+}
+
+json case_json(const CaseResult& c) {
+  return {{"case", c.K},
+          {"title", trimmed(c.title)},
+          {"size", json_number(c.D)},
+          {"epsilon", json_number(c.EPS)},
+          {"slope", json_number(c.SLOPE)},
+          {"intercept", json_number(c.B)}};
+}
+
+json subset_json(const SubsetResult& s) {
+  json L = json::array();
+  for (std::size_t n = 0; n < s.AL.size(); ++n) {
+    L.push_back(static_cast<int>(n) * COLUMN_LENGTH_STEP);
+  }
+  return {{"subset", s.ISET},
+          {"members", s.members},
+          {"effective_size", json_number(s.DSIZE)},
+          {"fit_from", s.IS},
+          {"fit_to", s.IE},
+          {"slope", json_number(s.SLOPE)},
+          {"intercept", json_number(s.B)},
+          {"average_strain", json_number(s.average_strain)},
+          {"average_from", 2},
+          {"average_to", s.IT},
+          {"strain_50", json_number(s.strain50)},
+          {"strain_100", json_number(s.strain100)},
+          {"strain_200", json_number(s.strain200)},
+          {"column_length_step", json_number(COLUMN_STEP)},
+          {"L", L},
+          {"A", float_array(s.AL)},
+          {"strain", float_array(s.EPSL)}};
+}
+
+// ---- CSV ----
+
+const std::map<std::string, std::string>& units_of() {
+  static const std::map<std::string, std::string> units = {{"centroid_two_theta", "deg"},
+                                                           {"integral_breadth", "deg"},
+                                                           {"fwhm", "deg"},
+                                                           {"span_over_sum", "deg"},
+                                                           {"second_moment", "deg"},
+                                                           {"integral_breadth_cos", "deg/A"},
+                                                           {"fwhm_cos", "deg/A"},
+                                                           {"span_over_sum_cos", "deg/A"},
+                                                           {"one_over_d", "1/A"},
+                                                           {"sin_theta_over_lambda", "1/A"},
+                                                           {"cos_theta_over_lambda", "1/A"},
+                                                           {"size", "A"},
+                                                           {"effective_size", "A"},
+                                                           {"column_length_step", "A"}};
+  return units;
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string csv_value(const json& v) {
+  if (v.is_null()) return "";
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+// A label written as its three indices with single blanks ("1 0 0").
+std::string label_id(const json& item) {
+  const json& hkl = item.value("hkl", json());
+  if (hkl.is_array() && hkl.size() == 3) {
+    return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
+  }
+  return trimmed(item.value("label", std::string()));
+}
+
+struct CsvTable {
+  std::string text = "group,id,quantity,index,value,unit\n";
+  void row(const std::string& group, const std::string& id, const std::string& quantity,
+           const std::string& index, const json& value) {
+    const auto unit = units_of().find(quantity);
+    text += csv_field(group) + "," + csv_field(id) + "," + csv_field(quantity) + "," + index + "," +
+            csv_field(csv_value(value)) + "," + (unit == units_of().end() ? "" : unit->second) +
+            "\n";
+  }
+  // Every scalar of an object; arrays go through `table`.
+  void scalars(const std::string& group, const std::string& id, const json& item) {
+    for (const auto& [key, value] : item.items()) {
+      if (!value.is_array()) row(group, id, key, "", value);
+    }
+  }
+  void table(const std::string& group, const std::string& id, const std::string& quantity,
+             const json& values, const json& index) {
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      const std::string at = index.is_array() && n < index.size() && !index[n].is_null()
+                                 ? index[n].dump()
+                                 : std::to_string(n);
+      row(group, id, quantity, at, values[n]);
+    }
+  }
+};
+
+}  // namespace
+
+json json_number(float v) {
+  if (!std::isfinite(v)) return nullptr;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+json hkl_of(const std::string& label) {
+  try {
+    const std::vector<FmtValue> v = read_record("3I4", pad(label, 12), "label", 1);
+    return {std::get<int>(v[0]), std::get<int>(v[1]), std::get<int>(v[2])};
+  } catch (const InputError&) {
+    return nullptr;
+  }
+}
+
+std::string run_name(const RunState& rs) { return stem(rs.FILNAM.FNREF) + stem(rs.FILNAM.FNBRD); }
+
+json results_json(const RunState& rs) {
+  json doc = {{"program", "GRANUL"},
+              {"format", RESULTS_FORMAT},
+              {"source", "run"},
+              {"run",
+               {{"name", run_name(rs)},
+                {"reference_file", trimmed(rs.FILNAM.FNREF)},
+                {"broadened_file", trimmed(rs.FILNAM.FNBRD)},
+                {"reference_short_title", trimmed(rs.CINPT.TTLREF)},
+                {"broadened_short_title", trimmed(rs.CINPT.TTLBRD)}}},
+              {"reflections", json::array()},
+              {"cases", json::array()},
+              {"subsets", json::array()}};
+  for (const ReflectionResult& r : rs.results.reflections) {
+    doc["reflections"].push_back(reflection_json(r));
+  }
+  for (const CaseResult& c : rs.results.cases) doc["cases"].push_back(case_json(c));
+  for (const SubsetResult& s : rs.results.subsets) doc["subsets"].push_back(subset_json(s));
+  return doc;
+}
+
+std::string results_csv(const json& doc) {
+  CsvTable t;
+  t.scalars("run", "", doc.value("run", json::object()));
+  for (const json& r : doc.value("reflections", json::array())) {
+    const std::string id = label_id(r);
+    t.scalars("reflection", id, r);
+    json harmonics = json::array();
+    for (std::size_t k = 0; k < r.value("coefficients", json::array()).size(); ++k) {
+      harmonics.push_back(k);
+    }
+    t.table("reflection", id, "coefficient", r.value("coefficients", json::array()), harmonics);
+  }
+  for (const json& c : doc.value("cases", json::array())) {
+    t.scalars("case", csv_value(c.value("case", json())), c);
+  }
+  int number = 0;
+  for (const json& s : doc.value("subsets", json::array())) {
+    const std::string id = std::to_string(++number);
+    t.scalars("subset", id, s);
+    int m = 0;
+    for (const json& member : s.value("members", json::array())) {
+      t.row("subset", id, "member", std::to_string(++m),
+            label_id({{"label", member}, {"hkl", hkl_of(member)}}));
+    }
+    t.table("subset", id, "A", s.value("A", json::array()), s.value("L", json::array()));
+    t.table("subset", id, "strain", s.value("strain", json::array()), s.value("L", json::array()));
+  }
+  return t.text;
+}
+
+void write_results_files(const json& doc, const fs::path& base) {
+  const auto write = [](const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+  };
+  write(fs::path(base.string() + ".json"), doc.dump(2) + "\n");
+  write(fs::path(base.string() + ".csv"), results_csv(doc));
+}
+
+void write_run_results(const RunState& rs, const fs::path& folder) {
+  write_results_files(results_json(rs), folder / run_name(rs));
+}
+
+}  // namespace granul

@@ -1,0 +1,198 @@
+// The page, section by section; every text from the run's files is escaped.
+#include "view/page.h"
+
+#include <algorithm>
+
+#include "platform/fixed_format.h"
+#include "view/svg_figure.h"
+
+namespace granul {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string esc(const std::string& text) { return escape_xml(text); }
+
+// A figure as the report prints it, or a dash when it is missing.
+std::string shown(const json& v, const char* layout) {
+  if (v.is_number_integer() && layout[0] == 'I')
+    return trimmed(format_line(layout, {v.get<int>()}));
+  if (v.is_number()) return trimmed(format_line(layout, {v.get<float>()}));
+  if (v.is_string()) return esc(trimmed(v.get<std::string>()));
+  return "&#8212;";
+}
+
+json at(const json& item, const char* key) {
+  return item.is_object() ? item.value(key, json()) : json();
+}
+
+const char* const STYLE = R"(<style>
+body{font-family:sans-serif;margin:24px auto;max-width:1100px;color:#222;padding:0 16px}
+h1{font-size:24px;margin-bottom:4px}h2{font-size:19px;margin-top:32px;border-bottom:1px solid #ccc}
+table{border-collapse:collapse;margin:8px 0 16px}td,th{border:1px solid #ccc;padding:3px 8px}
+th{background:#f2f2f2;text-align:left}td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+figure{margin:16px 0;page-break-inside:avoid}figcaption{font-size:13px;color:#555}
+svg.granul-plot{max-width:100%;height:auto;border:1px solid #ddd}
+pre{font-size:11px;line-height:1.2;overflow-x:auto;background:#fafafa;padding:8px}
+.note{color:#a00}#kinds label{margin-right:14px}
+@media print{#kinds,summary{display:none}}
+</style>
+)";
+
+const char* const SCRIPT = R"(<script>
+document.querySelectorAll('#kinds input').forEach(function (box) {
+  box.addEventListener('change', function () {
+    document.querySelectorAll('figure.plot[data-kind="' + box.value + '"]').forEach(
+        function (f) { f.hidden = !box.checked; });
+  });
+});
+</script>
+)";
+
+void heading(std::string& s, const PageInput& in) {
+  const ReportHeading& h = in.heading;
+  s += "<h1>GRANUL run " + esc(in.name) + "</h1>\n<table class=\"heading\">\n";
+  s += "<tr><th></th><th>file</th><th>title</th><th>dated</th></tr>\n";
+  s += "<tr><th>reference</th><td>" + esc(h.reference_file) + "</td><td>" +
+       esc(trimmed(h.reference_title)) + "</td><td>" + esc(h.reference_date) + "</td></tr>\n";
+  s += "<tr><th>broadened</th><td>" + esc(h.broadened_file) + "</td><td>" +
+       esc(trimmed(h.broadened_title)) + "</td><td>" + esc(h.broadened_date) + "</td></tr>\n";
+  s += "</table>\n<p>Run " + esc(h.stamp) + ".";
+  if (!h.completed)
+    s += " <span class=\"note\">The report does not end with RUN COMPLETED: the run stopped "
+         "early.</span>";
+  s += "</p>\n";
+}
+
+struct Column {
+  const char* head;
+  const char* key;
+  const char* layout;
+};
+
+void table(std::string& s, const json& items, const std::vector<Column>& columns,
+           const char* empty) {
+  if (!items.is_array() || items.empty()) {
+    s += "<p>" + std::string(empty) + "</p>\n";
+    return;
+  }
+  s += "<table>\n<tr>";
+  for (const Column& c : columns) s += "<th>" + std::string(c.head) + "</th>";
+  s += "</tr>\n";
+  for (const json& item : items) {
+    s += "<tr>";
+    for (const Column& c : columns) {
+      json v = at(item, c.key);
+      if (std::string(c.key) == "members" && v.is_array()) {
+        std::string names;
+        for (const json& m : v)
+          names += (names.empty() ? "" : ", ") + trimmed(m.get<std::string>());
+        v = names;
+      }
+      s += std::string(v.is_number() ? "<td class=\"n\">" : "<td>") + shown(v, c.layout) + "</td>";
+    }
+    s += "</tr>\n";
+  }
+  s += "</table>\n";
+}
+
+void summary(std::string& s, const PageInput& in) {
+  s += "<h2 id=\"summary\">Headline figures</h2>\n";
+  if (!in.results) {
+    s += "<p class=\"note\">No headline figures: " + esc(in.results_origin) + "</p>\n";
+    return;
+  }
+  const json& r = *in.results;
+  s += "<p>" + esc(in.results_origin) + " As files: <a href=\"" + esc(in.name) + ".json\">" +
+       esc(in.name) + ".json</a>, <a href=\"" + esc(in.name) + ".csv\">" + esc(in.name) +
+       ".csv</a>.</p>\n";
+  s += "<h3>Integral-breadth methods</h3>\n";
+  table(s, at(r, "cases"),
+        {{"case", "case", "I2"},
+         {"method", "title", "A25"},
+         {"&lt;D&gt; (&#197;)", "size", "F12.1"},
+         {"epsilon", "epsilon", "E12.5"},
+         {"slope", "slope", "E12.5"},
+         {"intercept", "intercept", "E12.5"}},
+        "No integral-breadth method was run.");
+  s += "<h3>Warren-Averbach subsets</h3>\n";
+  table(s, at(r, "subsets"),
+        {{"reflections", "members", "A"},
+         {"effective size (&#197;)", "effective_size", "F11.1"},
+         {"A(L) points from", "fit_from", "I3"},
+         {"to", "fit_to", "I3"},
+         {"average strain", "average_strain", "E12.4"},
+         {"strain at 50 &#197;", "strain_50", "E12.4"},
+         {"100 &#197;", "strain_100", "E12.4"},
+         {"200 &#197;", "strain_200", "E12.4"}},
+        "No Warren-Averbach subset was analysed.");
+  s += "<h3>Unfolded profiles (breadths in degrees two-theta)</h3>\n";
+  table(s, at(r, "reflections"),
+        {{"reflection", "label", "A12"},
+         {"2theta", "centroid_two_theta", "F6.2"},
+         {"integral breadth", "integral_breadth", "F6.3"},
+         {"FWHM", "fwhm", "F6.3"},
+         {"span/sum", "span_over_sum", "F6.3"},
+         {"second moment", "second_moment", "F6.3"},
+         {"coefficients", "ncoef", "I6"},
+         {"damp", "damp", "F7.4"},
+         {"power", "power", "F7.4"}},
+        "No reflection was unfolded.");
+}
+
+void figures(std::string& s, const PageInput& in) {
+  s += "<h2 id=\"figures\">Plots</h2>\n";
+  if (in.blocks->empty()) {
+    s += "<p>The plot-data file holds no block: no plot was asked for.</p>\n";
+    return;
+  }
+  s += "<p id=\"kinds\">Show: ";
+  std::vector<std::string> kinds;
+  for (const PlotBlock& b : *in.blocks) {
+    const std::string k = kind_name(kind_of(b));
+    if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(k);
+  }
+  for (const std::string& k : kinds) {
+    s += "<label><input type=\"checkbox\" value=\"" + k + "\" checked> " + k + "</label>";
+  }
+  s += "</p>\n";
+  for (const PlotBlock& b : *in.blocks) {
+    s += "<figure class=\"plot\" id=\"plot-" + std::to_string(b.number) + "\" data-kind=\"" +
+         kind_name(kind_of(b)) + "\">\n" + figure_svg(b) + "<figcaption>Plot " +
+         std::to_string(b.number) + ", from line " + std::to_string(b.first_line) + " of " +
+         esc(in.name) + ".GEX: " + esc(trimmed(b.title)) + "</figcaption>\n</figure>\n";
+  }
+}
+
+void report_text(std::string& s, const PageInput& in) {
+  s += "<h2 id=\"report\">Report</h2>\n<details><summary>The full report " + esc(in.name) +
+       ".GPN, " + std::to_string(in.report->size()) + " lines</summary>\n<pre>";
+  for (const std::string& line : *in.report) s += esc(line) + "\n";
+  s += "</pre>\n</details>\n";
+}
+
+}  // namespace
+
+std::string view_page(const PageInput& in) {
+  std::string s =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +
+      esc(in.name) + "</title>\n";
+  s += STYLE;
+  s += "</head>\n<body>\n";
+  heading(s, in);
+  summary(s, in);
+  figures(s, in);
+  report_text(s, in);
+  s += SCRIPT;
+  s += "</body>\n</html>\n";
+  return s;
+}
+
+}  // namespace granul

@@ -1,0 +1,30 @@
+// One plot-data block drawn as an SVG figure: axes with ticks at round numbers, the block's
+// title and axis texts, every point of its functions, a legend and the block's scale.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/plot_data.h"
+
+namespace granul {
+
+// Text made safe for XML and HTML: markup characters escaped, bytes that are not UTF-8 and
+// control characters other than tab and newline written as "?".
+std::string escape_xml(std::string_view text);
+
+// Ticks at round numbers (1, 2 or 5 times a power of ten) from lo to hi, about `target` of them.
+std::vector<double> nice_ticks(double lo, double hi, int target = 6);
+// A tick value written with as many decimals as its step needs.
+std::string tick_label(double value, double step);
+
+// The drawing area of every figure, in SVG pixels.
+struct FigureFrame {
+  static constexpr double WIDTH = 760, HEIGHT = 470;
+  static constexpr double LEFT = 96, TOP = 52, PLOT_WIDTH = 628, PLOT_HEIGHT = 340;
+};
+
+std::string figure_svg(const PlotBlock& block);
+
+}  // namespace granul

@@ -1,0 +1,148 @@
+// `granul view`: checks first, then reads the run's files, then writes only files of its own.
+#include "view/view_tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "cli/commands.h"
+#include "platform/errors.h"
+#include "results/results_json.h"
+#include "view/page.h"
+#include "view/svg_figure.h"
+
+namespace granul {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+fs::path with(const std::string& base, const char* extension) { return base + extension; }
+
+// Writes a file whole under a temporary name first, so a failure leaves no half page.
+void write_file(const fs::path& path, const std::string& text) {
+  const fs::path temporary = path.string() + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + temporary.string());
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+std::vector<fs::path> svg_paths(const ViewRequest& r, const std::string& name,
+                                const std::vector<PlotBlock>& blocks) {
+  std::vector<fs::path> paths;
+  for (const PlotBlock& b : blocks) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", b.number);
+    paths.push_back(fs::path(r.svg_dir) /
+                    (name + "-" + number + "-" + kind_name(kind_of(b)) + ".svg"));
+  }
+  return paths;
+}
+
+std::string refusal(const fs::path& path) {
+  return path.string() + " exists; --force allows overwriting it";
+}
+
+// The figures of NAME.json when the run wrote it; else read from the report and written as
+// NAME.json and NAME.csv, never over a file that is there.
+json headline_figures(const std::string& base, const std::string& name,
+                      const std::vector<std::string>& report, const std::vector<PlotBlock>& blocks,
+                      std::string& origin, std::ostream& out) {
+  const fs::path json_path = with(base, ".json");
+  if (fs::exists(json_path)) {
+    std::ifstream in(json_path, std::ios::binary);
+    try {
+      json doc = json::parse(in);
+      origin = "From " + json_path.filename().string() + ", written by the run.";
+      return doc;
+    } catch (const json::parse_error& e) {
+      throw InputError(json_path.string() + ": not a results file: " + e.what());
+    }
+  }
+  json doc = results_from_report(report, base + ".GPN", blocks, name);
+  write_file(json_path, doc.dump(2) + "\n");
+  out << "granul view: wrote " << json_path.string() << "\n";
+  const fs::path csv_path = with(base, ".csv");
+  if (!fs::exists(csv_path)) {
+    write_file(csv_path, results_csv(doc));
+    out << "granul view: wrote " << csv_path.string() << "\n";
+  }
+  origin = "Read from the report " + name + ".GPN and its plot data.";
+  return doc;
+}
+
+int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
+  const std::string base = r.name;
+  const std::string name = fs::path(base).filename().string();
+  const fs::path html = with(base, ".html");
+  if (!r.force && fs::exists(html)) {
+    err << "granul view: " << refusal(html) << "\n";
+    return 2;
+  }
+  const std::vector<std::string> report = read_text_lines(with(base, ".GPN"));
+  const std::vector<PlotBlock> blocks = read_plot_data_file(with(base, ".GEX"));
+  const std::vector<fs::path> svgs =
+      r.svg_dir.empty() ? std::vector<fs::path>() : svg_paths(r, name, blocks);
+  for (const fs::path& p : svgs) {
+    if (!r.force && fs::exists(p)) {
+      err << "granul view: " << refusal(p) << "\n";
+      return 2;
+    }
+  }
+  PageInput in{name, read_heading(report), &report, &blocks, nullptr, ""};
+  const json figures = headline_figures(base, name, report, blocks, in.results_origin, out);
+  in.results = &figures;
+  write_file(html, view_page(in));
+  out << "granul view: wrote " << html.string() << "\n";
+  if (!svgs.empty()) fs::create_directories(r.svg_dir);
+  for (std::size_t i = 0; i < svgs.size(); ++i) {
+    write_file(svgs[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + figure_svg(blocks[i]));
+  }
+  if (!svgs.empty())
+    out << "granul view: wrote " << svgs.size() << " figures in " << r.svg_dir << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int run_view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
+  try {
+    return view(r, out, err);
+  } catch (const InputError& e) {
+    err << "granul view: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    err << "granul view: " << e.what() << "\n";
+    return 2;
+  }
+}
+
+void add_view_command(CLI::App& app, int& status) {
+  auto request = std::make_shared<ViewRequest>();
+  CLI::App* cmd = app.add_subcommand(
+      "view",
+      "Makes NAME.html, one page with the plots of a finished run as real graphs, its headline\n"
+      "figures and its report, from NAME.GPN and NAME.GEX. NAME.json and NAME.csv are written\n"
+      "from the report when the run left none; the run's own files are never changed.");
+  cmd->add_option("NAME", request->name,
+                  "the run's output name, the reference name followed by the broadened name "
+                  "(optionally behind a folder)")
+      ->required();
+  cmd->add_flag("--force", request->force, "overwrite NAME.html and the figure files");
+  cmd->add_option("--svg", request->svg_dir, "also write one .svg file per figure in this folder");
+  cmd->callback([request, &status] { status = run_view(*request, std::cout, std::cerr); });
+}
+
+}  // namespace granul
