@@ -42,6 +42,8 @@ const char* number_layout(FigureKind kind) {
   return "E12.4";
 }
 
+}  // namespace
+
 const char* unit_of(FigureKind kind) {
   switch (kind) {
     case FigureKind::BREADTH:
@@ -55,11 +57,21 @@ const char* unit_of(FigureKind kind) {
   return "";
 }
 
-}  // namespace
-
 char mark_of(const SpreadRow& row) {
   if (row.unresolved || (row.wide && row.figure.kind != FigureKind::STRAIN)) return '!';
   return row.wide ? '~' : ' ';
+}
+
+std::string reason_of(const SpreadRow& row) {
+  std::string reason = row.unresolved ? "breadth ratio below 1.2" : "";
+  if (row.wide) reason += (reason.empty() ? "" : "; ") + std::string("relative std dev above 20 %");
+  return reason;
+}
+
+std::string plain_name(const Figure& f) {
+  const std::size_t b = f.name.find_first_not_of(' ');
+  const std::size_t e = f.name.find_last_not_of(' ');
+  return b == std::string::npos ? "" : f.name.substr(b, e - b + 1);
 }
 
 namespace {
@@ -161,12 +173,6 @@ std::string csv_field(const std::string& s) {
   return q + "\"";
 }
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  const std::size_t e = s.find_last_not_of(' ');
-  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
 }  // namespace
 
 Spread spread_of(const std::vector<double>& values) {
@@ -237,12 +243,13 @@ std::vector<std::string> table_csv(const SpreadTable& t) {
     if (row.wide)
       reason += (reason.empty() ? "" : "; ") + std::string("relative std dev above 20 %");
     const char mark = mark_of(row);
-    std::string line = csv_field(trimmed(row.figure.name)) + "," + unit_of(row.figure.kind);
+    std::string line = csv_field(plain_name(row.figure)) + "," + unit_of(row.figure.kind);
     for (const std::string& field :
          {csv_number(true, row.figure.value), csv_number(s.n >= 1, s.mean),
           csv_number(s.n >= 2, s.sd), csv_number(s.n >= 1, s.p16), csv_number(s.n >= 1, s.p84),
           csv_number(s.n >= 2 && s.mean != 0.0, relative_sd(s)), std::to_string(s.n),
-          std::to_string(t.runs), std::string(mark == ' ' ? "" : std::string(1, mark)), reason}) {
+          std::to_string(t.runs), std::string(mark == ' ' ? "" : std::string(1, mark)),
+          reason_of(row)}) {
       line += "," + field;
     }
     out.push_back(line);

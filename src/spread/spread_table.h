@@ -35,6 +35,12 @@ struct SpreadRow {
 // widely; a strain may rightly be near zero, so its wide spread says nothing of the resolution.
 // " " otherwise.
 char mark_of(const SpreadRow& row);
+// Why a row is marked, in words ("" when it is not).
+std::string reason_of(const SpreadRow& row);
+// The unit of a figure's numbers: "deg 2-theta", "angstrom" or "".
+const char* unit_of(FigureKind kind);
+// A figure's name without the blanks around it.
+std::string plain_name(const Figure& f);
 
 struct SpreadTable {
   int runs = 0;

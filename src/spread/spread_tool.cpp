@@ -9,7 +9,9 @@
 
 #include "cli/commands.h"
 #include "control/attach.h"
+#include "results/results_json.h"
 #include "spread/progress.h"
+#include "spread/spread_json.h"
 #include "spread/spread_run.h"
 
 namespace granul {
@@ -74,7 +76,17 @@ int run_command(const SpreadCommand& c) {
     std::cerr << "granul spread: " << csv << " cannot be written\n";
     return 2;
   }
-  std::cerr << "granul spread: the table is also in " << csv << "\n";
+  // The run's results for the viewer, NAME.json and NAME.csv, with the spread in the JSON.
+  nlohmann::ordered_json doc = results_json(rs);
+  doc["spread"] = spread_json(table);
+  try {
+    write_results_files(doc, run_name(rs));
+  } catch (const std::exception& e) {
+    std::cerr << "granul spread: " << e.what() << "\n";
+    return 2;
+  }
+  std::cerr << "granul spread: the table is also in " << csv << " and " << run_name(rs)
+            << ".json\n";
   return 0;
 }
 

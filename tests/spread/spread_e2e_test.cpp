@@ -3,6 +3,7 @@
 // input it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -121,10 +122,30 @@ TEST(SpreadE2E, MeasuredRunWritesTheNormalFilesAndTheReplicasNone) {
   for (const auto& entry : fs::directory_iterator(spread.path())) {
     files.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(files,
-            (std::set<std::string>{"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN", "answers.in", "spread.out",
-                                   "spread.err", "LAB6LAB6NC.GPN", "LAB6LAB6NC.GPL",
-                                   "LAB6LAB6NC.GEX", "LAB6LAB6NC.spread.csv"}));
+  EXPECT_EQ(files, (std::set<std::string>{
+                       "LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN", "answers.in", "spread.out",
+                       "spread.err", "LAB6LAB6NC.GPN", "LAB6LAB6NC.GPL", "LAB6LAB6NC.GEX",
+                       "LAB6LAB6NC.spread.csv", "LAB6LAB6NC.json", "LAB6LAB6NC.csv"}));
+}
+
+// The results JSON carries the spread beside the run's figures, and validates.
+TEST(SpreadE2E, ResultsJsonHoldsTheSpreadAndValidates) {
+  RunFolder dir;
+  copy_example_run(dir);
+  ASSERT_EQ(run_spread(dir, {"--runs", "6", "--seed", "3"}, EXAMPLE_ANSWERS).status, 0);
+  const fs::path schema = fs::path(GRANUL_SOURCE_DIR) / "src/results/results.schema.json";
+  const std::string command =
+      "python3 -c 'import json,sys,jsonschema; jsonschema.Draft202012Validator("
+      "json.load(open(sys.argv[1]))).validate(json.load(open(sys.argv[2])))' '" +
+      schema.string() + "' '" + (dir / "LAB6LAB6NC.json").string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> json = dir.lines("LAB6LAB6NC.json");
+  for (const std::string text :
+       {"\"spread\": {", "\"seed\": 3", "\"figure\": \"subset 3 effective size (A)\""}) {
+    EXPECT_TRUE(std::any_of(json.begin(), json.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    })) << text;
+  }
 }
 
 TEST(SpreadE2E, RefusedOptionsRunNothing) {
