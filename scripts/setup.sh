@@ -4,7 +4,7 @@
 # CI and that test ask for it).
 set -euo pipefail
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema)
+          nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev)
 browser_packages=(chromium)
 if [ "${1:-}" = "--browser" ]; then packages+=("${browser_packages[@]}"); fi
 missing=()

@@ -18,6 +18,7 @@ int cli_main(int argc, char** argv) {
   add_batch_command(app, status);
   add_view_command(app, status);
   add_spread_command(app, status);
+  add_instrument_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

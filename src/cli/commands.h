@@ -13,10 +13,11 @@ int cli_main(int argc, char** argv);
 // sets `status` to the tool's exit status when it runs. For example
 //   void add_import_command(CLI::App& app, int& status);  // in src/import/
 // declared here, one line per tool, and called in cli_main in the same order.
-void add_import_command(CLI::App& app, int& status);  // in src/import/
-void add_run_command(CLI::App& app, int& status);     // in src/run/
-void add_batch_command(CLI::App& app, int& status);   // in src/batch/
-void add_view_command(CLI::App& app, int& status);    // in src/view/
-void add_spread_command(CLI::App& app, int& status);  // in src/spread/
+void add_import_command(CLI::App& app, int& status);      // in src/import/
+void add_run_command(CLI::App& app, int& status);         // in src/run/
+void add_batch_command(CLI::App& app, int& status);       // in src/batch/
+void add_view_command(CLI::App& app, int& status);        // in src/view/
+void add_spread_command(CLI::App& app, int& status);      // in src/spread/
+void add_instrument_command(CLI::App& app, int& status);  // in src/instrument/
 
 }  // namespace granul

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "instrument/modelled_import.h"
 
 namespace granul {
 
@@ -46,7 +47,10 @@ void add_import_command(CLI::App& app, int& status) {
   sub->add_flag("--keep-overlaps", o->keep,
                 "keep windows that overlap, run past the measured range or hold no peak");
   sub->add_flag("--force", o->force, "overwrite existing files");
-  sub->callback([o, &status] { status = run_import(*o, std::cout, std::cerr); });
+  auto modelled = std::make_shared<ModelledReferenceOptions>();
+  add_modelled_reference_options(*sub, *modelled);
+  sub->callback(
+      [o, modelled, &status] { status = run_import_command(*o, *modelled, std::cout, std::cerr); });
 }
 
 }  // namespace granul

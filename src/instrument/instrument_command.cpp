@@ -1,0 +1,113 @@
+// The `granul instrument` subcommand: its options, the run and what it prints.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "formats/readers.h"
+#include "formats/text.h"
+#include "instrument/instrument_run.h"
+#include "platform/fixed_format.h"
+
+namespace granul {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string value_and_sigma(const char* name, double v, double s) {
+  return std::string(name) + " " + number_text(v) + " (" + number_text(s) + ")";
+}
+
+void print_model(const InstrumentModel& m, std::ostream& out) {
+  const WidthLaw& l = m.law;
+  const WidthLaw& s = m.sigma;
+  out << "Gaussian FWHM^2 = U tan^2 + V tan + W: " << value_and_sigma("U", l.U, s.U) << ", "
+      << value_and_sigma("V", l.V, s.V) << ", " << value_and_sigma("W", l.W, s.W) << "\n";
+  out << "Lorentzian FWHM = X tan + Y / cos: " << value_and_sigma("X", l.X, s.X) << ", "
+      << value_and_sigma("Y", l.Y, s.Y) << "\n";
+  out << "asymmetry = A0 + A1 t + A2 t^2, t = (2-theta - 90)/90: "
+      << value_and_sigma("A0", l.A[0], s.A[0]) << ", " << value_and_sigma("A1", l.A[1], s.A[1])
+      << ", " << value_and_sigma("A2", l.A[2], s.A[2]) << "\n";
+  out << "fitted from " << number_text(m.range_lo) << " to " << number_text(m.range_hi)
+      << " degrees: " << m.points << " points, " << m.parameters << " parameters, " << m.iterations
+      << " iterations, reduced chi-squared " << number_text(m.reduced_chi2) << "\n";
+}
+
+int instrument(const InstrumentOptions& o, std::ostream& out) {
+  if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
+  if (!o.force && fs::exists(o.output))
+    throw InstrumentRefusal(o.output + " exists: give --force to overwrite it");
+  MeasuredPattern p = read_measured_file(o.standard, ReadOptions{o.block});
+  out << "standard: " << p.source << " (" << p.format << ", " << p.two_theta.size() << " points, "
+      << number_text(p.two_theta.front()) << " to " << number_text(p.two_theta.back())
+      << " degrees)\n";
+  for (const std::string& n : p.notes) out << "          " << n << "\n";
+  const StandardSetup setup = set_up_standard(p, o);
+  const Radiation& r = setup.radiation;
+  out << "radiation: Ka1 " << number_text(r.ka1) << ", Ka2 " << number_text(r.ka2) << " angstrom, "
+      << (setup.ka2_stripped ? "Ka2 stripped (Rachinger, ratio " +
+                                   number_text(setup.stripping_ratio) + "): Ka1 alone is fitted"
+                             : "ratio " + number_text(r.ratio))
+      << "; " << setup.radiation_from << "\n";
+  UsedWindows used;
+  const InstrumentModel m = fit_standard(p, setup, &used);
+  print_fit_table(m, out);
+  print_model(m, out);
+  if (o.leave_one_out) print_leave_one_out(leave_one_out(used, r), out);
+  std::ofstream f(o.output, std::ios::binary);
+  f << model_json(m);
+  f.flush();
+  if (!f) throw InstrumentRefusal("cannot write " + o.output);
+  out << "wrote " << o.output << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
+  try {
+    return instrument(o, out);
+  } catch (const InputError& e) {
+    err << "granul instrument: " << e.what() << "\n";
+    return 2;
+  } catch (const InstrumentRefusal& e) {
+    err << "granul instrument: " << e.what() << "\n";
+    return 1;
+  } catch (const FitRefusal& e) {
+    err << "granul instrument: no model: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+void add_instrument_command(CLI::App& app, int& status) {
+  auto o = std::make_shared<InstrumentOptions>();
+  CLI::App* sub = app.add_subcommand(
+      "instrument",
+      "Fits the instrument's line profile to a line-profile standard (LaB6, Si, CeO2 ...)\n"
+      "measured on the same instrument, and writes it as a JSON model; granul import\n"
+      "--instrument makes a reference pattern from it at a specimen's own angles.");
+  sub->add_option("--standard", o->standard, "measured pattern of the standard")->required();
+  sub->add_option("--cell", o->cell, "cell: cubic a, or a b c alpha beta gamma (angstrom, degrees)")
+      ->expected(1, 6)
+      ->required();
+  sub->add_option("--hkl", o->hkl,
+                  "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA (default: all)");
+  sub->add_option("--window", o->window,
+                  "degrees 2-theta of scan beyond the doublet, half on each side")
+      ->capture_default_str();
+  sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 (Rachinger) and fit K-alpha1 alone");
+  sub->add_option("--ka2-ratio", o->ka2_ratio,
+                  "K-alpha2/K-alpha1 ratio (default: the file's, else 0.5)");
+  sub->add_option("--wavelength", o->wavelength, "Ka1 Ka2 in angstrom, where the file gives none")
+      ->expected(1, 2);
+  sub->add_option("--block", o->block, "data block of a powder CIF (default: the measured one)");
+  sub->add_option("-o,--output", o->output, "the model file to write, NAME.json")->required();
+  sub->add_flag("--force", o->force, "overwrite the model file");
+  sub->add_flag("--leave-one-out", o->leave_one_out,
+                "also fit without each reflection in turn and compare it with the model");
+  sub->callback([o, &status] { status = run_instrument(*o, std::cout, std::cerr); });
+}
+
+}  // namespace granul

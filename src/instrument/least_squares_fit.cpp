@@ -1,0 +1,156 @@
+// The adapter to GSL's nonlinear least squares: no GSL type leaves this file.
+#include "instrument/least_squares_fit.h"
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_multifit_nlinear.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace granul {
+
+namespace {
+
+constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
+constexpr double GTOL = 1e-12;  // gradient tolerance
+constexpr double FTOL = 0.0;    // unused by the driver
+
+// GSL aborts on an error unless told not to; every call here checks the status instead.
+void quiet_gsl() {
+  static std::once_flag once;
+  std::call_once(once, [] { gsl_set_error_handler_off(); });
+}
+
+std::vector<double> to_vector(const gsl_vector* v) {
+  std::vector<double> out(v->size);
+  for (std::size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
+  return out;
+}
+
+int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
+  const auto& p = *static_cast<const LeastSquaresProblem*>(data);
+  std::vector<double> r(p.points);
+  p.residuals(to_vector(x), r);
+  for (std::size_t i = 0; i < p.points; ++i) {
+    if (!std::isfinite(r[i])) return GSL_EDOM;
+    gsl_vector_set(f, i, r[i]);
+  }
+  return GSL_SUCCESS;
+}
+
+int jacobian_callback(const gsl_vector* x, void* data, gsl_matrix* J) {
+  const auto& p = *static_cast<const LeastSquaresProblem*>(data);
+  std::vector<double> jac(p.points * p.start.size());
+  p.jacobian(to_vector(x), jac);
+  for (std::size_t i = 0; i < p.points; ++i) {
+    for (std::size_t j = 0; j < p.start.size(); ++j) {
+      const double v = jac[i * p.start.size() + j];
+      if (!std::isfinite(v)) return GSL_EDOM;
+      gsl_matrix_set(J, i, j, v);
+    }
+  }
+  return GSL_SUCCESS;
+}
+
+struct WorkspaceFree {
+  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+};
+struct MatrixFree {
+  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+};
+struct VectorFree {
+  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+};
+struct LinearFree {
+  void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
+};
+
+void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p,
+                 LeastSquaresResult& out) {
+  out.x = to_vector(gsl_multifit_nlinear_position(w));
+  out.iterations = gsl_multifit_nlinear_niter(w);
+  double chi = 0;
+  gsl_blas_ddot(gsl_multifit_nlinear_residual(w), gsl_multifit_nlinear_residual(w), &chi);
+  out.chi2 = chi;
+  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
+  out.sigma.assign(p, 0);
+  if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w), 0.0, covar.get()) == GSL_SUCCESS) {
+    for (std::size_t j = 0; j < p; ++j)
+      out.sigma[j] = std::sqrt(std::max(0.0, gsl_matrix_get(covar.get(), j, j) * out.reduced_chi2));
+  }
+}
+
+}  // namespace
+
+LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
+  quiet_gsl();
+  const std::size_t n = problem.points, p = problem.start.size();
+  LeastSquaresResult out;
+  if (n <= p) {
+    out.reason = "fewer points than parameters";
+    out.x = problem.start;
+    return out;
+  }
+  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
+  params.trs = gsl_multifit_nlinear_trs_lm;
+  params.scale = gsl_multifit_nlinear_scale_more;
+  params.fdtype = GSL_MULTIFIT_NLINEAR_CTRDIFF;
+  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w(
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, p));
+
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = residuals_callback;
+  fdf.df = problem.jacobian ? jacobian_callback : nullptr;
+  fdf.fvv = nullptr;
+  fdf.n = n;
+  fdf.p = p;
+  fdf.params = const_cast<LeastSquaresProblem*>(&problem);
+
+  std::vector<double> x0 = problem.start, wts = problem.weights;
+  gsl_vector_view xv = gsl_vector_view_array(x0.data(), p);
+  gsl_vector_view wv = gsl_vector_view_array(wts.data(), n);
+  if (gsl_multifit_nlinear_winit(&xv.vector, &wv.vector, &fdf, w.get()) != GSL_SUCCESS) {
+    out.reason = "the model cannot be evaluated at the starting values";
+    out.x = problem.start;
+    return out;
+  }
+  int info = 0;
+  const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
+                                                 nullptr, &info, w.get());
+  fill_result(w.get(), n, p, out);
+  out.converged = status == GSL_SUCCESS;
+  if (status == GSL_EMAXITER) {
+    out.reason = "no convergence in " + std::to_string(problem.max_iterations) + " iterations";
+  } else if (status != GSL_SUCCESS) {
+    out.reason = std::string("the solver stopped: ") + gsl_strerror(status);
+  }
+  return out;
+}
+
+std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
+                               const std::vector<double>& y) {
+  quiet_gsl();
+  const std::size_t n = rows.size(), p = n ? rows[0].size() : 0;
+  if (n < p || p == 0) return {};
+  std::unique_ptr<gsl_matrix, MatrixFree> X(gsl_matrix_alloc(n, p)), cov(gsl_matrix_alloc(p, p));
+  std::unique_ptr<gsl_vector, VectorFree> Y(gsl_vector_alloc(n)), c(gsl_vector_alloc(p));
+  for (std::size_t i = 0; i < n; ++i) {
+    gsl_vector_set(Y.get(), i, y[i]);
+    for (std::size_t j = 0; j < p; ++j) gsl_matrix_set(X.get(), i, j, rows[i][j]);
+  }
+  std::unique_ptr<gsl_multifit_linear_workspace, LinearFree> w(gsl_multifit_linear_alloc(n, p));
+  double chi2 = 0;
+  if (gsl_multifit_linear(X.get(), Y.get(), c.get(), cov.get(), &chi2, w.get()) != GSL_SUCCESS)
+    return {};
+  std::vector<double> out = to_vector(c.get());
+  for (double v : out) {
+    if (!std::isfinite(v)) return {};
+  }
+  return out;
+}
+
+}  // namespace granul

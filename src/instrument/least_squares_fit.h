@@ -1,0 +1,41 @@
+// Weighted nonlinear least squares through GSL's trust-region solver (Levenberg-Marquardt with
+// geodesic acceleration off, parameters scaled as More proposes).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace granul {
+
+struct LeastSquaresProblem {
+  std::size_t points = 0;
+  std::vector<double> start;    // starting parameters
+  std::vector<double> weights;  // 1 / sigma^2 per point
+  // Residuals model - data at the parameters, one per point.
+  std::function<void(const std::vector<double>& x, std::vector<double>& residuals)> residuals;
+  // The Jacobian d residual_i / d x_j, row-major (points x parameters); when empty GSL takes
+  // central differences.
+  std::function<void(const std::vector<double>& x, std::vector<double>& jacobian)> jacobian;
+  std::size_t max_iterations = 200;
+};
+
+struct LeastSquaresResult {
+  bool converged = false;
+  std::string reason;  // why not, when not
+  std::size_t iterations = 0;
+  std::vector<double> x;
+  std::vector<double> sigma;  // standard uncertainties, scaled by the reduced chi-squared
+  double chi2 = 0;            // sum of weighted squared residuals
+  double reduced_chi2 = 0;    // chi2 / (points - parameters)
+};
+
+LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem);
+
+// The coefficients c of the linear least-squares fit y ~ sum_j c_j rows[i][j], equal weights;
+// empty when the rows do not determine them.
+std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
+                               const std::vector<double>& y);
+
+}  // namespace granul

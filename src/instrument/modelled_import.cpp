@@ -1,0 +1,291 @@
+// The modelled reference: blocks made from the instrument model, the files written, and the
+// options that lead here from granul import.
+#include "instrument/modelled_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+
+#include "formats/readers.h"
+#include "formats/text.h"
+#include "import/counts.h"
+#include "import/ka2.h"
+#include "import/windows.h"
+#include "instrument/line_measures.h"
+#include "instrument/modelled_line.h"
+#include "instrument/pattern_blocks.h"
+#include "instrument/standard_fit.h"
+#include "platform/errors.h"
+#include "platform/fixed_format.h"
+
+namespace granul {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double SAME_WAVELENGTH = 1e-5;           // angstrom
+constexpr int MIN_POINTS = 16, MAX_POINTS = 2000;  // as the import keeps its windows
+constexpr std::size_t MAX_NAME = 11;
+
+struct Refusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string degrees(double v) { return number_text(std::round(v * 1000) / 1000) + " degrees"; }
+
+// Refuses the angle when the law gives no line there, or (unless allowed) when it lies far
+// outside the standard's reflections; true when it is extrapolated.
+bool check_angle(const InstrumentModel& m, const std::string& label, double tt, bool allow) {
+  try {
+    check_law(m.law, tt, tt);
+  } catch (const FitRefusal& e) {
+    throw Refusal(label + " at " + degrees(tt) + ": the model makes no line there: " + e.what());
+  }
+  const double beyond = std::max(m.range_lo - tt, tt - m.range_hi);
+  if (beyond <= EXTRAPOLATION_LIMIT) return false;
+  if (!allow) {
+    throw Refusal(label + " at " + degrees(tt) + " lies " + degrees(beyond) +
+                  " outside the standard's reflections (" + degrees(m.range_lo) + " to " +
+                  degrees(m.range_hi) + "); give --allow-extrapolation to make it anyway");
+  }
+  return true;
+}
+
+PatternBlock modelled_block(const InstrumentModel& m, const PatternBlock& b, const Radiation& r,
+                            bool allow, std::vector<std::string>& extrapolated) {
+  const std::string label = hkl_text(b.hkl);
+  if (std::fabs(b.wavelength - m.radiation.ka1) > SAME_WAVELENGTH) {
+    throw Refusal(label + " is measured at " + number_text(b.wavelength) +
+                  " angstrom, the model at Ka1 " + number_text(m.radiation.ka1));
+  }
+  std::vector<double> tt(b.counts.size());
+  for (std::size_t i = 0; i < tt.size(); ++i) tt[i] = b.start + b.step * double(i);
+  const LineMeasures bro = measure_line(tt, b.counts);
+  if (!(bro.height > 0)) throw Refusal(label + ": the broadened block holds no line to centre on");
+  const ModelledLine line = modelled_line(m.law, r, tt, bro.centroid);
+  if (check_angle(m, label, line.position, allow)) extrapolated.push_back(label);
+  PatternBlock out = b;
+  out.time = MODEL_TIME;
+  for (std::size_t i = 0; i < tt.size(); ++i)
+    out.counts[i] = std::round(line.values[i] * MODEL_PEAK_COUNTS * 100) / 100;
+  return out;
+}
+
+void check_name(const std::string& name) {
+  const bool fits =
+      !name.empty() && name.size() <= MAX_NAME && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+      });
+  if (!fits) {
+    throw Refusal("the name '" + name +
+                  "' must have 1 to 11 letters, digits, '_' or '-' (the console takes no more)");
+  }
+}
+
+void write_file(const fs::path& path, const std::vector<std::string>& lines, bool force) {
+  if (!force && fs::exists(path))
+    throw Refusal(path.string() + " exists: give --force to overwrite it");
+  std::ofstream f(path, std::ios::binary);
+  for (const std::string& l : lines) f << l << '\n';
+  f.flush();
+  if (!f) throw Refusal("cannot write " + path.string());
+}
+
+// The reflections of a measured broadened pattern, as the import takes them.
+std::vector<Reflection> reflections_of(const ImportOptions& o, double ka1) {
+  if (!o.peaks.empty()) return parse_peaks(o.peaks);
+  if (o.cell.empty() || o.hkl.empty()) throw Refusal("give --cell with --hkl, or --peaks");
+  const Cell cell = make_cell(o.cell);
+  if (starts_with_ci(o.hkl, "all:")) {
+    const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
+    if (!max || *max <= 0 || *max > 180)
+      throw Refusal("--hkl " + o.hkl + ": expected all:MAX2THETA, 0 to 180 degrees");
+    return reflections_up_to(cell, ka1, *max);
+  }
+  std::vector<Reflection> r;
+  for (const Hkl& h : parse_hkl_list(o.hkl)) {
+    const double tt = bragg_two_theta(cell, h, ka1);
+    if (tt > 0) r.push_back({h, tt});
+  }
+  return r;
+}
+
+// Windows of the measured broadened pattern cut as the import cuts them, with their counts.
+std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPattern& bro,
+                                          const InstrumentModel& m, const std::string& name,
+                                          std::ostream& out) {
+  std::vector<WindowPlan> plans;
+  for (const Reflection& r : reflections_of(o, m.radiation.ka1)) {
+    const double width =
+        o.window_fwhm > 0 ? o.window_fwhm * measured_fwhm(bro, r.two_theta) : o.window;
+    if (width > 0) plans.push_back({r, r.two_theta - 0.5 * width, r.two_theta + 0.5 * width});
+  }
+  std::vector<PatternBlock> blocks;
+  for (Window& w : cut_windows(plans, bro, bro, {o.keep})) {
+    const std::string label = hkl_text(w.plan.reflection.hkl);
+    if (w.points < MIN_POINTS || w.points > MAX_POINTS)
+      w.problems.push_back(std::to_string(w.points) + " points");
+    CountBlock c;
+    if (w.problems.empty() || o.keep) c = to_counts(bro, w.broadened);
+    if (w.problems.empty() && !holds_peak(c.counts)) w.problems.push_back("holds no peak");
+    for (const std::string& p : w.problems) out << "skipped " << label << ": " << p << "\n";
+    if (!w.problems.empty() && !o.keep) continue;
+    blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
+                      m.radiation.ka1, c.counts});
+  }
+  if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
+  return blocks;
+}
+
+struct Names {
+  std::string reference, broadened;
+};
+
+Names names_of(const ImportOptions& o, const ModelledReferenceOptions& mo, bool pattern_file) {
+  Names n{o.names.size() == 2 ? o.names[0] : pattern_name(mo.instrument),
+          o.names.size() == 2 ? o.names[1] : pattern_name(o.broadened)};
+  if (pattern_file) {
+    const std::string stem = fs::path(o.broadened).stem().string();
+    if (o.names.size() == 2 && o.names[1] != stem) {
+      throw Refusal("the broadened pattern file " + o.broadened +
+                    " is kept as it is: its name is " + stem + ", not " + o.names[1]);
+    }
+    n.broadened = stem;
+  }
+  check_name(n.reference);
+  check_name(n.broadened);
+  if (upper(n.reference) == upper(n.broadened))
+    throw Refusal("the reference would be named like the broadened pattern, " + n.reference +
+                  ": give --as REF BRO");
+  return n;
+}
+
+std::string title_of(const std::string& name, const InstrumentModel& m, bool extrapolated) {
+  return pad(name, 6) + (extrapolated ? " EXTRAPOLATED model of " : " modelled from ") + m.file;
+}
+
+void write_instruction_file(const Names& n, const InstrumentModel& m, const std::string& model,
+                            const std::vector<PatternBlock>& blocks, const ImportOptions& o) {
+  InstructionPlan plan;
+  plan.reference = n.reference;
+  plan.broadened = n.broadened;
+  plan.origin.push_back("reference modelled from the instrument model " + model + " (standard " +
+                        m.file + ")");
+  plan.origin.push_back("noise-free counts, " + number_text(MODEL_PEAK_COUNTS) +
+                        " at the top of each line, as if counted " + number_text(MODEL_TIME) +
+                        " s per point");
+  int fewest = MAX_POINTS;
+  for (const PatternBlock& b : blocks) {
+    plan.reflections.push_back(b.hkl);
+    fewest = std::min(fewest, static_cast<int>(b.counts.size()));
+  }
+  plan.background_points = std::clamp(static_cast<int>(std::lround(0.1 * fewest)), 2, 50);
+  plan.coefficients = std::min(60, fewest / 2);
+  write_file(fs::path(o.folder) / (n.reference + ".GIN"), instruction_file_lines(plan), o.force);
+}
+
+int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, std::ostream& out) {
+  const InstrumentModel m = read_model_file(mo.instrument);
+  const bool pattern_file = is_pattern_file(o.broadened);
+  const Names n = names_of(o, mo, pattern_file);
+  out << "instrument model " << mo.instrument << ": standard " << m.file << ", reflections from "
+      << degrees(m.range_lo) << " to " << degrees(m.range_hi) << "\n";
+  std::vector<PatternBlock> bro;
+  std::string bro_date;
+  if (pattern_file) {
+    PatternFileBlocks f = read_pattern_blocks(o.broadened);
+    bro = std::move(f.blocks);
+    bro_date = f.date;
+    out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
+  } else {
+    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block});
+    if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
+      throw Refusal(o.broadened + " gives Ka1 " + number_text(p.ka1) + ", the model " +
+                    number_text(m.radiation.ka1));
+    if (m.ka2_stripped && !o.strip_ka2)
+      throw Refusal("the model holds K-alpha1 alone (its standard was stripped): give --strip-ka2");
+    if (o.strip_ka2) {
+      const double ratio =
+          o.ka2_ratio > 0 ? o.ka2_ratio : (m.ka2_stripped ? m.stripping_ratio : m.radiation.ratio);
+      strip_ka2(p, m.radiation.ka1, m.radiation.ka2, ratio);
+    }
+    bro = measured_blocks(o, p, m, n.broadened, out);
+    bro_date = p.date;
+    const std::string t = pad(n.broadened, 6) + " " +
+                          (p.title.empty() ? fs::path(p.source).filename().string() : p.title);
+    write_file(fs::path(o.folder) / (n.broadened + ".IDL"), pattern_file_lines(t, p.date, bro),
+               o.force);
+  }
+  if (m.ka2_stripped && pattern_file)
+    out << "note: the model holds K-alpha1 alone; the broadened blocks must be stripped too\n";
+  std::vector<std::string> extrapolated;
+  std::vector<PatternBlock> ref =
+      modelled_blocks(m, bro, m.ka2_stripped || o.strip_ka2, mo.allow_extrapolation, extrapolated);
+  for (PatternBlock& b : ref) b.caption = n.reference + " modelled " + hkl_text(b.hkl);
+  for (const std::string& e : extrapolated)
+    out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";
+  const fs::path ref_path = fs::path(o.folder) / (n.reference + ".IDL");
+  write_file(ref_path,
+             pattern_file_lines(title_of(n.reference, m, !extrapolated.empty()), m.date, ref),
+             o.force);
+  write_instruction_file(n, m, mo.instrument, ref, o);
+  out << "wrote " << ref_path.string() << " (" << ref.size() << " modelled blocks, "
+      << number_text(MODEL_TIME) << " s per point) and " << n.reference << ".GIN\n";
+  out << "run it: granul, answering " << n.reference << ", " << n.broadened
+      << ", Y (overwrite), Y (instruction file), " << n.reference << "\n";
+  return 0;
+}
+
+}  // namespace
+
+std::vector<PatternBlock> modelled_blocks(const InstrumentModel& m,
+                                          const std::vector<PatternBlock>& broadened, bool ka1_only,
+                                          bool allow_extrapolation,
+                                          std::vector<std::string>& extrapolated) {
+  Radiation r = m.radiation;
+  if (ka1_only) r.ratio = 0;
+  std::vector<PatternBlock> out;
+  for (const PatternBlock& b : broadened)
+    out.push_back(modelled_block(m, b, r, allow_extrapolation, extrapolated));
+  return out;
+}
+
+void add_modelled_reference_options(CLI::App& import, ModelledReferenceOptions& m) {
+  CLI::Option* instrument = import.add_option(
+      "--instrument", m.instrument,
+      "instrument model (from granul instrument): the reference is made from it at the\n"
+      "broadened pattern's windows instead of read; --broadened may then be a pattern file");
+  import.add_flag(
+      "--allow-extrapolation", m.allow_extrapolation,
+      "with --instrument: make reflections far outside the standard's range, and say so");
+  if (CLI::Option* reference = import.get_option_no_throw("--reference")) {
+    reference->required(false);
+    reference->excludes(instrument);
+  }
+}
+
+int run_import_command(const ImportOptions& o, const ModelledReferenceOptions& m, std::ostream& out,
+                       std::ostream& err) {
+  if (m.instrument.empty()) {
+    if (o.reference.empty()) throw CLI::RequiredError("--reference (or --instrument)");
+    return run_import(o, out, err);
+  }
+  try {
+    return modelled_import(o, m, out);
+  } catch (const InputError& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 2;
+  } catch (const std::runtime_error& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 1;
+  } catch (const std::invalid_argument& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace granul

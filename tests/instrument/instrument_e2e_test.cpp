@@ -1,0 +1,156 @@
+// granul instrument on the NIST SRM 660c LaB6 scan: leave-one-out against the measured windows,
+// the model file against the committed schema and the same bytes on every run; the bundled
+// example with a reference made from the model against the example with its measured one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "formats/readers.h"
+#include "instrument/instrument_run.h"
+#include "instrument/json_schema.h"
+#include "support/e2e.h"
+
+namespace granul::test {
+namespace {
+
+const fs::path SOURCE(GRANUL_SOURCE_DIR);
+const fs::path NIST = SOURCE / "examples" / "data" / "nist_srm660c_lab6_cuka.cif";
+const std::string CU = " --cell 4.15678 --wavelength 1.5405929 1.5444274";
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs `granul ARGS` in the folder; the status, with standard output and error in out/err.
+int granul(const RunFolder& dir, const std::string& args) {
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" + GRANUL_EXE + "' " + args + " > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string instrument_args(const std::string& output) {
+  return "instrument --standard '" + NIST.string() + "'" + CU + " -o " + output;
+}
+
+TEST(InstrumentNist, LeftOutReflectionsAreMadeWithinThreePercent) {
+  InstrumentOptions o;
+  o.cell = {4.15678};
+  o.wavelength = {1.5405929, 1.5444274};
+  MeasuredPattern p = read_measured_file(NIST.string());
+  const StandardSetup setup = set_up_standard(p, o);
+  UsedWindows used;
+  const InstrumentModel m = fit_standard(p, setup, &used);
+  EXPECT_EQ(used.windows.size(), 24u);  // every LaB6 window of the scan
+  // Ten reflections inside the standard's range, away from the two ends where leaving one out
+  // means extrapolating.
+  const std::vector<Hkl> inner = {{1, 1, 1}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}, {3, 0, 0},
+                                  {3, 1, 0}, {2, 2, 2}, {3, 3, 1}, {4, 2, 0}, {4, 2, 1}};
+  const auto rows = leave_one_out(used, setup.radiation, inner);
+  ASSERT_EQ(rows.size(), inner.size());
+  for (const LeaveOneOut& r : rows) {
+    SCOPED_TRACE(hkl_text(r.hkl));
+    ASSERT_EQ(r.failed, "");
+    EXPECT_NEAR(r.model_fwhm / r.measured_fwhm, 1.0, 0.03);
+    EXPECT_NEAR(r.model_ib / r.measured_ib, 1.0, 0.03);
+  }
+}
+
+TEST(InstrumentNist, ModelFollowsTheSchemaAndIsTheSameOnEveryRun) {
+  RunFolder dir;
+  ASSERT_EQ(granul(dir, instrument_args("a.json")), 0) << file_text(dir / "err.txt");
+  ASSERT_EQ(granul(dir, instrument_args("b.json")), 0);
+  const std::string a = file_text(dir / "a.json");
+  EXPECT_TRUE(a == file_text(dir / "b.json"));
+  const auto schema = nlohmann::json::parse(
+      file_text(SOURCE / "src" / "instrument" / "instrument_model.schema.json"));
+  const auto errors = validate_json(schema, nlohmann::json::parse(a));
+  for (const std::string& e : errors) ADD_FAILURE() << e;
+  EXPECT_GE(find_line(dir.lines("out.txt"), "wrote b.json"), 0);
+  // A second run onto an existing file is refused without --force.
+  EXPECT_EQ(granul(dir, instrument_args("a.json")), 1);
+  EXPECT_NE(file_text(dir / "err.txt").find("a.json exists"), std::string::npos);
+}
+
+double case1_size(const std::vector<std::string>& report) {
+  const int at = [&] {
+    for (std::size_t i = 0; i < report.size(); ++i)
+      if (report[i].rfind(" CASE  1 ", 0) == 0) return static_cast<int>(i);
+    return -1;
+  }();
+  EXPECT_GE(at, 0);
+  if (at < 0) return 0;
+  const std::string head = " PARAMETER <D(A)> =";
+  const std::string& l = report.at(static_cast<std::size_t>(at) + 1);
+  EXPECT_EQ(l.rfind(head, 0), 0u) << l;
+  return std::stod(l.substr(head.size()));
+}
+
+TEST(InstrumentNist, ExampleWithAModelledReferenceGivesTheMeasuredSize) {
+  RunFolder dir;
+  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) dir.copy_example(name);
+  ASSERT_EQ(granul(dir, instrument_args("lab6.json")), 0) << file_text(dir / "err.txt");
+  ASSERT_EQ(granul(dir, "import --instrument lab6.json --broadened LAB6NC.IDL --as LAB6M LAB6NC"),
+            0)
+      << file_text(dir / "err.txt");
+  // The modelled reference has the broadened blocks' windows, steps and labels.
+  const auto made = dir.lines("LAB6M.IDL"), bro = dir.lines("LAB6NC.IDL");
+  ASSERT_EQ(made.size(), bro.size());
+  EXPECT_EQ(made[0].rfind("LAB6M  modelled from nist_srm660c_lab6_cuka.cif", 0), 0u) << made[0];
+  EXPECT_EQ(made[1], "   1   0   0 191    100.00   20.3000   22.2000    0.0100 1.5405929");
+  EXPECT_EQ(made[1].substr(0, 16), bro[1].substr(0, 16));
+  EXPECT_EQ(made[1].substr(26), bro[1].substr(26));
+
+  const RunResult modelled = dir.run({"LAB6M", "LAB6NC", "Y", "Y", "LAB6"});
+  ASSERT_EQ(modelled.status, 0) << modelled.errors;
+  const RunResult measured = dir.run({"LAB6", "LAB6NC", "Y", "Y", "LAB6"});
+  ASSERT_EQ(measured.status, 0) << measured.errors;
+  const double with_model = case1_size(dir.lines("LAB6MLAB6NC.GPN"));
+  const double with_measured = case1_size(dir.lines("LAB6LAB6NC.GPN"));
+  EXPECT_NEAR(with_model / with_measured, 1.0, 0.05) << with_model << " against " << with_measured;
+}
+
+TEST(InstrumentNist, ReflectionsFarOutsideTheStandardAreRefusedUnlessAllowed) {
+  RunFolder dir;
+  dir.copy_example("LAB6NC.IDL");
+  // A model from 111 to 222 only: the example's 100 (21.4 degrees) lies 16 degrees below it.
+  ASSERT_EQ(granul(dir, instrument_args("mid.json") + " --hkl 111,200,210,211,220,222"), 0)
+      << file_text(dir / "err.txt");
+  EXPECT_EQ(granul(dir, "import --instrument mid.json --broadened LAB6NC.IDL --as MID LAB6NC"), 1);
+  const std::string err = file_text(dir / "err.txt");
+  EXPECT_NE(err.find("100 at 21.3"), std::string::npos) << err;
+  EXPECT_NE(err.find("--allow-extrapolation"), std::string::npos) << err;
+  EXPECT_FALSE(dir.exists("MID.IDL"));
+  ASSERT_EQ(granul(dir,
+                   "import --instrument mid.json --broadened LAB6NC.IDL --as MID LAB6NC "
+                   "--allow-extrapolation"),
+            0);
+  EXPECT_EQ(dir.lines("MID.IDL")[0].rfind("MID    EXTRAPOLATED model of", 0), 0u);
+}
+
+TEST(InstrumentNist, RefusalsNameTheirReason) {
+  RunFolder dir;
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> cases = {
+      {"instrument --standard '" + NIST.string() + "' --cell 4.15678 -o x.json",
+       "give --wavelength KA1 KA2"},
+      {instrument_args("x.json") + " --hkl 100,110", "only 2 reflections"},
+      {"import --instrument missing.json --broadened LAB6NC.IDL", "missing.json: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_NE(granul(dir, c.args), 0);
+    EXPECT_NE(file_text(dir / "err.txt").find(c.message), std::string::npos)
+        << file_text(dir / "err.txt");
+  }
+  EXPECT_FALSE(dir.exists("x.json"));
+}
+
+}  // namespace
+}  // namespace granul::test
