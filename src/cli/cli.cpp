@@ -17,6 +17,7 @@ int cli_main(int argc, char** argv) {
   add_run_command(app, status);
   add_batch_command(app, status);
   add_view_command(app, status);
+  add_spread_command(app, status);
   add_instrument_command(app, status);
   try {
     app.parse(argc, argv);

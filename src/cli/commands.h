@@ -17,6 +17,7 @@ void add_import_command(CLI::App& app, int& status);      // in src/import/
 void add_run_command(CLI::App& app, int& status);         // in src/run/
 void add_batch_command(CLI::App& app, int& status);       // in src/batch/
 void add_view_command(CLI::App& app, int& status);        // in src/view/
+void add_spread_command(CLI::App& app, int& status);      // in src/spread/
 void add_instrument_command(CLI::App& app, int& status);  // in src/instrument/
 
 }  // namespace granul

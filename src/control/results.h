@@ -8,6 +8,15 @@
 
 namespace granul {
 
+// The reference and broadened profiles of a pair after background removal: their areas
+// (count rate times degrees), highest points, and breadths as the breadth table prints them.
+struct PairMeasures {
+  float AREAR = 0, AREAB = 0;
+  float PEAKR = 0, PEAKB = 0;  // highest background-corrected count rates
+  float BINTR = 0, BINTB = 0;  // area over the height at the centroid, radians two-theta
+  float FWHMR = 0, FWHMB = 0;  // radians two-theta
+};
+
 struct ReflectionResult {
   std::string label;                                 // 12 characters
   float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
@@ -18,6 +27,7 @@ struct ReflectionResult {
   float DAMP = 0, EXPON = 0;                         // damping fitted to the coefficients
   int NCOEF = 0;
   std::vector<float> FCOEF;  // the coefficients kept
+  PairMeasures pair;
 };
 
 struct CaseResult {
@@ -40,6 +50,7 @@ struct SubsetResult {
 };
 
 struct RunResults {
+  PairMeasures pair;  // the pair being reduced, kept with its reflection by the summary
   std::vector<ReflectionResult> reflections;
   std::vector<CaseResult> cases;
   std::vector<SubsetResult> subsets;

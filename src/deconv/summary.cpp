@@ -168,6 +168,7 @@ void keep_result(RunState& rs, float AREA, int K) {
   res.EXPON = io.EXPON;
   res.NCOEF = K;
   for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
+  res.pair = rs.results.pair;
   rs.results.reflections.push_back(std::move(res));
 }
 

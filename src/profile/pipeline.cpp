@@ -12,6 +12,7 @@
 #include "plot/clients.h"
 #include "profile/background.h"
 #include "profile/measures.h"
+#include "profile/pair_measures.h"
 #include "profile/resampling.h"
 
 namespace granul {
@@ -61,6 +62,7 @@ void transform_checked(RunState& rs, Table<Complex, 2048>& c, const char* which)
 void reduce_pair(RunState& rs) {
   BKGRD(rs);
   CENTRD(rs);
+  keep_pair_measures(rs);
   if (rs.IO.LPLRAW == 1) {
     PLTRAW(rs, 10);  // the reference scan
     PLTRAW(rs, 11);  // the broadened scan

@@ -1,0 +1,37 @@
+// The figures of a run that the spread gives an uncertainty: per reflection the unfolded
+// breadths and the breadth ratio of the pair, per integral-breadth case <D> and epsilon, per
+// Warren-Averbach subset the effective size and the strains. All come from the run's results
+// record, never from its report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control/results.h"
+
+namespace granul {
+
+enum class FigureKind {
+  BREADTH,  // degrees two-theta
+  RATIO,    // broadened over reference
+  SIZE,     // angstrom
+  STRAIN,
+};
+
+struct Figure {
+  std::string key;   // the same figure of another run has the same key
+  std::string name;  // as the table shows it
+  FigureKind kind = FigureKind::SIZE;
+  double value = 0;
+  std::string reflection;  // the label of a reflection's figure, else empty
+};
+
+// The figures in the order of the table: reflections, cases, subsets.
+std::vector<Figure> figures_of(const RunResults& results);
+
+// The integral breadths of the pair taken as area over highest point, broadened over reference.
+// A reference whose doublet is resolved keeps this ratio a measure of the broadening, where the
+// breadth over the height at the centroid (which lies between the two lines) does not.
+double breadth_ratio(const PairMeasures& p);
+
+}  // namespace granul
