@@ -130,9 +130,31 @@ std::string csv_value(const json& v) {
   return v.dump();
 }
 
+// A member of an object in place, or `fallback` when it is missing (value() would copy it).
+const json& member(const json& item, const char* key, const json& fallback) {
+  if (!item.is_object()) (void)item.value(key, fallback);  // throws as value() does
+  const auto it = item.find(key);
+  return it == item.end() ? fallback : *it;
+}
+
+const json& empty_array() {
+  static const json none = json::array();
+  return none;
+}
+
+const json& empty_object() {
+  static const json none = json::object();
+  return none;
+}
+
+const json& null_value() {
+  static const json none;
+  return none;
+}
+
 // A label written as its three indices with single blanks ("1 0 0").
 std::string label_id(const json& item) {
-  const json& hkl = item.value("hkl", json());
+  const json& hkl = member(item, "hkl", null_value());
   if (hkl.is_array() && hkl.size() == 3) {
     return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
   }
@@ -144,9 +166,18 @@ struct CsvTable {
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
-    text += csv_field(group) + "," + csv_field(id) + "," + csv_field(quantity) + "," + index + "," +
-            csv_field(csv_value(value)) + "," + (unit == units_of().end() ? "" : unit->second) +
-            "\n";
+    text += csv_field(group);
+    text += ',';
+    text += csv_field(id);
+    text += ',';
+    text += csv_field(quantity);
+    text += ',';
+    text += index;
+    text += ',';
+    text += csv_field(csv_value(value));
+    text += ',';
+    if (unit != units_of().end()) text += unit->second;
+    text += '\n';
   }
   // Every scalar of an object; arrays go through `table`.
   void scalars(const std::string& group, const std::string& id, const json& item) {
@@ -154,6 +185,7 @@ struct CsvTable {
       if (!value.is_array()) row(group, id, key, "", value);
     }
   }
+  // The values with their indices: `index` where it holds one, else the position.
   void table(const std::string& group, const std::string& id, const std::string& quantity,
              const json& values, const json& index) {
     for (std::size_t n = 0; n < values.size(); ++n) {
@@ -209,30 +241,29 @@ json results_json(const RunState& rs) {
 
 std::string results_csv(const json& doc) {
   CsvTable t;
-  t.scalars("run", "", doc.value("run", json::object()));
-  for (const json& r : doc.value("reflections", json::array())) {
+  t.scalars("run", "", member(doc, "run", empty_object()));
+  for (const json& r : member(doc, "reflections", empty_array())) {
     const std::string id = label_id(r);
     t.scalars("reflection", id, r);
-    json harmonics = json::array();
-    for (std::size_t k = 0; k < r.value("coefficients", json::array()).size(); ++k) {
-      harmonics.push_back(k);
-    }
-    t.table("reflection", id, "coefficient", r.value("coefficients", json::array()), harmonics);
+    // The coefficients are indexed by their harmonic number, which is their position.
+    t.table("reflection", id, "coefficient", member(r, "coefficients", empty_array()),
+            null_value());
   }
-  for (const json& c : doc.value("cases", json::array())) {
-    t.scalars("case", csv_value(c.value("case", json())), c);
+  for (const json& c : member(doc, "cases", empty_array())) {
+    t.scalars("case", csv_value(member(c, "case", null_value())), c);
   }
   int number = 0;
-  for (const json& s : doc.value("subsets", json::array())) {
+  for (const json& s : member(doc, "subsets", empty_array())) {
     const std::string id = std::to_string(++number);
     t.scalars("subset", id, s);
     int m = 0;
-    for (const json& member : s.value("members", json::array())) {
+    for (const json& label : member(s, "members", empty_array())) {
       t.row("subset", id, "member", std::to_string(++m),
-            label_id({{"label", member}, {"hkl", hkl_of(member)}}));
+            label_id({{"label", label}, {"hkl", hkl_of(label)}}));
     }
-    t.table("subset", id, "A", s.value("A", json::array()), s.value("L", json::array()));
-    t.table("subset", id, "strain", s.value("strain", json::array()), s.value("L", json::array()));
+    const json& L = member(s, "L", empty_array());
+    t.table("subset", id, "A", member(s, "A", empty_array()), L);
+    t.table("subset", id, "strain", member(s, "strain", empty_array()), L);
   }
   return t.text;
 }
