@@ -357,10 +357,12 @@ std::size_t reversion_point(const std::vector<Item>& items) {
 // The field without its blanks: a view of it when its blanks are only around it (the usual
 // right-justified field), else a copy kept in `store`.
 std::string_view without_blanks(std::string_view s, std::string& store) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  if (s.find(' ') == std::string_view::npos) return s;
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && s[first] == ' ') ++first;
+  while (last > first && s[last - 1] == ' ') --last;
+  s = s.substr(first, last - first);
+  if (std::find(s.begin(), s.end(), ' ') == s.end()) return s;
   store.clear();
   for (char c : s) {
     if (c != ' ') store += c;
@@ -406,6 +408,64 @@ bool decimal_to_float(std::string_view text, float& out) {
   return std::isfinite(out);
 }
 
+// The digits of a real field as an integer, while it stays an exact float (at most 2^24).
+struct Mantissa {
+  static constexpr std::uint32_t EXACT = 1u << 24;
+  std::uint32_t value = 0;
+  bool exact = true;
+  void add(char digit) {
+    if (!exact) return;
+    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    exact = value <= EXACT;
+  }
+};
+
+// The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
+// one division or multiplication of exact operands is correctly rounded, so it is strtof's
+// value of the decimal.
+bool small_decimal(const Mantissa& m, long power, float& out) {
+  static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  if (!m.exact || power < -10 || power > 10) return false;
+  const float x = static_cast<float>(m.value);
+  out = power < 0 ? x / POWERS[-power] : x * POWERS[power];
+  return true;
+}
+
+// The usual right-justified field: blanks, an optional minus, digits with at most one point,
+// blanks. False for any other form, and for more digits or decimals than small_decimal takes;
+// parse_real reads those.
+bool plain_real(std::string_view text, int d, float& out) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  const bool negative = i < n && text[i] == '-';
+  if (negative) ++i;
+  Mantissa m;
+  int digits = 0;
+  int decimals = -1;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (is_digit(c)) {
+      m.add(c);
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  while (i < n && text[i] == ' ') ++i;
+  if (digits == 0 || i != n) return false;
+  float v = 0.0f;
+  if (!small_decimal(m, decimals >= 0 ? -decimals : -d, v)) return false;
+  out = negative ? -v : v;
+  return true;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A real number: sign, digits with an optional point, an optional exponent (E or D with an
 // optional sign, or a sign alone). Without a typed point, d decimals are implied.
 bool parse_real(std::string_view s, int d, float& out) {
@@ -414,11 +474,13 @@ bool parse_real(std::string_view s, int d, float& out) {
   const std::size_t digits_begin = i;
   int count = 0;
   int decimals = -1;
+  Mantissa m;
   for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
     if (s[i] == '.') {
       decimals = 0;
     } else {
       ++count;
+      m.add(s[i]);
       if (decimals >= 0) ++decimals;
     }
   }
@@ -427,9 +489,8 @@ bool parse_real(std::string_view s, int d, float& out) {
   long exponent = 0;
   bool as_typed = decimals >= 0 && s[0] != '+';  // a form from_chars reads as it stands
   if (i < s.size()) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) == 'E' ||
-        std::toupper(static_cast<unsigned char>(s[i])) == 'D') {
-      as_typed = as_typed && std::toupper(static_cast<unsigned char>(s[i])) == 'E';
+    if (upper(s[i]) == 'E' || upper(s[i]) == 'D') {
+      as_typed = as_typed && upper(s[i]) == 'E';
       ++i;
     } else if (s[i] != '+' && s[i] != '-') {
       return false;
@@ -442,6 +503,11 @@ bool parse_real(std::string_view s, int d, float& out) {
     for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
     if (negative) exponent = -exponent;
   }
+  const long power = exponent - (decimals >= 0 ? decimals : d);
+  if (float v = 0.0f; small_decimal(m, power, v)) {
+    out = s[0] == '-' ? -v : v;
+    return true;
+  }
   if (as_typed) {
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (ec == std::errc() && ptr == s.data() + s.size()) return std::isfinite(out);
@@ -453,11 +519,10 @@ bool parse_real(std::string_view s, int d, float& out) {
   for (std::size_t k = digits_begin; k < digits_end; ++k) {
     if (s[k] != '.') text += s[k];
   }
-  exponent -= decimals >= 0 ? decimals : d;
   text += 'e';
-  char power[24];
-  const auto end = std::to_chars(power, power + sizeof power, exponent).ptr;
-  text.append(power, end);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, power).ptr;
+  text.append(digits, end);
   return decimal_to_float(text, out);
 }
 
@@ -595,8 +660,8 @@ void FieldReader::fault(int first, int w, std::string_view field, std::string_vi
                         bool integer) const {
   throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): " +
-                   conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));
+                   std::string(field) +
+                   "): " + conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));
 }
 
 int FieldReader::I(int w, std::string_view field) {
@@ -612,6 +677,7 @@ int FieldReader::I(int w, std::string_view field) {
 float FieldReader::F(int w, int d, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
+  if (float v = 0.0f; plain_real(text, d, v)) return v;
   std::string store;
   const std::string_view s = without_blanks(text, store);
   float v = 0.0f;

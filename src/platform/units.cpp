@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -54,18 +57,46 @@ int read_all(int fd, std::string& content) {
   return 0;
 }
 
+// Where each line starts, and one entry more where the line after the last would start: a
+// line runs to the "\n" before the next start. A last line without "\n" still counts.
+std::vector<std::size_t> line_starts(const std::string& content) {
+  std::vector<std::size_t> starts;
+  starts.reserve(content.size() / 8 + 2);
+  starts.push_back(0);
+  const std::size_t size = content.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: a byte of the word is a line end where it is zero after the XOR.
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fu;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, content.data() + i, 8);
+      const std::uint64_t x = word ^ (ONES * '\n');
+      // The top bit of each byte that is zero, and of no other (no carries between bytes).
+      std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
+      for (; zero != 0; zero &= zero - 1) {
+        starts.push_back(i + static_cast<std::size_t>(std::countr_zero(zero)) / 8 + 1);
+      }
+    }
+  }
+  for (; i < size; ++i) {
+    if (content[i] == '\n') starts.push_back(i + 1);
+  }
+  // As if the content ended with a line end, so every line ends one place before the next.
+  if (size > 0 && content.back() != '\n') starts.push_back(size + 1);
+  return starts;
+}
+
 // Splits at "\n"; a "\r" before a line end is dropped, a last line without "\n" still counts.
 std::vector<std::string> split_lines(const std::string& content) {
+  const std::vector<std::size_t> starts = line_starts(content);
   std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::size_t stop = end;
-    if (stop > start && content[stop - 1] == '\r') --stop;
-    lines.emplace_back(content, start, stop - start);
-    start = end + 1;
+  lines.reserve(starts.size() - 1);
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    std::size_t stop = starts[i + 1] - 1;
+    if (stop > starts[i] && content[stop - 1] == '\r') --stop;
+    lines.emplace_back(content, starts[i], stop - starts[i]);
   }
   return lines;
 }
@@ -109,9 +140,9 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   if (mode == OpenMode::Old) {
     Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (d.fd < 0) return errno != 0 ? errno : EIO;
-    std::string content;
-    if (const int error = read_all(d.fd, content); error != 0) return error;
-    f.lines = split_lines(content);
+    if (const int error = read_all(d.fd, f.text); error != 0) return error;
+    f.starts = line_starts(f.text);
+    f.held = true;
   } else {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::New ? O_EXCL : 0);
     f.fd = ::open(f.path.c_str(), flags, 0666);
@@ -146,6 +177,7 @@ void Units::close(int unit, bool keep) {
     }
   }
   files_.erase(unit);
+  last_file_ = nullptr;
 }
 
 void Units::rewind(int unit) {
@@ -175,7 +207,8 @@ void Units::endfile(int unit) {
 std::optional<std::string> Units::read(int unit) {
   File& f = file(unit);
   if (f.fd >= 0) return read_disk(f);
-  if (f.pos >= f.lines.size()) return std::nullopt;
+  if (f.pos >= line_count(f)) return std::nullopt;
+  if (f.held) return std::string(held_line(f, f.pos++));
   return f.lines[f.pos++];
 }
 
@@ -188,8 +221,34 @@ std::optional<std::string_view> Units::read_view(int unit) {
     f.view = std::move(*line);
     return std::string_view(f.view);
   }
-  if (f.pos >= f.lines.size()) return std::nullopt;
+  if (f.pos >= line_count(f)) return std::nullopt;
+  if (f.held) return held_line(f, f.pos++);
   return std::string_view(f.lines[f.pos++]);
+}
+
+int Units::skip(int unit, int count) {
+  File& f = file(unit);
+  if (f.fd >= 0) {
+    int done = 0;
+    while (done < count && read_disk(f)) ++done;
+    return done;
+  }
+  const std::size_t left = line_count(f) - std::min(f.pos, line_count(f));
+  const std::size_t done = std::min(left, static_cast<std::size_t>(std::max(count, 0)));
+  f.pos += done;
+  return static_cast<int>(done);
+}
+
+std::size_t Units::line_count(const File& f) {
+  return f.held ? f.starts.size() - 1 : f.lines.size();
+}
+
+// A line of an "OLD" file, without its line end (and the "\r" before it).
+std::string_view Units::held_line(const File& f, std::size_t index) {
+  const std::size_t start = f.starts[index];
+  std::size_t stop = f.starts[index + 1] - 1;
+  if (stop > start && f.text[stop - 1] == '\r') --stop;
+  return std::string_view(f.text).substr(start, stop - start);
 }
 
 std::string Units::path_of(int unit, const std::string& name) const {
@@ -238,6 +297,9 @@ const std::vector<std::string>& Units::lines(int unit) const {
       throw WriteError(f.path, error, "read");
     }
     f.lines = split_lines(content);
+  } else if (f.held && f.lines.size() != line_count(f)) {
+    f.lines.clear();  // made once: an "OLD" file does not change
+    for (std::size_t i = 0; i < line_count(f); ++i) f.lines.emplace_back(held_line(f, i));
   }
   return f.lines;
 }
@@ -270,18 +332,20 @@ void Units::close_all() {
     }
   }
   files_.clear();
+  last_file_ = nullptr;
   if (first) std::rethrow_exception(first);
 }
 
-Units::File& Units::file(int unit) {
-  auto it = files_.find(unit);
-  if (it == files_.end()) throw std::logic_error("unit " + std::to_string(unit) + " is not open");
-  return it->second;
-}
+Units::File& Units::file(int unit) { return lookup(unit); }
 
-const Units::File& Units::file(int unit) const {
+const Units::File& Units::file(int unit) const { return lookup(unit); }
+
+Units::File& Units::lookup(int unit) const {
+  if (last_file_ != nullptr && last_unit_ == unit) return *last_file_;
   const auto it = files_.find(unit);
   if (it == files_.end()) throw std::logic_error("unit " + std::to_string(unit) + " is not open");
+  last_unit_ = unit;
+  last_file_ = &it->second;
   return it->second;
 }
 
