@@ -163,15 +163,15 @@ Decimal exact_decimal(double x) {
   const int places = m == 0 ? 0 : std::max(0, 53 - e - std::countr_zero(m));
   // At most 309 digits before the point and 1127 after it.
   // With all its places the fixed form is exact, so any correct conversion gives these digits.
-  std::string s(1600, '\0');
-  const auto written =
-      std::to_chars(s.data(), s.data() + s.size(), std::fabs(x), std::chars_format::fixed, places);
-  s.resize(static_cast<std::size_t>(written.ptr - s.data()));
-  const std::size_t dot = s.find('.');
+  char s[1600];
+  const char* const end =
+      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, places).ptr;
+  const char* const dot = std::find(static_cast<const char*>(s), end, '.');
   Decimal r;
-  r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
-  r.digits = s;
-  if (dot != std::string::npos) r.digits.erase(dot, 1);
+  r.digits.reserve(static_cast<std::size_t>(end - s));
+  r.digits.append(static_cast<const char*>(s), dot);
+  if (dot != end) r.digits.append(dot + 1, end);
+  r.point = static_cast<int>(dot - s);
   const std::size_t first = r.digits.find_first_not_of('0');
   if (first == std::string::npos) return Decimal{};
   r.digits.erase(0, first);
@@ -210,13 +210,24 @@ std::string right_align(const std::string& s, int w) {
 }
 
 // A number with or without its leading "0" before the point, whichever fits; else asterisks.
-std::string fit(const std::string& sign, bool zero_lead, const std::string& body, int w,
+std::string fit(std::string_view sign, bool zero_lead, std::string_view body, int w,
                 bool zero_needed) {
-  const std::string full = sign + (zero_lead ? "0" : "") + body;
-  if (static_cast<int>(full.size()) <= w) return right_align(full, w);
-  const std::string lean = sign + body;
-  if (zero_lead && !zero_needed && static_cast<int>(lean.size()) <= w) return lean;
-  return stars(w);
+  const std::size_t width = static_cast<std::size_t>(std::max(w, 0));
+  const std::size_t lean = sign.size() + body.size();
+  const std::size_t full = lean + (zero_lead ? 1 : 0);
+  std::string r;
+  if (full <= width) {
+    r.reserve(width);
+    r.append(width - full, ' ');
+  } else if (!zero_lead || zero_needed || lean > width) {
+    return stars(w);
+  } else {
+    zero_lead = false;  // the leading zero goes so that the number fits
+  }
+  r += sign;
+  if (zero_lead) r += '0';
+  r += body;
+  return r;
 }
 
 std::string edit_I(int v, int w) {
@@ -229,16 +240,20 @@ std::string edit_F(double x, int w, int d) {
   Decimal v = exact_decimal(x);
   round_to(v, v.point + d);
   if (v.digits.empty()) v.point = 0;
-  std::string whole, frac;
-  for (int i = 0; i < v.point; ++i) whole += v.digits[static_cast<std::size_t>(i)];
+  // The digits before the point, the point, and d decimals (zeros where none are written).
+  std::string body;
+  body.reserve(static_cast<std::size_t>(std::max(v.point, 0) + d + 1));
+  for (int i = 0; i < v.point; ++i) body += v.digits[static_cast<std::size_t>(i)];
+  const bool whole_empty = body.empty();
+  body += '.';
   for (int i = v.point; i < v.point + d; ++i) {
     const bool written = i >= 0 && i < static_cast<int>(v.digits.size());
-    frac += written ? v.digits[static_cast<std::size_t>(i)] : '0';
+    body += written ? v.digits[static_cast<std::size_t>(i)] : '0';
   }
   const bool all_zero = v.digits.find_first_not_of('0') == std::string::npos;
-  const std::string sign = (std::signbit(x) && !all_zero) ? "-" : "";
+  const std::string_view sign = (std::signbit(x) && !all_zero) ? "-" : "";
   // With no decimals the leading zero is the only digit and stays.
-  return fit(sign, whole.empty(), whole + "." + frac, w, d == 0);
+  return fit(sign, whole_empty, body, w, d == 0);
 }
 
 std::string edit_E(double x, int w, int d) {
@@ -247,16 +262,20 @@ std::string edit_E(double x, int w, int d) {
   round_to(v, d);
   const int exponent = v.digits.empty() ? 0 : v.point;
   v.digits.resize(static_cast<std::size_t>(d), '0');  // a carry may have added a digit
-  const std::string sign = (std::signbit(x) && x != 0.0) ? "-" : "";
+  const std::string_view sign = (std::signbit(x) && x != 0.0) ? "-" : "";
   const int mag = std::abs(exponent);
   if (mag > 999) return stars(w);
-  char tail[8];
-  if (mag <= 99) {
-    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', mag);
-  } else {
-    std::snprintf(tail, sizeof tail, "%c%03d", exponent < 0 ? '-' : '+', mag);
-  }
-  return fit(sign, true, "." + v.digits + tail, w, false);
+  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
+  std::string body;
+  body.reserve(v.digits.size() + 5);
+  body += '.';
+  body += v.digits;
+  if (mag <= 99) body += 'E';
+  body += exponent < 0 ? '-' : '+';
+  if (mag > 99) body += static_cast<char>('0' + mag / 100);
+  body += static_cast<char>('0' + mag / 10 % 10);
+  body += static_cast<char>('0' + mag % 10);
+  return fit(sign, true, body, w, false);
 }
 
 class Writer {
@@ -436,30 +455,31 @@ bool small_decimal(const Mantissa& m, long power, float& out) {
 // blanks. False for any other form, and for more digits or decimals than small_decimal takes;
 // parse_real reads those.
 bool plain_real(std::string_view text, int d, float& out) {
+  constexpr int MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n && text[i] == ' ') ++i;
   const bool negative = i < n && text[i] == '-';
   if (negative) ++i;
-  Mantissa m;
+  std::uint64_t m = 0;
   int digits = 0;
-  int decimals = -1;
+  int point = -1;  // digits before the point, or -1 for none typed
   for (; i < n; ++i) {
-    const char c = text[i];
-    if (is_digit(c)) {
-      m.add(c);
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (digit < 10) {
+      m = m * 10 + digit;
       ++digits;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
+    } else if (text[i] == '.' && point < 0) {
+      point = digits;
     } else {
       break;
     }
   }
   while (i < n && text[i] == ' ') ++i;
-  if (digits == 0 || i != n) return false;
+  if (digits == 0 || digits > MOST_DIGITS || i != n || m > Mantissa::EXACT) return false;
   float v = 0.0f;
-  if (!small_decimal(m, decimals >= 0 ? -decimals : -d, v)) return false;
+  const Mantissa exact{static_cast<std::uint32_t>(m), true};
+  if (!small_decimal(exact, point >= 0 ? point - digits : -d, v)) return false;
   out = negative ? -v : v;
   return true;
 }
@@ -642,11 +662,11 @@ std::string free_format(const std::vector<FmtValue>& items) {
   return line;
 }
 
-FieldReader::FieldReader(std::string_view record, std::string source, int line_number)
-    : record_(record), source_(std::move(source)), line_(line_number) {}
+FieldReader::FieldReader(std::string_view record, std::string_view source, int line_number)
+    : record_(record), source_(source), line_(line_number) {}
 
-FieldReader::FieldReader(std::string&& record, std::string source, int line_number)
-    : owned_(std::move(record)), record_(owned_), source_(std::move(source)), line_(line_number) {}
+FieldReader::FieldReader(std::string&& record, std::string_view source, int line_number)
+    : owned_(std::move(record)), record_(owned_), source_(source), line_(line_number) {}
 
 // The part of the next w columns that the record holds; columns beyond its end are blanks.
 std::string_view FieldReader::take(int w) {
@@ -658,7 +678,7 @@ std::string_view FieldReader::take(int w) {
 
 void FieldReader::fault(int first, int w, std::string_view field, std::string_view text,
                         bool integer) const {
-  throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
+  throw InputError(std::string(source_) + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
                    std::string(field) +
                    "): " + conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));

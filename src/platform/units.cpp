@@ -35,69 +35,98 @@ struct Descriptor {
   }
 };
 
+// Bytes read from a file into a buffer that is not cleared first (the reading fills it).
+struct Content {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+};
+
 // The whole content of an open file, or the error number of a failed read.
-int read_all(int fd, std::string& content) {
+int read_all(int fd, Content& content) {
   struct stat st {};
-  // Read straight into a string of the file's size; a file that grows meanwhile goes on in steps.
+  // Read straight into a buffer of the file's size; a file that grows meanwhile goes on in steps.
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  std::size_t have = 0;
-  content.resize(expected + 1);
+  std::size_t capacity = expected + 1;
+  content.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  content.size = 0;
   for (;;) {
-    if (have == content.size()) content.resize(2 * content.size() + 65536);
-    const ssize_t n = ::read(fd, content.data() + have, content.size() - have);
+    if (content.size == capacity) {
+      capacity = 2 * capacity + 65536;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), content.bytes.get(), content.size);
+      content.bytes = std::move(larger);
+    }
+    const ssize_t n = ::read(fd, content.bytes.get() + content.size, capacity - content.size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    have += static_cast<std::size_t>(n);
+    content.size += static_cast<std::size_t>(n);
   }
-  content.resize(have);
   return 0;
 }
 
-// Where each line starts, and one entry more where the line after the last would start: a
-// line runs to the "\n" before the next start. A last line without "\n" still counts.
-std::vector<std::size_t> line_starts(const std::string& content) {
-  std::vector<std::size_t> starts;
-  starts.reserve(content.size() / 8 + 2);
-  starts.push_back(0);
-  const std::size_t size = content.size();
-  std::size_t i = 0;
+// Marks the bytes of an eight-byte word that are line ends: the top bit of each such byte is
+// set, of no other (no carries cross between bytes).
+std::uint64_t line_end_bits(const char* p) {
+  constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fu;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t x = word ^ 0x0a0a0a0a0a0a0a0au;  // "\n" bytes become zero
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+// The first line end at or after `from`, or the end of the text: eight bytes at a time.
+std::size_t next_line_end(std::string_view text, std::size_t from) {
+  std::size_t i = from;
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time: a byte of the word is a line end where it is zero after the XOR.
-    constexpr std::uint64_t ONES = 0x0101010101010101u;
-    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fu;
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, content.data() + i, 8);
-      const std::uint64_t x = word ^ (ONES * '\n');
-      // The top bit of each byte that is zero, and of no other (no carries between bytes).
-      std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
-      for (; zero != 0; zero &= zero - 1) {
-        starts.push_back(i + static_cast<std::size_t>(std::countr_zero(zero)) / 8 + 1);
+    for (; i + 8 <= text.size(); i += 8) {
+      if (const std::uint64_t ends = line_end_bits(text.data() + i); ends != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
       }
     }
   }
-  for (; i < size; ++i) {
-    if (content[i] == '\n') starts.push_back(i + 1);
-  }
-  // As if the content ended with a line end, so every line ends one place before the next.
-  if (size > 0 && content.back() != '\n') starts.push_back(size + 1);
-  return starts;
+  while (i < text.size() && text[i] != '\n') ++i;
+  return i;
 }
 
-// Splits at "\n"; a "\r" before a line end is dropped, a last line without "\n" still counts.
-std::vector<std::string> split_lines(const std::string& content) {
-  const std::vector<std::size_t> starts = line_starts(content);
-  std::vector<std::string> lines;
-  lines.reserve(starts.size() - 1);
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    std::size_t stop = starts[i + 1] - 1;
-    if (stop > starts[i] && content[stop - 1] == '\r') --stop;
-    lines.emplace_back(content, starts[i], stop - starts[i]);
+// The line that starts at `at` of `text`, without its "\n" and a "\r" before it; `at` moves to
+// the next line. A last line without "\n" still counts.
+std::string_view line_at(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  std::size_t stop = next_line_end(text, start);
+  at = stop < text.size() ? stop + 1 : stop;
+  if (stop > start && text[stop - 1] == '\r') --stop;
+  return text.substr(start, stop - start);
+}
+
+// Passes over up to `count` lines from `at`; returns how many there were.
+int skip_lines(std::string_view text, std::size_t& at, int count) {
+  int done = 0;
+  std::size_t i = at;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words while the line ends in them do not complete the count.
+    for (; i + 8 <= text.size(); i += 8) {
+      int ends = 0;
+      for (std::uint64_t bits = line_end_bits(text.data() + i); bits != 0; bits &= bits - 1) ++ends;
+      if (done + ends >= count) break;
+      done += ends;
+    }
   }
+  for (; i < text.size() && done < count; ++i) {
+    if (text[i] == '\n') ++done;
+  }
+  // A last line without a line end counts too.
+  if (done < count && i > at && i == text.size() && text.back() != '\n') ++done;
+  at = i;
+  return done;
+}
+
+std::vector<std::string> split_lines(std::string_view content) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < content.size();) lines.emplace_back(line_at(content, at));
   return lines;
 }
 
@@ -140,8 +169,10 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   if (mode == OpenMode::Old) {
     Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (d.fd < 0) return errno != 0 ? errno : EIO;
-    if (const int error = read_all(d.fd, f.text); error != 0) return error;
-    f.starts = line_starts(f.text);
+    Content content;
+    if (const int error = read_all(d.fd, content); error != 0) return error;
+    f.text = std::move(content.bytes);
+    f.text_size = content.size;
     f.held = true;
   } else {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::New ? O_EXCL : 0);
@@ -184,6 +215,7 @@ void Units::rewind(int unit) {
   File& f = file(unit);
   sync(f);
   f.pos = 0;
+  f.at = 0;
   f.offset = 0;
   f.line = 0;
   f.unended = false;
@@ -207,8 +239,11 @@ void Units::endfile(int unit) {
 std::optional<std::string> Units::read(int unit) {
   File& f = file(unit);
   if (f.fd >= 0) return read_disk(f);
-  if (f.pos >= line_count(f)) return std::nullopt;
-  if (f.held) return std::string(held_line(f, f.pos++));
+  if (f.held) {
+    const auto line = next_held(f);
+    return line ? std::optional<std::string>(*line) : std::nullopt;
+  }
+  if (f.pos >= f.lines.size()) return std::nullopt;
   return f.lines[f.pos++];
 }
 
@@ -221,34 +256,34 @@ std::optional<std::string_view> Units::read_view(int unit) {
     f.view = std::move(*line);
     return std::string_view(f.view);
   }
-  if (f.pos >= line_count(f)) return std::nullopt;
-  if (f.held) return held_line(f, f.pos++);
+  if (f.held) return next_held(f);
+  if (f.pos >= f.lines.size()) return std::nullopt;
   return std::string_view(f.lines[f.pos++]);
 }
 
 int Units::skip(int unit, int count) {
   File& f = file(unit);
+  int done = 0;
+  if (f.held) {
+    const int skipped = skip_lines(std::string_view(f.text.get(), f.text_size), f.at, count);
+    f.pos += static_cast<std::size_t>(skipped);
+    return skipped;
+  }
   if (f.fd >= 0) {
-    int done = 0;
     while (done < count && read_disk(f)) ++done;
     return done;
   }
-  const std::size_t left = line_count(f) - std::min(f.pos, line_count(f));
-  const std::size_t done = std::min(left, static_cast<std::size_t>(std::max(count, 0)));
-  f.pos += done;
-  return static_cast<int>(done);
+  done = static_cast<int>(std::min(f.lines.size() - std::min(f.pos, f.lines.size()),
+                                   static_cast<std::size_t>(std::max(count, 0))));
+  f.pos += static_cast<std::size_t>(done);
+  return done;
 }
 
-std::size_t Units::line_count(const File& f) {
-  return f.held ? f.starts.size() - 1 : f.lines.size();
-}
-
-// A line of an "OLD" file, without its line end (and the "\r" before it).
-std::string_view Units::held_line(const File& f, std::size_t index) {
-  const std::size_t start = f.starts[index];
-  std::size_t stop = f.starts[index + 1] - 1;
-  if (stop > start && f.text[stop - 1] == '\r') --stop;
-  return std::string_view(f.text).substr(start, stop - start);
+std::optional<std::string_view> Units::next_held(File& f) {
+  const std::string_view text(f.text.get(), f.text_size);
+  if (f.at >= text.size()) return std::nullopt;
+  ++f.pos;
+  return line_at(text, f.at);
 }
 
 std::string Units::path_of(int unit, const std::string& name) const {
@@ -291,15 +326,14 @@ const std::vector<std::string>& Units::lines(int unit) const {
   File& f = files_.at(unit);
   if (f.fd >= 0) {
     sync(f);
-    std::string content;
+    Content content;
     if (::lseek(f.fd, 0, SEEK_SET) != 0) throw WriteError(f.path, errno, "read");
     if (const int error = read_all(f.fd, content); error != 0) {
       throw WriteError(f.path, error, "read");
     }
-    f.lines = split_lines(content);
-  } else if (f.held && f.lines.size() != line_count(f)) {
-    f.lines.clear();  // made once: an "OLD" file does not change
-    for (std::size_t i = 0; i < line_count(f); ++i) f.lines.emplace_back(held_line(f, i));
+    f.lines = split_lines(std::string_view(content.bytes.get(), content.size));
+  } else if (f.held && f.lines.empty()) {
+    f.lines = split_lines(std::string_view(f.text.get(), f.text_size));  // an "OLD" file stays
   }
   return f.lines;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,11 +66,12 @@ class Units {
     std::string name;
     std::string path;  // empty for a memory unit
     int fd = -1;       // an output file on disk; -1 for memory units and "OLD" files
-    // "OLD" files: the whole content, where each line starts and, one entry more, where the
-    // line after the last would start; `lines` is made from them only when asked for.
+    // "OLD" files: the whole content, read line by line from the byte `at`; `lines` is made
+    // from it only when asked for.
     bool held = false;
-    std::string text;
-    std::vector<std::size_t> starts;
+    std::unique_ptr<char[]> text;
+    std::size_t text_size = 0;
+    std::size_t at = 0;
     // Memory units: the lines. Both: the position among them.
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -91,8 +93,7 @@ class Units {
   static void sync(File& f);
   static void close_descriptor(File& f);
   static std::optional<std::string> read_disk(File& f);
-  static std::size_t line_count(const File& f);
-  static std::string_view held_line(const File& f, std::size_t index);
+  static std::optional<std::string_view> next_held(File& f);
 
   std::string path_of(int unit, const std::string& name) const;
 
