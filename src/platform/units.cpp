@@ -3,6 +3,7 @@
 #include "platform/units.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/errors.h"
 
@@ -37,7 +39,7 @@ struct Descriptor {
 
 // Bytes read from a file into a buffer that is not cleared first (the reading fills it).
 struct Content {
-  std::unique_ptr<char[]> bytes;
+  ByteBuffer bytes;
   std::size_t size = 0;
 };
 
@@ -48,16 +50,16 @@ int read_all(int fd, Content& content) {
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::size_t capacity = expected + 1;
-  content.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  content.bytes = ByteBuffer(capacity);
   content.size = 0;
   for (;;) {
     if (content.size == capacity) {
       capacity = 2 * capacity + 65536;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(larger.get(), content.bytes.get(), content.size);
+      ByteBuffer larger(capacity);
+      std::memcpy(larger.data(), content.bytes.data(), content.size);
       content.bytes = std::move(larger);
     }
-    const ssize_t n = ::read(fd, content.bytes.get() + content.size, capacity - content.size);
+    const ssize_t n = ::read(fd, content.bytes.data() + content.size, capacity - content.size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -147,6 +149,48 @@ int write_at(int fd, const std::string& bytes, long long at, std::size_t& done) 
 }
 
 }  // namespace
+
+ByteBuffer::ByteBuffer(std::size_t capacity) : capacity_(capacity) {
+  constexpr std::size_t MAPPED_FROM = 1 << 16;
+  if (capacity >= MAPPED_FROM) {
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<char*>(p);
+      mapped_ = true;
+      return;
+    }
+  }
+  data_ = new char[capacity];
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+ByteBuffer::~ByteBuffer() { release(); }
+
+void ByteBuffer::release() {
+  if (mapped_) {
+    ::munmap(data_, capacity_);
+  } else {
+    delete[] data_;
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
+}
 
 Units::~Units() {
   for (auto& [unit, f] : files_) {
@@ -265,7 +309,7 @@ int Units::skip(int unit, int count) {
   File& f = file(unit);
   int done = 0;
   if (f.held) {
-    const int skipped = skip_lines(std::string_view(f.text.get(), f.text_size), f.at, count);
+    const int skipped = skip_lines(std::string_view(f.text.data(), f.text_size), f.at, count);
     f.pos += static_cast<std::size_t>(skipped);
     return skipped;
   }
@@ -280,7 +324,7 @@ int Units::skip(int unit, int count) {
 }
 
 std::optional<std::string_view> Units::next_held(File& f) {
-  const std::string_view text(f.text.get(), f.text_size);
+  const std::string_view text(f.text.data(), f.text_size);
   if (f.at >= text.size()) return std::nullopt;
   ++f.pos;
   return line_at(text, f.at);
@@ -331,9 +375,9 @@ const std::vector<std::string>& Units::lines(int unit) const {
     if (const int error = read_all(f.fd, content); error != 0) {
       throw WriteError(f.path, error, "read");
     }
-    f.lines = split_lines(std::string_view(content.bytes.get(), content.size));
+    f.lines = split_lines(std::string_view(content.bytes.data(), content.size));
   } else if (f.held && f.lines.empty()) {
-    f.lines = split_lines(std::string_view(f.text.get(), f.text_size));  // an "OLD" file stays
+    f.lines = split_lines(std::string_view(f.text.data(), f.text_size));  // an "OLD" file stays
   }
   return f.lines;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,27 @@
 namespace granul {
 
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
+
+// Room for the bytes of a file read whole, not cleared first. A large one is mapped with its
+// pages made at once, which costs far less than meeting each page on first touch.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  explicit ByteBuffer(std::size_t capacity);
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ~ByteBuffer();
+  char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  void release();
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
 
 class Units {
  public:
@@ -69,7 +89,7 @@ class Units {
     // "OLD" files: the whole content, read line by line from the byte `at`; `lines` is made
     // from it only when asked for.
     bool held = false;
-    std::unique_ptr<char[]> text;
+    ByteBuffer text;
     std::size_t text_size = 0;
     std::size_t at = 0;
     // Memory units: the lines. Both: the position among them.
