@@ -1,8 +1,10 @@
 // The results record of a run turned into JSON, and any results JSON into a CSV table.
 #include "results/results_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -117,17 +119,32 @@ const std::map<std::string, std::string>& units_of() {
   return units;
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
+// A field as it stands, or quoted (doubled quotes inside) when it holds a separator or quote.
+void append_field(std::string& out, std::string_view text) {
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// A value as JSON writes it; an integer in decimal without the serializer.
+std::string json_text(const json& v) {
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return v.dump();
 }
 
 std::string csv_value(const json& v) {
   if (v.is_null()) return "";
   if (v.is_string()) return v.get<std::string>();
-  return v.dump();
+  return json_text(v);
 }
 
 // A member of an object in place, or `fallback` when it is missing (value() would copy it).
@@ -156,7 +173,7 @@ const json& null_value() {
 std::string label_id(const json& item) {
   const json& hkl = member(item, "hkl", null_value());
   if (hkl.is_array() && hkl.size() == 3) {
-    return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
+    return json_text(hkl[0]) + " " + json_text(hkl[1]) + " " + json_text(hkl[2]);
   }
   return trimmed(item.value("label", std::string()));
 }
@@ -166,15 +183,15 @@ struct CsvTable {
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
-    text += csv_field(group);
+    append_field(text, group);
     text += ',';
-    text += csv_field(id);
+    append_field(text, id);
     text += ',';
-    text += csv_field(quantity);
+    append_field(text, quantity);
     text += ',';
     text += index;
     text += ',';
-    text += csv_field(csv_value(value));
+    append_field(text, csv_value(value));
     text += ',';
     if (unit != units_of().end()) text += unit->second;
     text += '\n';
@@ -190,7 +207,7 @@ struct CsvTable {
              const json& values, const json& index) {
     for (std::size_t n = 0; n < values.size(); ++n) {
       const std::string at = index.is_array() && n < index.size() && !index[n].is_null()
-                                 ? index[n].dump()
+                                 ? json_text(index[n])
                                  : std::to_string(n);
       row(group, id, quantity, at, values[n]);
     }
