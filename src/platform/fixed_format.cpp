@@ -455,31 +455,31 @@ bool small_decimal(const Mantissa& m, long power, float& out) {
 // blanks. False for any other form, and for more digits or decimals than small_decimal takes;
 // parse_real reads those.
 bool plain_real(std::string_view text, int d, float& out) {
-  constexpr int MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n && text[i] == ' ') ++i;
-  const bool negative = i < n && text[i] == '-';
-  if (negative) ++i;
+  constexpr long MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const begin = p;
+  const char* point = nullptr;
   std::uint64_t m = 0;
-  int digits = 0;
-  int point = -1;  // digits before the point, or -1 for none typed
-  for (; i < n; ++i) {
-    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
     if (digit < 10) {
       m = m * 10 + digit;
-      ++digits;
-    } else if (text[i] == '.' && point < 0) {
-      point = digits;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
     } else {
       break;
     }
   }
-  while (i < n && text[i] == ' ') ++i;
-  if (digits == 0 || digits > MOST_DIGITS || i != n || m > Mantissa::EXACT) return false;
+  const long digits = (p - begin) - (point != nullptr ? 1 : 0);
+  const long decimals = point != nullptr ? p - point - 1 : d;
+  while (p < end && *p == ' ') ++p;
+  if (digits == 0 || digits > MOST_DIGITS || p != end || m > Mantissa::EXACT) return false;
   float v = 0.0f;
-  const Mantissa exact{static_cast<std::uint32_t>(m), true};
-  if (!small_decimal(exact, point >= 0 ? point - digits : -d, v)) return false;
+  if (!small_decimal(Mantissa{static_cast<std::uint32_t>(m), true}, -decimals, v)) return false;
   out = negative ? -v : v;
   return true;
 }

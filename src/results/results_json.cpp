@@ -178,6 +178,16 @@ std::string label_id(const json& item) {
   return trimmed(item.value("label", std::string()));
 }
 
+constexpr std::size_t ROW_ROOM = 128;  // bytes reserved per value of the document
+
+// The numbers, texts and other leaves of a document: at most one CSV row each, and a few more.
+std::size_t values_in(const json& v) {
+  if (!v.is_structured()) return 1;
+  std::size_t n = 1;
+  for (const json& item : v) n += values_in(item);
+  return n;
+}
+
 struct CsvTable {
   std::string text = "group,id,quantity,index,value,unit\n";
   void row(const std::string& group, const std::string& id, const std::string& quantity,
@@ -258,6 +268,8 @@ json results_json(const RunState& rs) {
 
 std::string results_csv(const json& doc) {
   CsvTable t;
+  // Room for every row at once: pages reserved but never written cost nothing.
+  t.text.reserve(ROW_ROOM * values_in(doc));
   t.scalars("run", "", member(doc, "run", empty_object()));
   for (const json& r : member(doc, "reflections", empty_array())) {
     const std::string id = label_id(r);
@@ -286,14 +298,14 @@ std::string results_csv(const json& doc) {
 }
 
 void write_results_files(const json& doc, const fs::path& base) {
-  const auto write = [](const fs::path& path, const std::string& text) {
+  const auto write = [](const fs::path& path, const std::string& text, const char* end) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    out << text << end;
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
   };
-  write(fs::path(base.string() + ".json"), doc.dump(2) + "\n");
-  write(fs::path(base.string() + ".csv"), results_csv(doc));
+  write(fs::path(base.string() + ".json"), doc.dump(2), "\n");
+  write(fs::path(base.string() + ".csv"), results_csv(doc), "");
 }
 
 void write_run_results(const RunState& rs, const fs::path& folder) {
