@@ -154,13 +154,52 @@ struct Decimal {
   int point = 0;
 };
 
+__extension__ using Wide = unsigned __int128;
+
+// The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
+// negative q the integer m 5^-q, which has the same digits with -q of them after the point.
+// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
+bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
+  constexpr std::uint64_t TEN19 = 10000000000000000000u;
+  constexpr Wide LIMIT = static_cast<Wide>(TEN19) << 64;
+  Wide v = m;
+  for (int i = 0; i < q; ++i) {
+    if (v >= LIMIT / 2) return false;
+    v <<= 1;
+  }
+  for (int i = 0; i < -q; ++i) {
+    if (v >= LIMIT / 5) return false;
+    v *= 5;
+  }
+  const auto high = static_cast<std::uint64_t>(v / TEN19);
+  const auto low = static_cast<std::uint64_t>(v % TEN19);
+  char text[48];
+  char* end = text;
+  if (high != 0) {
+    end = std::to_chars(text, text + 20, high).ptr;
+    std::uint64_t rest = low;  // the low half with its leading zeros: always 19 digits
+    for (char* p = end + 19; p != end; rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    end += 19;
+  } else {
+    end = std::to_chars(text, text + 20, low).ptr;
+  }
+  r.digits.assign(text, end);
+  r.point = static_cast<int>(end - text) + std::min(q, 0);
+  return true;
+}
+
 Decimal exact_decimal(double x) {
   int e = 0;
   const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
   // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
   // decimals write the value exactly (a float widened needs far fewer than 53 - e).
   const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  const int places = m == 0 ? 0 : std::max(0, 53 - e - std::countr_zero(m));
+  if (m == 0) return Decimal{};
+  if (Decimal r;
+      exact_decimal_in_integers(m >> std::countr_zero(m), e - 53 + std::countr_zero(m), r)) {
+    return r;
+  }
+  const int places = std::max(0, 53 - e - std::countr_zero(m));
   // At most 309 digits before the point and 1127 after it.
   // With all its places the fixed form is exact, so any correct conversion gives these digits.
   char s[1600];
