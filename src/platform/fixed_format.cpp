@@ -3,6 +3,7 @@
 #include "platform/fixed_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -161,15 +162,26 @@ __extension__ using Wide = unsigned __int128;
 // Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
 bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
   constexpr std::uint64_t TEN19 = 10000000000000000000u;
-  constexpr Wide LIMIT = static_cast<Wide>(TEN19) << 64;
+  constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
+  static constexpr auto POWERS_OF_FIVE = [] {
+    std::array<Wide, 55> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    return p;
+  }();
+  const auto width = [](Wide v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
+  };
   Wide v = m;
-  for (int i = 0; i < q; ++i) {
-    if (v >= LIMIT / 2) return false;
-    v <<= 1;
-  }
-  for (int i = 0; i < -q; ++i) {
-    if (v >= LIMIT / 5) return false;
-    v *= 5;
+  if (q >= 0) {
+    if (width(v) + q > BITS) return false;
+    v <<= q;
+  } else {
+    if (-q >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
+    const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(-q)];
+    if (width(v) + width(five) > BITS) return false;
+    v *= five;
   }
   const auto high = static_cast<std::uint64_t>(v / TEN19);
   const auto low = static_cast<std::uint64_t>(v % TEN19);

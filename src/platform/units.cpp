@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -83,6 +87,16 @@ std::uint64_t line_end_bits(const char* p) {
 // The first line end at or after `from`, or the end of the text: eight bytes at a time.
 std::size_t next_line_end(std::string_view text, std::size_t from) {
   std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them at once.
+  const __m128i line_end = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= text.size(); i += 8) {
       if (const std::uint64_t ends = line_end_bits(text.data() + i); ends != 0) {

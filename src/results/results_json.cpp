@@ -229,9 +229,11 @@ struct CsvTable {
 json json_number(float v) {
   if (!std::isfinite(v)) return nullptr;
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  *end = '\0';
-  return std::strtod(text, nullptr);
+  const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
+  // The double nearest to that decimal, read back without regard to the locale.
+  double x = 0;
+  std::from_chars(text, end, x);
+  return x;
 }
 
 json hkl_of(const std::string& label) {
