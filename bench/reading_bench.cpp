@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -38,8 +39,9 @@ const fs::path& data_folder() {
   return dir;
 }
 
-// Runs a program to its end, standard output to /dev/null.
-void run_program(const std::vector<std::string>& args) {
+// Runs a program to its end, standard output to /dev/null; returns the CPU time it took (user
+// and system, in ms), which other work on a shared machine disturbs less than the wall time.
+double run_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -52,25 +54,40 @@ void run_program(const std::vector<std::string>& args) {
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  const auto ms = [](const timeval& t) {
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_usec);
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The program's CPU time per run beside the wall time.
+void count_cpu(benchmark::State& state, double total_ms) {
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(total_ms / static_cast<double>(state.iterations()));
 }
 
 void BM_cat_both_files(benchmark::State& state) {
   const fs::path& d = data_folder();
+  double cpu = 0;
   for (auto _ : state) {
-    run_program({"/bin/cat", (d / "REF.IDL").string(), (d / "BRO.IDL").string()});
+    cpu += run_program({"/bin/cat", (d / "REF.IDL").string(), (d / "BRO.IDL").string()});
   }
+  count_cpu(state, cpu);
 }
 BENCHMARK(BM_cat_both_files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_granul_run_stokes_50x2000(benchmark::State& state) {
   const fs::path& d = data_folder();
+  double cpu = 0;
   for (auto _ : state) {
-    run_program({GRANUL_EXE, "run", "--reference", (d / "REF").string(), "--broadened",
-                 (d / "BRO").string(), "--instructions", (d / "STOKES").string(), "--force",
-                 "--output-dir", (d / "out").string()});
+    cpu += run_program({GRANUL_EXE, "run", "--reference", (d / "REF").string(), "--broadened",
+                        (d / "BRO").string(), "--instructions", (d / "STOKES").string(), "--force",
+                        "--output-dir", (d / "out").string()});
   }
+  count_cpu(state, cpu);
 }
 BENCHMARK(BM_granul_run_stokes_50x2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -60,12 +60,7 @@ int checked_points(RunState& rs, const ScanHeader& hdr, int unit) {
 }
 
 // Skips the data lines of a block; false when the file ends among them.
-bool skip_data(RunState& rs, int unit, int points) {
-  for (int i = 1; i <= points; ++i) {
-    if (!rs.units.read_view(unit)) return false;
-  }
-  return true;
-}
+bool skip_data(RunState& rs, int unit, int points) { return rs.units.skip(unit, points) == points; }
 
 // The directory entry of a block, or 0 when a requested list passes it over.
 int choose_entry(RunState& rs, DirectoryScan& scan, const std::string& label, int unit) {

@@ -72,6 +72,8 @@ bool fits_arrays(RunState& rs, int unit, int points) {
 bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   y.fill(0.0f);
   v.fill(1.0f);
+  const std::string& source = rs.units.name(unit);
+  const int before = rs.units.line_number(unit);  // one line is read per count
   for (int i = 1; i <= points; ++i) {
     const std::optional<std::string_view> line = rs.units.read_view(unit);
     if (!line) {
@@ -79,10 +81,10 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
       rs.units.rewind(unit);
       return false;
     }
-    y(i) = read_count(*line, rs.units.name(unit), rs.units.line_number(unit));
+    y(i) = read_count(*line, source, before + i);
     // A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow.
     if (y(i) > 0.0f && !std::isfinite(y(i) * y(i))) {
-      throw InputError(rs.units.name(unit) + " line " + std::to_string(rs.units.line_number(unit)) +
+      throw InputError(source + " line " + std::to_string(before + i) +
                        ", columns 1-10 (count): '" + std::string(line->substr(0, 10)) +
                        "' is too large for the variance of its count rate");
     }

@@ -3,6 +3,7 @@
 #include "platform/fixed_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -154,24 +155,74 @@ struct Decimal {
   int point = 0;
 };
 
+__extension__ using Wide = unsigned __int128;
+
+// The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
+// negative q the integer m 5^-q, which has the same digits with -q of them after the point.
+// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
+bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
+  constexpr std::uint64_t TEN19 = 10000000000000000000u;
+  constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
+  static constexpr auto POWERS_OF_FIVE = [] {
+    std::array<Wide, 55> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    return p;
+  }();
+  const auto width = [](Wide v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
+  };
+  Wide v = m;
+  if (q >= 0) {
+    if (width(v) + q > BITS) return false;
+    v <<= q;
+  } else {
+    if (-q >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
+    const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(-q)];
+    if (width(v) + width(five) > BITS) return false;
+    v *= five;
+  }
+  const auto high = static_cast<std::uint64_t>(v / TEN19);
+  const auto low = static_cast<std::uint64_t>(v % TEN19);
+  char text[48];
+  char* end = text;
+  if (high != 0) {
+    end = std::to_chars(text, text + 20, high).ptr;
+    std::uint64_t rest = low;  // the low half with its leading zeros: always 19 digits
+    for (char* p = end + 19; p != end; rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    end += 19;
+  } else {
+    end = std::to_chars(text, text + 20, low).ptr;
+  }
+  r.digits.assign(text, end);
+  r.point = static_cast<int>(end - text) + std::min(q, 0);
+  return true;
+}
+
 Decimal exact_decimal(double x) {
   int e = 0;
   const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
   // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
   // decimals write the value exactly (a float widened needs far fewer than 53 - e).
   const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  const int places = m == 0 ? 0 : std::max(0, 53 - e - std::countr_zero(m));
+  if (m == 0) return Decimal{};
+  if (Decimal r;
+      exact_decimal_in_integers(m >> std::countr_zero(m), e - 53 + std::countr_zero(m), r)) {
+    return r;
+  }
+  const int places = std::max(0, 53 - e - std::countr_zero(m));
   // At most 309 digits before the point and 1127 after it.
   // With all its places the fixed form is exact, so any correct conversion gives these digits.
-  std::string s(1600, '\0');
-  const auto written =
-      std::to_chars(s.data(), s.data() + s.size(), std::fabs(x), std::chars_format::fixed, places);
-  s.resize(static_cast<std::size_t>(written.ptr - s.data()));
-  const std::size_t dot = s.find('.');
+  char s[1600];
+  const char* const end =
+      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, places).ptr;
+  const char* const dot = std::find(static_cast<const char*>(s), end, '.');
   Decimal r;
-  r.point = static_cast<int>(dot == std::string::npos ? s.size() : dot);
-  r.digits = s;
-  if (dot != std::string::npos) r.digits.erase(dot, 1);
+  r.digits.reserve(static_cast<std::size_t>(end - s));
+  r.digits.append(static_cast<const char*>(s), dot);
+  if (dot != end) r.digits.append(dot + 1, end);
+  r.point = static_cast<int>(dot - s);
   const std::size_t first = r.digits.find_first_not_of('0');
   if (first == std::string::npos) return Decimal{};
   r.digits.erase(0, first);
@@ -210,13 +261,24 @@ std::string right_align(const std::string& s, int w) {
 }
 
 // A number with or without its leading "0" before the point, whichever fits; else asterisks.
-std::string fit(const std::string& sign, bool zero_lead, const std::string& body, int w,
+std::string fit(std::string_view sign, bool zero_lead, std::string_view body, int w,
                 bool zero_needed) {
-  const std::string full = sign + (zero_lead ? "0" : "") + body;
-  if (static_cast<int>(full.size()) <= w) return right_align(full, w);
-  const std::string lean = sign + body;
-  if (zero_lead && !zero_needed && static_cast<int>(lean.size()) <= w) return lean;
-  return stars(w);
+  const std::size_t width = static_cast<std::size_t>(std::max(w, 0));
+  const std::size_t lean = sign.size() + body.size();
+  const std::size_t full = lean + (zero_lead ? 1 : 0);
+  std::string r;
+  if (full <= width) {
+    r.reserve(width);
+    r.append(width - full, ' ');
+  } else if (!zero_lead || zero_needed || lean > width) {
+    return stars(w);
+  } else {
+    zero_lead = false;  // the leading zero goes so that the number fits
+  }
+  r += sign;
+  if (zero_lead) r += '0';
+  r += body;
+  return r;
 }
 
 std::string edit_I(int v, int w) {
@@ -229,16 +291,20 @@ std::string edit_F(double x, int w, int d) {
   Decimal v = exact_decimal(x);
   round_to(v, v.point + d);
   if (v.digits.empty()) v.point = 0;
-  std::string whole, frac;
-  for (int i = 0; i < v.point; ++i) whole += v.digits[static_cast<std::size_t>(i)];
+  // The digits before the point, the point, and d decimals (zeros where none are written).
+  std::string body;
+  body.reserve(static_cast<std::size_t>(std::max(v.point, 0) + d + 1));
+  for (int i = 0; i < v.point; ++i) body += v.digits[static_cast<std::size_t>(i)];
+  const bool whole_empty = body.empty();
+  body += '.';
   for (int i = v.point; i < v.point + d; ++i) {
     const bool written = i >= 0 && i < static_cast<int>(v.digits.size());
-    frac += written ? v.digits[static_cast<std::size_t>(i)] : '0';
+    body += written ? v.digits[static_cast<std::size_t>(i)] : '0';
   }
   const bool all_zero = v.digits.find_first_not_of('0') == std::string::npos;
-  const std::string sign = (std::signbit(x) && !all_zero) ? "-" : "";
+  const std::string_view sign = (std::signbit(x) && !all_zero) ? "-" : "";
   // With no decimals the leading zero is the only digit and stays.
-  return fit(sign, whole.empty(), whole + "." + frac, w, d == 0);
+  return fit(sign, whole_empty, body, w, d == 0);
 }
 
 std::string edit_E(double x, int w, int d) {
@@ -247,16 +313,20 @@ std::string edit_E(double x, int w, int d) {
   round_to(v, d);
   const int exponent = v.digits.empty() ? 0 : v.point;
   v.digits.resize(static_cast<std::size_t>(d), '0');  // a carry may have added a digit
-  const std::string sign = (std::signbit(x) && x != 0.0) ? "-" : "";
+  const std::string_view sign = (std::signbit(x) && x != 0.0) ? "-" : "";
   const int mag = std::abs(exponent);
   if (mag > 999) return stars(w);
-  char tail[8];
-  if (mag <= 99) {
-    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', mag);
-  } else {
-    std::snprintf(tail, sizeof tail, "%c%03d", exponent < 0 ? '-' : '+', mag);
-  }
-  return fit(sign, true, "." + v.digits + tail, w, false);
+  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
+  std::string body;
+  body.reserve(v.digits.size() + 5);
+  body += '.';
+  body += v.digits;
+  if (mag <= 99) body += 'E';
+  body += exponent < 0 ? '-' : '+';
+  if (mag > 99) body += static_cast<char>('0' + mag / 100);
+  body += static_cast<char>('0' + mag / 10 % 10);
+  body += static_cast<char>('0' + mag % 10);
+  return fit(sign, true, body, w, false);
 }
 
 class Writer {
@@ -357,10 +427,12 @@ std::size_t reversion_point(const std::vector<Item>& items) {
 // The field without its blanks: a view of it when its blanks are only around it (the usual
 // right-justified field), else a copy kept in `store`.
 std::string_view without_blanks(std::string_view s, std::string& store) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  if (s.find(' ') == std::string_view::npos) return s;
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && s[first] == ' ') ++first;
+  while (last > first && s[last - 1] == ' ') --last;
+  s = s.substr(first, last - first);
+  if (std::find(s.begin(), s.end(), ' ') == s.end()) return s;
   store.clear();
   for (char c : s) {
     if (c != ' ') store += c;
@@ -406,6 +478,65 @@ bool decimal_to_float(std::string_view text, float& out) {
   return std::isfinite(out);
 }
 
+// The digits of a real field as an integer, while it stays an exact float (at most 2^24).
+struct Mantissa {
+  static constexpr std::uint32_t EXACT = 1u << 24;
+  std::uint32_t value = 0;
+  bool exact = true;
+  void add(char digit) {
+    if (!exact) return;
+    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    exact = value <= EXACT;
+  }
+};
+
+// The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
+// one division or multiplication of exact operands is correctly rounded, so it is strtof's
+// value of the decimal.
+bool small_decimal(const Mantissa& m, long power, float& out) {
+  static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  if (!m.exact || power < -10 || power > 10) return false;
+  const float x = static_cast<float>(m.value);
+  out = power < 0 ? x / POWERS[-power] : x * POWERS[power];
+  return true;
+}
+
+// The usual right-justified field: blanks, an optional minus, digits with at most one point,
+// blanks. False for any other form, and for more digits or decimals than small_decimal takes;
+// parse_real reads those.
+bool plain_real(std::string_view text, int d, float& out) {
+  constexpr long MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const begin = p;
+  const char* point = nullptr;
+  std::uint64_t m = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit < 10) {
+      m = m * 10 + digit;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      break;
+    }
+  }
+  const long digits = (p - begin) - (point != nullptr ? 1 : 0);
+  const long decimals = point != nullptr ? p - point - 1 : d;
+  while (p < end && *p == ' ') ++p;
+  if (digits == 0 || digits > MOST_DIGITS || p != end || m > Mantissa::EXACT) return false;
+  float v = 0.0f;
+  if (!small_decimal(Mantissa{static_cast<std::uint32_t>(m), true}, -decimals, v)) return false;
+  out = negative ? -v : v;
+  return true;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A real number: sign, digits with an optional point, an optional exponent (E or D with an
 // optional sign, or a sign alone). Without a typed point, d decimals are implied.
 bool parse_real(std::string_view s, int d, float& out) {
@@ -414,11 +545,13 @@ bool parse_real(std::string_view s, int d, float& out) {
   const std::size_t digits_begin = i;
   int count = 0;
   int decimals = -1;
+  Mantissa m;
   for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && decimals < 0)); ++i) {
     if (s[i] == '.') {
       decimals = 0;
     } else {
       ++count;
+      m.add(s[i]);
       if (decimals >= 0) ++decimals;
     }
   }
@@ -427,9 +560,8 @@ bool parse_real(std::string_view s, int d, float& out) {
   long exponent = 0;
   bool as_typed = decimals >= 0 && s[0] != '+';  // a form from_chars reads as it stands
   if (i < s.size()) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) == 'E' ||
-        std::toupper(static_cast<unsigned char>(s[i])) == 'D') {
-      as_typed = as_typed && std::toupper(static_cast<unsigned char>(s[i])) == 'E';
+    if (upper(s[i]) == 'E' || upper(s[i]) == 'D') {
+      as_typed = as_typed && upper(s[i]) == 'E';
       ++i;
     } else if (s[i] != '+' && s[i] != '-') {
       return false;
@@ -442,6 +574,11 @@ bool parse_real(std::string_view s, int d, float& out) {
     for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
     if (negative) exponent = -exponent;
   }
+  const long power = exponent - (decimals >= 0 ? decimals : d);
+  if (float v = 0.0f; small_decimal(m, power, v)) {
+    out = s[0] == '-' ? -v : v;
+    return true;
+  }
   if (as_typed) {
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (ec == std::errc() && ptr == s.data() + s.size()) return std::isfinite(out);
@@ -453,11 +590,10 @@ bool parse_real(std::string_view s, int d, float& out) {
   for (std::size_t k = digits_begin; k < digits_end; ++k) {
     if (s[k] != '.') text += s[k];
   }
-  exponent -= decimals >= 0 ? decimals : d;
   text += 'e';
-  char power[24];
-  const auto end = std::to_chars(power, power + sizeof power, exponent).ptr;
-  text.append(power, end);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, power).ptr;
+  text.append(digits, end);
   return decimal_to_float(text, out);
 }
 
@@ -577,11 +713,11 @@ std::string free_format(const std::vector<FmtValue>& items) {
   return line;
 }
 
-FieldReader::FieldReader(std::string_view record, std::string source, int line_number)
-    : record_(record), source_(std::move(source)), line_(line_number) {}
+FieldReader::FieldReader(std::string_view record, std::string_view source, int line_number)
+    : record_(record), source_(source), line_(line_number) {}
 
-FieldReader::FieldReader(std::string&& record, std::string source, int line_number)
-    : owned_(std::move(record)), record_(owned_), source_(std::move(source)), line_(line_number) {}
+FieldReader::FieldReader(std::string&& record, std::string_view source, int line_number)
+    : owned_(std::move(record)), record_(owned_), source_(source), line_(line_number) {}
 
 // The part of the next w columns that the record holds; columns beyond its end are blanks.
 std::string_view FieldReader::take(int w) {
@@ -593,10 +729,10 @@ std::string_view FieldReader::take(int w) {
 
 void FieldReader::fault(int first, int w, std::string_view field, std::string_view text,
                         bool integer) const {
-  throw InputError(source_ + " line " + std::to_string(line_) + ", columns " +
+  throw InputError(std::string(source_) + " line " + std::to_string(line_) + ", columns " +
                    std::to_string(first) + "-" + std::to_string(first + w - 1) + " (" +
-                   std::string(field) + "): " +
-                   conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));
+                   std::string(field) +
+                   "): " + conversion_fault(pad(text, static_cast<std::size_t>(w)), integer));
 }
 
 int FieldReader::I(int w, std::string_view field) {
@@ -612,6 +748,7 @@ int FieldReader::I(int w, std::string_view field) {
 float FieldReader::F(int w, int d, std::string_view field) {
   const int first = col_;
   const std::string_view text = take(w);
+  if (float v = 0.0f; plain_real(text, d, v)) return v;
   std::string store;
   const std::string_view s = without_blanks(text, store);
   float v = 0.0f;

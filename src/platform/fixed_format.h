@@ -37,13 +37,14 @@ std::string free_format(const std::vector<FmtValue>& items);
 // shorter than the fields is read as if padded with blanks. A field that is not a number of its
 // kind throws InputError naming the source, the line, the columns and the field, and saying
 // "out of range" for a number too large for its kind, "not a number" for any other text.
-// The reader reads a line in place (a view of it); a temporary line is kept by the reader.
+// The reader reads a line in place (a view of it); a temporary line is kept by the reader. The
+// source name is not copied: it must outlive the reader (a unit's name, a literal).
 class FieldReader {
  public:
-  FieldReader(std::string_view record, std::string source, int line_number);
-  FieldReader(std::string&& record, std::string source, int line_number);
-  FieldReader(const char* record, std::string source, int line_number)
-      : FieldReader(std::string_view(record), std::move(source), line_number) {}
+  FieldReader(std::string_view record, std::string_view source, int line_number);
+  FieldReader(std::string&& record, std::string_view source, int line_number);
+  FieldReader(const char* record, std::string_view source, int line_number)
+      : FieldReader(std::string_view(record), source, line_number) {}
   FieldReader(const FieldReader&) = delete;
   FieldReader& operator=(const FieldReader&) = delete;
 
@@ -60,7 +61,7 @@ class FieldReader {
 
   std::string owned_;        // a temporary line handed over
   std::string_view record_;  // the line, read in place
-  std::string source_;
+  std::string_view source_;
   int line_;
   int col_ = 1;
 };

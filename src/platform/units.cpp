@@ -3,13 +3,22 @@
 #include "platform/units.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/errors.h"
 
@@ -32,41 +41,108 @@ struct Descriptor {
   }
 };
 
+// Bytes read from a file into a buffer that is not cleared first (the reading fills it).
+struct Content {
+  ByteBuffer bytes;
+  std::size_t size = 0;
+};
+
 // The whole content of an open file, or the error number of a failed read.
-int read_all(int fd, std::string& content) {
+int read_all(int fd, Content& content) {
   struct stat st {};
-  // Read straight into a string of the file's size; a file that grows meanwhile goes on in steps.
+  // Read straight into a buffer of the file's size; a file that grows meanwhile goes on in steps.
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  std::size_t have = 0;
-  content.resize(expected + 1);
+  std::size_t capacity = expected + 1;
+  content.bytes = ByteBuffer(capacity);
+  content.size = 0;
   for (;;) {
-    if (have == content.size()) content.resize(2 * content.size() + 65536);
-    const ssize_t n = ::read(fd, content.data() + have, content.size() - have);
+    if (content.size == capacity) {
+      capacity = 2 * capacity + 65536;
+      ByteBuffer larger(capacity);
+      std::memcpy(larger.data(), content.bytes.data(), content.size);
+      content.bytes = std::move(larger);
+    }
+    const ssize_t n = ::read(fd, content.bytes.data() + content.size, capacity - content.size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    have += static_cast<std::size_t>(n);
+    content.size += static_cast<std::size_t>(n);
   }
-  content.resize(have);
   return 0;
 }
 
-// Splits at "\n"; a "\r" before a line end is dropped, a last line without "\n" still counts.
-std::vector<std::string> split_lines(const std::string& content) {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::size_t stop = end;
-    if (stop > start && content[stop - 1] == '\r') --stop;
-    lines.emplace_back(content, start, stop - start);
-    start = end + 1;
+// Marks the bytes of an eight-byte word that are line ends: the top bit of each such byte is
+// set, of no other (no carries cross between bytes).
+std::uint64_t line_end_bits(const char* p) {
+  constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fu;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t x = word ^ 0x0a0a0a0a0a0a0a0au;  // "\n" bytes become zero
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+// The first line end at or after `from`, or the end of the text: eight bytes at a time.
+std::size_t next_line_end(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them at once.
+  const __m128i line_end = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    }
   }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= text.size(); i += 8) {
+      if (const std::uint64_t ends = line_end_bits(text.data() + i); ends != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+      }
+    }
+  }
+  while (i < text.size() && text[i] != '\n') ++i;
+  return i;
+}
+
+// The line that starts at `at` of `text`, without its "\n" and a "\r" before it; `at` moves to
+// the next line. A last line without "\n" still counts.
+std::string_view line_at(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  std::size_t stop = next_line_end(text, start);
+  at = stop < text.size() ? stop + 1 : stop;
+  if (stop > start && text[stop - 1] == '\r') --stop;
+  return text.substr(start, stop - start);
+}
+
+// Passes over up to `count` lines from `at`; returns how many there were.
+int skip_lines(std::string_view text, std::size_t& at, int count) {
+  int done = 0;
+  std::size_t i = at;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words while the line ends in them do not complete the count.
+    for (; i + 8 <= text.size(); i += 8) {
+      int ends = 0;
+      for (std::uint64_t bits = line_end_bits(text.data() + i); bits != 0; bits &= bits - 1) ++ends;
+      if (done + ends >= count) break;
+      done += ends;
+    }
+  }
+  for (; i < text.size() && done < count; ++i) {
+    if (text[i] == '\n') ++done;
+  }
+  // A last line without a line end counts too.
+  if (done < count && i > at && i == text.size() && text.back() != '\n') ++done;
+  at = i;
+  return done;
+}
+
+std::vector<std::string> split_lines(std::string_view content) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < content.size();) lines.emplace_back(line_at(content, at));
   return lines;
 }
 
@@ -87,6 +163,48 @@ int write_at(int fd, const std::string& bytes, long long at, std::size_t& done) 
 }
 
 }  // namespace
+
+ByteBuffer::ByteBuffer(std::size_t capacity) : capacity_(capacity) {
+  constexpr std::size_t MAPPED_FROM = 1 << 16;
+  if (capacity >= MAPPED_FROM) {
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<char*>(p);
+      mapped_ = true;
+      return;
+    }
+  }
+  data_ = new char[capacity];
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+ByteBuffer::~ByteBuffer() { release(); }
+
+void ByteBuffer::release() {
+  if (mapped_) {
+    ::munmap(data_, capacity_);
+  } else {
+    delete[] data_;
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
+}
 
 Units::~Units() {
   for (auto& [unit, f] : files_) {
@@ -109,9 +227,11 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   if (mode == OpenMode::Old) {
     Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (d.fd < 0) return errno != 0 ? errno : EIO;
-    std::string content;
+    Content content;
     if (const int error = read_all(d.fd, content); error != 0) return error;
-    f.lines = split_lines(content);
+    f.text = std::move(content.bytes);
+    f.text_size = content.size;
+    f.held = true;
   } else {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::New ? O_EXCL : 0);
     f.fd = ::open(f.path.c_str(), flags, 0666);
@@ -146,12 +266,14 @@ void Units::close(int unit, bool keep) {
     }
   }
   files_.erase(unit);
+  last_file_ = nullptr;
 }
 
 void Units::rewind(int unit) {
   File& f = file(unit);
   sync(f);
   f.pos = 0;
+  f.at = 0;
   f.offset = 0;
   f.line = 0;
   f.unended = false;
@@ -175,6 +297,10 @@ void Units::endfile(int unit) {
 std::optional<std::string> Units::read(int unit) {
   File& f = file(unit);
   if (f.fd >= 0) return read_disk(f);
+  if (f.held) {
+    const auto line = next_held(f);
+    return line ? std::optional<std::string>(*line) : std::nullopt;
+  }
   if (f.pos >= f.lines.size()) return std::nullopt;
   return f.lines[f.pos++];
 }
@@ -188,8 +314,34 @@ std::optional<std::string_view> Units::read_view(int unit) {
     f.view = std::move(*line);
     return std::string_view(f.view);
   }
+  if (f.held) return next_held(f);
   if (f.pos >= f.lines.size()) return std::nullopt;
   return std::string_view(f.lines[f.pos++]);
+}
+
+int Units::skip(int unit, int count) {
+  File& f = file(unit);
+  int done = 0;
+  if (f.held) {
+    const int skipped = skip_lines(std::string_view(f.text.data(), f.text_size), f.at, count);
+    f.pos += static_cast<std::size_t>(skipped);
+    return skipped;
+  }
+  if (f.fd >= 0) {
+    while (done < count && read_disk(f)) ++done;
+    return done;
+  }
+  done = static_cast<int>(std::min(f.lines.size() - std::min(f.pos, f.lines.size()),
+                                   static_cast<std::size_t>(std::max(count, 0))));
+  f.pos += static_cast<std::size_t>(done);
+  return done;
+}
+
+std::optional<std::string_view> Units::next_held(File& f) {
+  const std::string_view text(f.text.data(), f.text_size);
+  if (f.at >= text.size()) return std::nullopt;
+  ++f.pos;
+  return line_at(text, f.at);
 }
 
 std::string Units::path_of(int unit, const std::string& name) const {
@@ -232,12 +384,14 @@ const std::vector<std::string>& Units::lines(int unit) const {
   File& f = files_.at(unit);
   if (f.fd >= 0) {
     sync(f);
-    std::string content;
+    Content content;
     if (::lseek(f.fd, 0, SEEK_SET) != 0) throw WriteError(f.path, errno, "read");
     if (const int error = read_all(f.fd, content); error != 0) {
       throw WriteError(f.path, error, "read");
     }
-    f.lines = split_lines(content);
+    f.lines = split_lines(std::string_view(content.bytes.data(), content.size));
+  } else if (f.held && f.lines.empty()) {
+    f.lines = split_lines(std::string_view(f.text.data(), f.text_size));  // an "OLD" file stays
   }
   return f.lines;
 }
@@ -270,18 +424,20 @@ void Units::close_all() {
     }
   }
   files_.clear();
+  last_file_ = nullptr;
   if (first) std::rethrow_exception(first);
 }
 
-Units::File& Units::file(int unit) {
-  auto it = files_.find(unit);
-  if (it == files_.end()) throw std::logic_error("unit " + std::to_string(unit) + " is not open");
-  return it->second;
-}
+Units::File& Units::file(int unit) { return lookup(unit); }
 
-const Units::File& Units::file(int unit) const {
+const Units::File& Units::file(int unit) const { return lookup(unit); }
+
+Units::File& Units::lookup(int unit) const {
+  if (last_file_ != nullptr && last_unit_ == unit) return *last_file_;
   const auto it = files_.find(unit);
   if (it == files_.end()) throw std::logic_error("unit " + std::to_string(unit) + " is not open");
+  last_unit_ = unit;
+  last_file_ = &it->second;
   return it->second;
 }
 

@@ -14,6 +14,27 @@ namespace granul {
 
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
 
+// Room for the bytes of a file read whole, not cleared first. A large one is mapped with its
+// pages made at once, which costs far less than meeting each page on first touch.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  explicit ByteBuffer(std::size_t capacity);
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ~ByteBuffer();
+  char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  void release();
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
+
 class Units {
  public:
   Units() = default;
@@ -45,6 +66,8 @@ class Units {
   // The same line without a copy where it is held in memory (an "OLD" file, a memory unit):
   // valid until the unit is next written or closed.
   std::optional<std::string_view> read_view(int unit);
+  // Passes over up to `count` lines as reads would; returns how many there were.
+  int skip(int unit, int count);
   // Writes one line at the current position; it becomes the last line of the file.
   void write(int unit, const std::string& line);
   int line_number(int unit) const;  // number of the line last read or written, from 1
@@ -63,7 +86,13 @@ class Units {
     std::string name;
     std::string path;  // empty for a memory unit
     int fd = -1;       // an output file on disk; -1 for memory units and "OLD" files
-    // Memory units and "OLD" files: the lines and the position among them.
+    // "OLD" files: the whole content, read line by line from the byte `at`; `lines` is made
+    // from it only when asked for.
+    bool held = false;
+    ByteBuffer text;
+    std::size_t text_size = 0;
+    std::size_t at = 0;
+    // Memory units: the lines. Both: the position among them.
     std::vector<std::string> lines;
     std::size_t pos = 0;
     // Output files: the byte offset of the position, the lines written but not yet on disk
@@ -80,14 +109,20 @@ class Units {
   };
   File& file(int unit);
   const File& file(int unit) const;
+  File& lookup(int unit) const;
   static void sync(File& f);
   static void close_descriptor(File& f);
   static std::optional<std::string> read_disk(File& f);
+  static std::optional<std::string_view> next_held(File& f);
 
   std::string path_of(int unit, const std::string& name) const;
 
   // Mutable because a flush, which changes no content, serves the const lines().
   mutable std::map<int, File> files_;
+  // The unit looked up last, found again without a search (a reader asks for one line at a
+  // time); cleared whenever a unit is closed.
+  mutable int last_unit_ = 0;
+  mutable File* last_file_ = nullptr;
   std::string folder_;
   std::map<int, std::string> unit_folders_;
 };

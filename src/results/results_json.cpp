@@ -1,8 +1,10 @@
 // The results record of a run turned into JSON, and any results JSON into a CSV table.
 #include "results/results_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -117,26 +119,73 @@ const std::map<std::string, std::string>& units_of() {
   return units;
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
+// A field as it stands, or quoted (doubled quotes inside) when it holds a separator or quote.
+void append_field(std::string& out, std::string_view text) {
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// A value as JSON writes it; an integer in decimal without the serializer.
+std::string json_text(const json& v) {
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return v.dump();
 }
 
 std::string csv_value(const json& v) {
   if (v.is_null()) return "";
   if (v.is_string()) return v.get<std::string>();
-  return v.dump();
+  return json_text(v);
+}
+
+// A member of an object in place, or `fallback` when it is missing (value() would copy it).
+const json& member(const json& item, const char* key, const json& fallback) {
+  if (!item.is_object()) (void)item.value(key, fallback);  // throws as value() does
+  const auto it = item.find(key);
+  return it == item.end() ? fallback : *it;
+}
+
+const json& empty_array() {
+  static const json none = json::array();
+  return none;
+}
+
+const json& empty_object() {
+  static const json none = json::object();
+  return none;
+}
+
+const json& null_value() {
+  static const json none;
+  return none;
 }
 
 // A label written as its three indices with single blanks ("1 0 0").
 std::string label_id(const json& item) {
-  const json& hkl = item.value("hkl", json());
+  const json& hkl = member(item, "hkl", null_value());
   if (hkl.is_array() && hkl.size() == 3) {
-    return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
+    return json_text(hkl[0]) + " " + json_text(hkl[1]) + " " + json_text(hkl[2]);
   }
   return trimmed(item.value("label", std::string()));
+}
+
+constexpr std::size_t ROW_ROOM = 128;  // bytes reserved per value of the document
+
+// The numbers, texts and other leaves of a document: at most one CSV row each, and a few more.
+std::size_t values_in(const json& v) {
+  if (!v.is_structured()) return 1;
+  std::size_t n = 1;
+  for (const json& item : v) n += values_in(item);
+  return n;
 }
 
 struct CsvTable {
@@ -144,9 +193,18 @@ struct CsvTable {
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
-    text += csv_field(group) + "," + csv_field(id) + "," + csv_field(quantity) + "," + index + "," +
-            csv_field(csv_value(value)) + "," + (unit == units_of().end() ? "" : unit->second) +
-            "\n";
+    append_field(text, group);
+    text += ',';
+    append_field(text, id);
+    text += ',';
+    append_field(text, quantity);
+    text += ',';
+    text += index;
+    text += ',';
+    append_field(text, csv_value(value));
+    text += ',';
+    if (unit != units_of().end()) text += unit->second;
+    text += '\n';
   }
   // Every scalar of an object; arrays go through `table`.
   void scalars(const std::string& group, const std::string& id, const json& item) {
@@ -154,11 +212,12 @@ struct CsvTable {
       if (!value.is_array()) row(group, id, key, "", value);
     }
   }
+  // The values with their indices: `index` where it holds one, else the position.
   void table(const std::string& group, const std::string& id, const std::string& quantity,
              const json& values, const json& index) {
     for (std::size_t n = 0; n < values.size(); ++n) {
       const std::string at = index.is_array() && n < index.size() && !index[n].is_null()
-                                 ? index[n].dump()
+                                 ? json_text(index[n])
                                  : std::to_string(n);
       row(group, id, quantity, at, values[n]);
     }
@@ -170,9 +229,11 @@ struct CsvTable {
 json json_number(float v) {
   if (!std::isfinite(v)) return nullptr;
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  *end = '\0';
-  return std::strtod(text, nullptr);
+  const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
+  // The double nearest to that decimal, read back without regard to the locale.
+  double x = 0;
+  std::from_chars(text, end, x);
+  return x;
 }
 
 json hkl_of(const std::string& label) {
@@ -209,43 +270,44 @@ json results_json(const RunState& rs) {
 
 std::string results_csv(const json& doc) {
   CsvTable t;
-  t.scalars("run", "", doc.value("run", json::object()));
-  for (const json& r : doc.value("reflections", json::array())) {
+  // Room for every row at once: pages reserved but never written cost nothing.
+  t.text.reserve(ROW_ROOM * values_in(doc));
+  t.scalars("run", "", member(doc, "run", empty_object()));
+  for (const json& r : member(doc, "reflections", empty_array())) {
     const std::string id = label_id(r);
     t.scalars("reflection", id, r);
-    json harmonics = json::array();
-    for (std::size_t k = 0; k < r.value("coefficients", json::array()).size(); ++k) {
-      harmonics.push_back(k);
-    }
-    t.table("reflection", id, "coefficient", r.value("coefficients", json::array()), harmonics);
+    // The coefficients are indexed by their harmonic number, which is their position.
+    t.table("reflection", id, "coefficient", member(r, "coefficients", empty_array()),
+            null_value());
   }
-  for (const json& c : doc.value("cases", json::array())) {
-    t.scalars("case", csv_value(c.value("case", json())), c);
+  for (const json& c : member(doc, "cases", empty_array())) {
+    t.scalars("case", csv_value(member(c, "case", null_value())), c);
   }
   int number = 0;
-  for (const json& s : doc.value("subsets", json::array())) {
+  for (const json& s : member(doc, "subsets", empty_array())) {
     const std::string id = std::to_string(++number);
     t.scalars("subset", id, s);
     int m = 0;
-    for (const json& member : s.value("members", json::array())) {
+    for (const json& label : member(s, "members", empty_array())) {
       t.row("subset", id, "member", std::to_string(++m),
-            label_id({{"label", member}, {"hkl", hkl_of(member)}}));
+            label_id({{"label", label}, {"hkl", hkl_of(label)}}));
     }
-    t.table("subset", id, "A", s.value("A", json::array()), s.value("L", json::array()));
-    t.table("subset", id, "strain", s.value("strain", json::array()), s.value("L", json::array()));
+    const json& L = member(s, "L", empty_array());
+    t.table("subset", id, "A", member(s, "A", empty_array()), L);
+    t.table("subset", id, "strain", member(s, "strain", empty_array()), L);
   }
   return t.text;
 }
 
 void write_results_files(const json& doc, const fs::path& base) {
-  const auto write = [](const fs::path& path, const std::string& text) {
+  const auto write = [](const fs::path& path, const std::string& text, const char* end) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    out << text << end;
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
   };
-  write(fs::path(base.string() + ".json"), doc.dump(2) + "\n");
-  write(fs::path(base.string() + ".csv"), results_csv(doc));
+  write(fs::path(base.string() + ".json"), doc.dump(2), "\n");
+  write(fs::path(base.string() + ".csv"), results_csv(doc), "");
 }
 
 void write_run_results(const RunState& rs, const fs::path& folder) {

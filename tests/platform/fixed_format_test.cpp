@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -69,13 +74,13 @@ TEST(FixedFormatWrite, FixedPointRoundsExactBinaryValueHalvesAway) {
       {"F5.2", -0.125, "-0.13"},
       {"F5.2", 0.375f, " 0.38"},
       {"F3.0", 2.5, " 3."},
-      {"F4.1", 0.15f, " 0.2"},  // float 0.15 is 0.15000000596...
-      {"F4.1", 0.15, " 0.1"},   // double 0.15 is 0.14999999999999999444...
-      {"F5.2", 2.675, " 2.67"},  // double 2.675 is 2.67499999999999982236...
+      {"F4.1", 0.15f, " 0.2"},      // float 0.15 is 0.15000000596...
+      {"F4.1", 0.15, " 0.1"},       // double 0.15 is 0.14999999999999999444...
+      {"F5.2", 2.675, " 2.67"},     // double 2.675 is 2.67499999999999982236...
       {"F6.3", -0.0005, "-0.001"},  // double -0.0005 is -0.00050000000000000001...
       {"F6.3", -0.0004, " 0.000"},  // all digits zero: no minus sign
       {"F5.2", -0.0, " 0.00"},
-      {"F7.2", 28.44f, "  28.44"},  // float 28.44 is 28.4400005...
+      {"F7.2", 28.44f, "  28.44"},         // float 28.44 is 28.4400005...
       {"F14.10", 0.1f, "  0.1000000015"},  // float 0.1 is 0.100000001490116...
   });
 }
@@ -93,7 +98,7 @@ TEST(FixedFormatWrite, ExponentForm) {
       {"E12.5", 0.0f, " 0.00000E+00"},
       {"E12.5", -0.0f, " 0.00000E+00"},
       {"E12.5", 0.015625, " 0.15625E-01"},  // 2^-6, exact
-      {"E10.2", 0.125, "  0.13E+00"},      // an exact half goes away from zero
+      {"E10.2", 0.125, "  0.13E+00"},       // an exact half goes away from zero
       {"E10.2", -0.125, " -0.13E+00"},
       {"E12.5", 9.999996, " 0.10000E+02"},  // mantissa rounds to 1.0: 0.1, exponent raised
       {"E12.5", 1.0e-5f, " 0.10000E-04"},   // float 1E-5 is 0.99999997E-5
@@ -106,6 +111,56 @@ TEST(FixedFormatWrite, ExponentForm) {
   });
 }
 
+// The E editing of `x` from its exact decimal expansion (every place of a double, which
+// to_chars writes exactly), the first `d` digits rounded with halves away from zero.
+std::string exponent_form_of(double x, int w, int d) {
+  std::vector<char> text(2000);
+  char* end = std::to_chars(text.data(), text.data() + text.size(), std::fabs(x),
+                            std::chars_format::fixed, 1100)
+                  .ptr;
+  std::string all(text.data(), end);
+  const std::size_t dot = all.find('.');
+  std::string digits = all.substr(0, dot) + all.substr(dot + 1);
+  int point = static_cast<int>(dot);
+  const std::size_t first = digits.find_first_not_of('0');
+  digits.erase(0, first);
+  point -= static_cast<int>(first);
+  const bool up = digits[static_cast<std::size_t>(d)] >= '5';
+  std::string kept = digits.substr(0, static_cast<std::size_t>(d));
+  for (int i = d - 1; up && i >= -1; --i) {
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+      kept.pop_back();
+      ++point;
+      break;
+    }
+    char& c = kept[static_cast<std::size_t>(i)];
+    if (c != '9') {
+      ++c;
+      break;
+    }
+    c = '0';
+  }
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", point < 0 ? '-' : '+', std::abs(point));
+  const std::string number = (x < 0 ? "-0." : "0.") + kept + exponent;
+  return std::string(static_cast<std::size_t>(w) - number.size(), ' ') + number;
+}
+
+// Floats and doubles of every size the program writes, with their exact last digits.
+TEST(FixedFormatWrite, ExponentFormOfManyValuesAsTheirExactDecimalsRound) {
+  std::mt19937_64 g(42);
+  for (int n = 0; n < 20000; ++n) {
+    const int scale = static_cast<int>(g() % 120) - 60;
+    const double magnitude = std::ldexp(1.0 + static_cast<double>(g() % (1u << 30)) / 1e9, scale);
+    const double x = g() % 2 ? magnitude : -magnitude;
+    const float f = static_cast<float>(x);
+    SCOPED_TRACE(x);
+    EXPECT_EQ(format_line("E14.6", {f}), exponent_form_of(f, 14, 6));
+    EXPECT_EQ(format_line("E24.16", {x}), exponent_form_of(x, 24, 16));
+  }
+}
+
 TEST(FixedFormatWrite, TextsLiteralsAndBlanks) {
   expect_edits({
       {"A3", std::string("REF"), "REF"},
@@ -116,8 +171,8 @@ TEST(FixedFormatWrite, TextsLiteralsAndBlanks) {
       {"'say \"hi\"' A1", std::string("!"), "say \"hi\"!"},
       {"'A/B',A1,'(C)'", std::string("-"), "A/B-(C)"},
       {"3X A1 'y  '", std::string("x"), "   xy  "},  // blanks of a text stay
-      {"3X A1 2X", std::string("x"), "   x"},  // X moves on; it writes nothing by itself
-      {"'ok' a3", std::string("x"), "ok  x"},  // lower-case descriptors
+      {"3X A1 2X", std::string("x"), "   x"},        // X moves on; it writes nothing by itself
+      {"'ok' a3", std::string("x"), "ok  x"},        // lower-case descriptors
   });
 }
 
@@ -185,19 +240,14 @@ TEST(FixedFormatWrite, FaultsAreRejected) {
     std::vector<FmtValue> values;
   };
   const std::vector<Case> cases = {
-      {"I3", {1.0f}},                  // wrong kinds
-      {"F6.2", {1}},
-      {"E12.5", {std::string("x")}},
-      {"A3", {2}},
-      {"'ABC'", {1}},                  // values but no data descriptor
-      {"I2 ('x')", {1, 2}},            // the repeated part has no data descriptor
-      {"F6", {1.0f}},                  // malformed layouts
-      {"I", {1}},
-      {"E10.0", {1.0f}},
-      {"'abc", {}},
-      {"(I3", {1}},
-      {"I3)", {1}},
-      {"Q3", {1}},
+      {"I3", {1.0f}},  // wrong kinds
+      {"F6.2", {1}},        {"E12.5", {std::string("x")}},
+      {"A3", {2}},          {"'ABC'", {1}},  // values but no data descriptor
+      {"I2 ('x')", {1, 2}},                  // the repeated part has no data descriptor
+      {"F6", {1.0f}},                        // malformed layouts
+      {"I", {1}},           {"E10.0", {1.0f}},
+      {"'abc", {}},         {"(I3", {1}},
+      {"I3)", {1}},         {"Q3", {1}},
       {"0I3", {1}},
   };
   for (const Case& c : cases) {
@@ -210,11 +260,11 @@ TEST(FixedFormatWrite, FaultsAreRejected) {
 // Layouts of the program's report, written whole
 
 TEST(FixedFormatLayouts, BreadthTableRows) {
-  const std::string ref = format_line("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
-                                      {LABEL, std::string("REF"), 28.44f, 1234.5f, 0.123f, 0.25f,
-                                       1.5f});
-  EXPECT_EQ(ref, " " + LABEL + " REF  28.44  1234.50   0.123    0.250" + std::string(39, ' ') +
-                     " 1.500");
+  const std::string ref =
+      format_line("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
+                  {LABEL, std::string("REF"), 28.44f, 1234.5f, 0.123f, 0.25f, 1.5f});
+  EXPECT_EQ(
+      ref, " " + LABEL + " REF  28.44  1234.50   0.123    0.250" + std::string(39, ' ') + " 1.500");
   EXPECT_EQ(ref.size(), 95u);  // 1+12+1+3+7+9+2+6+3+6+39+6
 
   const std::string unf = format_line(
@@ -238,19 +288,19 @@ TEST(FixedFormatLayouts, MultiLineHeadings) {
   EXPECT_EQ(format_lines("/ ' THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET' / ' TO' I4 ' TO BE "
                          "CONSISTANT WITH THE FOURIER TABLE LENGTH.'",
                          {64}),
-            (std::vector<std::string>{
-                "", " THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET",
-                " TO  64 TO BE CONSISTANT WITH THE FOURIER TABLE LENGTH."}));
+            (std::vector<std::string>{"", " THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET",
+                                      " TO  64 TO BE CONSISTANT WITH THE FOURIER TABLE LENGTH."}));
 
   EXPECT_EQ(format_lines("/ ' CAUTION - THE SLOPE AND INTERCEPT OF A ' 'LEAST-SQUARES LINE ARE "
                          "HIGHLY CORRELATED.'",
                          {}),
-            (std::vector<std::string>{"", " CAUTION - THE SLOPE AND INTERCEPT OF A LEAST-SQUARES "
-                                          "LINE ARE HIGHLY CORRELATED."}));
+            (std::vector<std::string>{"",
+                                      " CAUTION - THE SLOPE AND INTERCEPT OF A LEAST-SQUARES "
+                                      "LINE ARE HIGHLY CORRELATED."}));
 
-  EXPECT_EQ(format_line("' THE INITIAL SLOPE OF THE STOKES ' ' COEFFICIENTS = ' 2F7.3",
-                        {-1.25f, 0.5f}),
-            " THE INITIAL SLOPE OF THE STOKES  COEFFICIENTS =  -1.250  0.500");
+  EXPECT_EQ(
+      format_line("' THE INITIAL SLOPE OF THE STOKES ' ' COEFFICIENTS = ' 2F7.3", {-1.25f, 0.5f}),
+      " THE INITIAL SLOPE OF THE STOKES  COEFFICIENTS =  -1.250  0.500");
 }
 
 TEST(FixedFormatLayouts, HeadingThenDataLines) {
@@ -264,8 +314,9 @@ TEST(FixedFormatLayouts, HeadingThenDataLines) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], " PAIRED RAW DATA AND VARIANCES FOR     6 INPUT POWDER PATTERN DATA POINTS FOR "
-                      "REFLECTION (   1   1   1)");
+  EXPECT_EQ(lines[2],
+            " PAIRED RAW DATA AND VARIANCES FOR     6 INPUT POWDER PATTERN DATA POINTS FOR "
+            "REFLECTION (   1   1   1)");
   EXPECT_EQ(lines[3].size(), 121u);
   EXPECT_EQ(lines[3].substr(109), " 0.50000E+01");  // the tenth value, 10 * 0.5
   EXPECT_EQ(lines[4], "  0.55000E+01 0.60000E+01");
@@ -303,11 +354,11 @@ TEST(FixedFormatLayouts, ScratchLineReadsBackShiftedByOneColumn) {
 // Free-format lines
 
 TEST(FreeFormat, ItemsInTurn) {
-  EXPECT_EQ(free_format({std::string(" NPTS & NPTSB DIFFER- NPTS="), 401, std::string(" NPTSB ="),
-                         -402}),
-            " NPTS & NPTSB DIFFER- NPTS= 401 NPTSB = -402");
+  EXPECT_EQ(
+      free_format({std::string(" NPTS & NPTSB DIFFER- NPTS="), 401, std::string(" NPTSB ="), -402}),
+      " NPTS & NPTSB DIFFER- NPTS= 401 NPTSB = -402");
   EXPECT_EQ(free_format({0.1f, 1.5e-7f, 1234567.0f, 12345678.0f}),
-            " 0.1 1.5E-07 1234567 1.234568E+07");  // %.7G
+            " 0.1 1.5E-07 1234567 1.234568E+07");                      // %.7G
   EXPECT_EQ(free_format({0.1, 1.0 / 3.0}), " 0.1 0.333333333333333");  // %.15G
   EXPECT_EQ(free_format({}), "");
 }
@@ -347,12 +398,12 @@ TEST(FieldReaderTest, RealFieldsWithImpliedDecimals) {
     float expected;
   };
   const std::vector<Case> cases = {
-      {"12345", 10, 2, 123.45f},  {"25", 3, 1, 2.5f},         {"  2", 3, 1, 0.2f},
-      {"1.5", 10, 4, 1.5f},       {"1.5E+02", 10, 4, 150.0f}, {"1.5+02", 10, 4, 150.0f},
-      {"1.5D2", 10, 4, 150.0f},   {"0.15E3", 10, 4, 150.0f},  {"15E2", 5, 1, 150.0f},
-      {"1.5-2", 6, 0, 0.015f},    {"-.5", 4, 2, -0.5f},       {"1 . 5", 5, 1, 1.5f},
-      {"0.1", 5, 0, 0.1f},        {"3.", 2, 0, 3.0f},         {"1.5e-1", 6, 0, 0.15f},
-      {"", 10, 4, 0.0f},          {"1000000", 7, 6, 1.0f},    {"  5", 3, 0, 5.0f},
+      {"12345", 10, 2, 123.45f}, {"25", 3, 1, 2.5f},         {"  2", 3, 1, 0.2f},
+      {"1.5", 10, 4, 1.5f},      {"1.5E+02", 10, 4, 150.0f}, {"1.5+02", 10, 4, 150.0f},
+      {"1.5D2", 10, 4, 150.0f},  {"0.15E3", 10, 4, 150.0f},  {"15E2", 5, 1, 150.0f},
+      {"1.5-2", 6, 0, 0.015f},   {"-.5", 4, 2, -0.5f},       {"1 . 5", 5, 1, 1.5f},
+      {"0.1", 5, 0, 0.1f},       {"3.", 2, 0, 3.0f},         {"1.5e-1", 6, 0, 0.15f},
+      {"", 10, 4, 0.0f},         {"1000000", 7, 6, 1.0f},    {"  5", 3, 0, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.record + "'");
@@ -428,8 +479,12 @@ TEST(FreeItems, SeparatedByBlanksOrCommas) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"1 2 3", {"1", "2", "3"}}, {"1,2", {"1", "2"}},     {"1 , 2", {"1", "2"}},
-      {"  a   b  ", {"a", "b"}},  {"", {}},                {" 1.5E2,-3 ", {"1.5E2", "-3"}},
+      {"1 2 3", {"1", "2", "3"}},
+      {"1,2", {"1", "2"}},
+      {"1 , 2", {"1", "2"}},
+      {"  a   b  ", {"a", "b"}},
+      {"", {}},
+      {" 1.5E2,-3 ", {"1.5E2", "-3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

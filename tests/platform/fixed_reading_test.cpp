@@ -64,5 +64,22 @@ TEST(FixedReading, RealFieldsRoundAsStrtofRoundsTheirValue) {
   EXPECT_GT(compared, 100000);
 }
 
+// Around the largest mantissa a float holds exactly (2^24) and the largest exact power of ten
+// (10^10): on either side of both, as strtof rounds them.
+TEST(FixedReading, FieldsAtTheEdgesOfExactMantissasAndPowersRoundAsStrtof) {
+  const char* const fields[] = {"16777216",   "16777217",  "16777219",   "-16777217",
+                                "1677721.7",  "1677721.9", "167772.17",  "0.16777217",
+                                "9999999.5",  "8388609.5", "1.E10",      "16777216E10",
+                                "1.E11",      "3.E-10",    "3.E-11",     "16777217E-10",
+                                "0.00000001", "-0.00",     "12345678E+2"};
+  for (const char* const text : fields) {
+    SCOPED_TRACE(text);
+    FieldReader r(text, "T", 1);
+    const float got = r.F(12, 0, "x");
+    const float want = std::strtof(text, nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+  }
+}
+
 }  // namespace
 }  // namespace granul

@@ -106,6 +106,50 @@ TEST_F(UnitsTest, ReadsToTheEndDroppingCarriageReturns) {
   EXPECT_EQ(bytes("P.IDL"), "one\r\n\ntwo\r\nthree");  // an input only read is never rewritten
 }
 
+// Contents of every short length with line ends anywhere (the reader takes eight bytes at a
+// time): the lines are those of a plain split, read one by one, skipped, or all at once.
+TEST_F(UnitsTest, LinesOfAnyContentAreThoseOfAPlainSplit) {
+  std::mt19937 g(7);
+  for (int n = 0; n < 400; ++n) {
+    std::string content;
+    const std::size_t size = n < 40 ? static_cast<std::size_t>(n % 20) : g() % 40;
+    for (std::size_t k = 0; k < size; ++k) content += "ab\r\n\n x"[g() % 7];
+    std::vector<std::string> expected;
+    std::size_t start = 0;
+    while (start < content.size()) {
+      std::size_t end = content.find('\n', start);
+      if (end == std::string::npos) end = content.size();
+      std::string line = content.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      expected.push_back(line);
+      start = end + 1;
+    }
+    SCOPED_TRACE(testing::PrintToString(content));
+    put("C.IDL", content);
+    Units u;
+    ASSERT_EQ(u.open(10, path("C.IDL"), OpenMode::Old), 0);
+    EXPECT_EQ(u.lines(10), expected);
+    for (const std::string& line : expected) EXPECT_EQ(u.read_view(10), line);
+    EXPECT_EQ(u.read_view(10), std::nullopt);
+    u.rewind(10);
+    const int half = static_cast<int>(expected.size() / 2);
+    EXPECT_EQ(u.skip(10, half), half);
+    EXPECT_EQ(u.line_number(10), half);
+    EXPECT_EQ(u.skip(10, 1000), static_cast<int>(expected.size()) - half);
+    EXPECT_EQ(u.read(10), std::nullopt);
+  }
+}
+
+TEST_F(UnitsTest, SkippingAnOutputFileReadBackCountsItsLines) {
+  Units u;
+  ASSERT_EQ(u.open(20, path("S.GSC"), OpenMode::New), 0);
+  for (const char* line : {"a", "b", "c"}) u.write(20, line);
+  u.rewind(20);
+  EXPECT_EQ(u.skip(20, 2), 2);
+  EXPECT_EQ(u.read(20), "c");
+  EXPECT_EQ(u.skip(20, 5), 0);
+}
+
 TEST_F(UnitsTest, UnknownReuseStartsAtTheTopAndDropsOldLinesOnWrite) {
   put("R.GPN", "old 1\nold 2\nold 3\n");
   Units u;
