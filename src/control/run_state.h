@@ -8,8 +8,8 @@
 
 #include "control/results.h"
 #include "platform/complex.h"
-#include "platform/fixed_format.h"
 #include "platform/console.h"
+#include "platform/fixed_format.h"
 #include "platform/table.h"
 #include "platform/units.h"
 
@@ -182,13 +182,9 @@ struct RecordCRCRD1 {
   std::string DATE = blanks(19);
 };
 
-// Every field starts at zero or blanks; set_start_values() writes the program's start values.
-struct RunState {
-  explicit RunState(std::istream& in = std::cin, std::ostream& out = std::cout)
-      : console(in, out) {}
-  RunState(const RunState&) = delete;
-  RunState& operator=(const RunState&) = delete;
-
+// The seventeen records by themselves: what a run holds once its files are attached and its
+// parameters read, so that further runs (replicas) can start from the same point.
+struct RunRecords {
   RecordIO IO;
   RecordINPT INPT;
   RecordFOUR FOUR;
@@ -206,6 +202,14 @@ struct RunState {
   RecordFILNAM FILNAM;
   RecordCINPT CINPT;
   RecordCRCRD1 CRCRD1;
+};
+
+// Every field starts at zero or blanks; set_start_values() writes the program's start values.
+struct RunState : RunRecords {
+  explicit RunState(std::istream& in = std::cin, std::ostream& out = std::cout)
+      : console(in, out) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
 
   Console console;
   Units units;

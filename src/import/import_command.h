@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "import/reflections.h"
+
 namespace granul {
 
 struct ImportOptions {
@@ -28,6 +30,11 @@ struct ImportOptions {
 // Runs the import; returns the exit status: 0 done, 1 refused (nothing written), 2 an input
 // file that cannot be read.
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+// The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA); a listed
+// reflection that has no Bragg angle at the wavelength is skipped with a line on `out`.
+std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
+                                              std::ostream& out);
 
 // A pattern-file name from an input file's name: its stem in capitals, characters other than
 // letters, digits, '_' and '-' as '_', cut to 11 characters.

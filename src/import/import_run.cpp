@@ -61,29 +61,6 @@ Wavelengths settle_wavelengths(const MeasuredPattern& ref, const MeasuredPattern
   return w;
 }
 
-std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
-                                              std::ostream& out) {
-  if (!o.peaks.empty()) return parse_peaks(o.peaks);
-  if (o.cell.empty() || o.hkl.empty()) throw Refusal("give --cell with --hkl, or --peaks");
-  const Cell cell = make_cell(o.cell);
-  if (starts_with_ci(o.hkl, "all:")) {
-    const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
-    if (!max || *max <= 0 || *max > 180)
-      throw Refusal("--hkl " + o.hkl + ": expected all:MAX2THETA, 0 to 180 degrees");
-    return reflections_up_to(cell, ka1, *max);
-  }
-  std::vector<Reflection> r;
-  for (const Hkl& x : parse_hkl_list(o.hkl)) {
-    const double tt = bragg_two_theta(cell, x, ka1);
-    if (tt < 0) {
-      out << "skipped " << hkl_text(x) << ": its d is below half the wavelength\n";
-    } else {
-      r.push_back({x, tt});
-    }
-  }
-  return r;
-}
-
 std::vector<WindowPlan> plan_windows(const std::vector<Reflection>& refl,
                                      const MeasuredPattern& ref, const ImportOptions& o,
                                      std::ostream& out) {
@@ -307,6 +284,29 @@ int import(const ImportOptions& o, std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
+                                              std::ostream& out) {
+  if (!o.peaks.empty()) return parse_peaks(o.peaks);
+  if (o.cell.empty() || o.hkl.empty()) throw Refusal("give --cell with --hkl, or --peaks");
+  const Cell cell = make_cell(o.cell);
+  if (starts_with_ci(o.hkl, "all:")) {
+    const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
+    if (!max || *max <= 0 || *max > 180)
+      throw Refusal("--hkl " + o.hkl + ": expected all:MAX2THETA, 0 to 180 degrees");
+    return reflections_up_to(cell, ka1, *max);
+  }
+  std::vector<Reflection> r;
+  for (const Hkl& x : parse_hkl_list(o.hkl)) {
+    const double tt = bragg_two_theta(cell, x, ka1);
+    if (tt < 0) {
+      out << "skipped " << hkl_text(x) << ": its d is below half the wavelength\n";
+    } else {
+      r.push_back({x, tt});
+    }
+  }
+  return r;
+}
 
 std::string pattern_name(const std::string& path) {
   std::string name = upper(fs::path(path).stem().string());

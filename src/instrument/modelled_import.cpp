@@ -95,31 +95,12 @@ void write_file(const fs::path& path, const std::vector<std::string>& lines, boo
   if (!f) throw Refusal("cannot write " + path.string());
 }
 
-// The reflections of a measured broadened pattern, as the import takes them.
-std::vector<Reflection> reflections_of(const ImportOptions& o, double ka1) {
-  if (!o.peaks.empty()) return parse_peaks(o.peaks);
-  if (o.cell.empty() || o.hkl.empty()) throw Refusal("give --cell with --hkl, or --peaks");
-  const Cell cell = make_cell(o.cell);
-  if (starts_with_ci(o.hkl, "all:")) {
-    const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
-    if (!max || *max <= 0 || *max > 180)
-      throw Refusal("--hkl " + o.hkl + ": expected all:MAX2THETA, 0 to 180 degrees");
-    return reflections_up_to(cell, ka1, *max);
-  }
-  std::vector<Reflection> r;
-  for (const Hkl& h : parse_hkl_list(o.hkl)) {
-    const double tt = bragg_two_theta(cell, h, ka1);
-    if (tt > 0) r.push_back({h, tt});
-  }
-  return r;
-}
-
 // Windows of the measured broadened pattern cut as the import cuts them, with their counts.
 std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPattern& bro,
                                           const InstrumentModel& m, const std::string& name,
                                           std::ostream& out) {
   std::vector<WindowPlan> plans;
-  for (const Reflection& r : reflections_of(o, m.radiation.ka1)) {
+  for (const Reflection& r : requested_reflections(o, m.radiation.ka1, out)) {
     const double width =
         o.window_fwhm > 0 ? o.window_fwhm * measured_fwhm(bro, r.two_theta) : o.window;
     if (width > 0) plans.push_back({r, r.two_theta - 0.5 * width, r.two_theta + 0.5 * width});
