@@ -67,6 +67,16 @@ bool fits_arrays(RunState& rs, int unit, int points) {
   return false;
 }
 
+// A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow the
+// variance of its rate.
+void check_variance(float count, std::string_view line, const std::string& source, int number) {
+  if (count > 0.0f && !std::isfinite(count * count)) {
+    throw InputError(source + " line " + std::to_string(number) + ", columns 1-10 (count): '" +
+                     std::string(line.substr(0, 10)) +
+                     "' is too large for the variance of its count rate");
+  }
+}
+
 // Reads the counts into y(1..points); at the end of the file the scan is flagged, the file
 // rewound, and false returned with the counts read so far left as they are.
 bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
@@ -74,20 +84,16 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   v.fill(1.0f);
   const std::string& source = rs.units.name(unit);
   const int before = rs.units.line_number(unit);  // one line is read per count
-  for (int i = 1; i <= points; ++i) {
-    const std::optional<std::string_view> line = rs.units.read_view(unit);
-    if (!line) {
-      rs.FILE.IEOF = 1;
-      rs.units.rewind(unit);
-      return false;
-    }
-    y(i) = read_count(*line, source, before + i);
-    // A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow.
-    if (y(i) > 0.0f && !std::isfinite(y(i) * y(i))) {
-      throw InputError(source + " line " + std::to_string(before + i) +
-                       ", columns 1-10 (count): '" + std::string(line->substr(0, 10)) +
-                       "' is too large for the variance of its count rate");
-    }
+  int i = 0;
+  const int read = rs.units.read_each(unit, points, [&](std::string_view line) {
+    ++i;
+    y(i) = read_count(line, source, before + i);
+    check_variance(y(i), line, source, before + i);
+  });
+  if (read < points) {
+    rs.FILE.IEOF = 1;
+    rs.units.rewind(unit);
+    return false;
   }
   return true;
 }

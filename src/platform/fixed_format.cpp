@@ -502,20 +502,19 @@ bool small_decimal(const Mantissa& m, long power, float& out) {
   return true;
 }
 
-// The usual right-justified field: blanks, an optional minus, digits with at most one point,
-// blanks. False for any other form, and for more digits or decimals than small_decimal takes;
-// parse_real reads those.
+}  // namespace
+
 bool plain_real(std::string_view text, int d, float& out) {
   constexpr long MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p < end && *p == ' ') ++p;
-  const bool negative = p < end && *p == '-';
+  while (p != end && *p == ' ') ++p;
+  const bool negative = p != end && *p == '-';
   if (negative) ++p;
   const char* const begin = p;
   const char* point = nullptr;
   std::uint64_t m = 0;
-  for (; p < end; ++p) {
+  for (; p != end; ++p) {
     const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
     if (digit < 10) {
       m = m * 10 + digit;
@@ -527,13 +526,15 @@ bool plain_real(std::string_view text, int d, float& out) {
   }
   const long digits = (p - begin) - (point != nullptr ? 1 : 0);
   const long decimals = point != nullptr ? p - point - 1 : d;
-  while (p < end && *p == ' ') ++p;
+  while (p != end && *p == ' ') ++p;
   if (digits == 0 || digits > MOST_DIGITS || p != end || m > Mantissa::EXACT) return false;
   float v = 0.0f;
   if (!small_decimal(Mantissa{static_cast<std::uint32_t>(m), true}, -decimals, v)) return false;
   out = negative ? -v : v;
   return true;
 }
+
+namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -47,23 +47,27 @@ struct Content {
   std::size_t size = 0;
 };
 
+// Zero bytes kept past the content, so that a line end is searched sixteen bytes at a time from
+// any position within it without a check of the end (a zero byte is no line end).
+constexpr std::size_t TAIL = 16;
+
 // The whole content of an open file, or the error number of a failed read.
 int read_all(int fd, Content& content) {
   struct stat st {};
   // Read straight into a buffer of the file's size; a file that grows meanwhile goes on in steps.
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  std::size_t capacity = expected + 1;
-  content.bytes = ByteBuffer(capacity);
+  std::size_t room = expected + 1;  // the end of the file shows as a read of nothing
+  content.bytes = ByteBuffer(room + TAIL);
   content.size = 0;
   for (;;) {
-    if (content.size == capacity) {
-      capacity = 2 * capacity + 65536;
-      ByteBuffer larger(capacity);
+    if (content.size == room) {
+      room = 2 * room + 65536;
+      ByteBuffer larger(room + TAIL);
       std::memcpy(larger.data(), content.bytes.data(), content.size);
       content.bytes = std::move(larger);
     }
-    const ssize_t n = ::read(fd, content.bytes.data() + content.size, capacity - content.size);
+    const ssize_t n = ::read(fd, content.bytes.data() + content.size, room - content.size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -71,78 +75,87 @@ int read_all(int fd, Content& content) {
     }
     content.size += static_cast<std::size_t>(n);
   }
+  std::memset(content.bytes.data() + content.size, 0, TAIL);
   return 0;
 }
 
-// Marks the bytes of an eight-byte word that are line ends: the top bit of each such byte is
-// set, of no other (no carries cross between bytes).
-std::uint64_t line_end_bits(const char* p) {
-  constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7fu;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  const std::uint64_t x = word ^ 0x0a0a0a0a0a0a0a0au;  // "\n" bytes become zero
-  return ~(((x & LOW7) + LOW7) | x | LOW7);
-}
-
-// The first line end at or after `from`, or the end of the text: eight bytes at a time.
-std::size_t next_line_end(std::string_view text, std::size_t from) {
-  std::size_t i = from;
+// The first line end at or after `from` of content read by read_all, or its end `size`.
+std::size_t line_end(const char* text, std::size_t size, std::size_t from) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time where the processor compares them at once.
+  // Sixteen bytes at a time: the zero tail keeps every load within the buffer and finds no
+  // line end past the content.
   const __m128i line_end = _mm_set1_epi8('\n');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  for (std::size_t i = from; i < size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
     }
   }
+  return size;
+#else
+  const void* const hit = std::memchr(text + from, '\n', size - from);
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= text.size(); i += 8) {
-      if (const std::uint64_t ends = line_end_bits(text.data() + i); ends != 0) {
-        return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
-      }
-    }
-  }
-  while (i < text.size() && text[i] != '\n') ++i;
-  return i;
 }
 
-// The line that starts at `at` of `text`, without its "\n" and a "\r" before it; `at` moves to
-// the next line. A last line without "\n" still counts.
-std::string_view line_at(std::string_view text, std::size_t& at) {
+// The line that starts at `at` of content read by read_all, without its "\n" and a "\r" before
+// it; `at` moves to the next line. A last line without "\n" still counts.
+std::string_view line_at(const char* text, std::size_t size, std::size_t& at) {
   const std::size_t start = at;
-  std::size_t stop = next_line_end(text, start);
-  at = stop < text.size() ? stop + 1 : stop;
+  std::size_t stop = line_end(text, size, start);
+  at = stop < size ? stop + 1 : stop;
   if (stop > start && text[stop - 1] == '\r') --stop;
-  return text.substr(start, stop - start);
+  return std::string_view(text + start, stop - start);
 }
 
-// Passes over up to `count` lines from `at`; returns how many there were.
-int skip_lines(std::string_view text, std::size_t& at, int count) {
-  int done = 0;
+// The line ends among `blocks` groups of sixteen bytes from `p` (at most 255 groups).
+std::size_t line_ends_in_blocks(const char* p, std::size_t blocks) {
+#if defined(__SSE2__)
+  const __m128i line_end = _mm_set1_epi8('\n');
+  __m128i counts = _mm_setzero_si128();  // per byte lane; a line end compares as -1
+  for (std::size_t k = 0; k < blocks; ++k, p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, line_end));
+  }
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+#else
+  return static_cast<std::size_t>(std::count(p, p + 16 * blocks, '\n'));
+#endif
+}
+
+// Passes over up to `count` lines of content read by read_all from `at`; returns how many
+// there were.
+int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
+  constexpr std::size_t GROUPS = 255;  // a byte lane counts up to 255 line ends
+  constexpr std::size_t STRETCH = 16 * GROUPS;
+  std::size_t done = 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = at;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Whole words while the line ends in them do not complete the count.
-    for (; i + 8 <= text.size(); i += 8) {
-      int ends = 0;
-      for (std::uint64_t bits = line_end_bits(text.data() + i); bits != 0; bits &= bits - 1) ++ends;
-      if (done + ends >= count) break;
+  // Whole stretches while their line ends do not complete the count, then sixteen bytes at a
+  // time, then byte by byte.
+  for (std::size_t step = STRETCH; step >= 16; step = step == STRETCH ? 16 : 0) {
+    while (i + step <= size) {
+      const std::size_t ends = line_ends_in_blocks(text + i, step / 16);
+      if (done + ends >= wanted) break;
       done += ends;
+      i += step;
     }
   }
-  for (; i < text.size() && done < count; ++i) {
+  for (; i < size && done < wanted; ++i) {
     if (text[i] == '\n') ++done;
   }
   // A last line without a line end counts too.
-  if (done < count && i > at && i == text.size() && text.back() != '\n') ++done;
+  if (done < wanted && i > at && i == size && text[size - 1] != '\n') ++done;
   at = i;
-  return done;
+  return static_cast<int>(done);
 }
 
-std::vector<std::string> split_lines(std::string_view content) {
+// The lines of content read by read_all.
+std::vector<std::string> split_lines(const char* text, std::size_t size) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0; at < content.size();) lines.emplace_back(line_at(content, at));
+  for (std::size_t at = 0; at < size;) lines.emplace_back(line_at(text, size, at));
   return lines;
 }
 
@@ -323,7 +336,7 @@ int Units::skip(int unit, int count) {
   File& f = file(unit);
   int done = 0;
   if (f.held) {
-    const int skipped = skip_lines(std::string_view(f.text.data(), f.text_size), f.at, count);
+    const int skipped = skip_lines(f.text.data(), f.text_size, f.at, count);
     f.pos += static_cast<std::size_t>(skipped);
     return skipped;
   }
@@ -338,10 +351,13 @@ int Units::skip(int unit, int count) {
 }
 
 std::optional<std::string_view> Units::next_held(File& f) {
-  const std::string_view text(f.text.data(), f.text_size);
-  if (f.at >= text.size()) return std::nullopt;
+  if (f.at >= f.text_size) return std::nullopt;
+  return held_line(f);
+}
+
+std::string_view Units::held_line(File& f) {
   ++f.pos;
-  return line_at(text, f.at);
+  return line_at(f.text.data(), f.text_size, f.at);
 }
 
 std::string Units::path_of(int unit, const std::string& name) const {
@@ -389,9 +405,9 @@ const std::vector<std::string>& Units::lines(int unit) const {
     if (const int error = read_all(f.fd, content); error != 0) {
       throw WriteError(f.path, error, "read");
     }
-    f.lines = split_lines(std::string_view(content.bytes.data(), content.size));
+    f.lines = split_lines(content.bytes.data(), content.size);
   } else if (f.held && f.lines.empty()) {
-    f.lines = split_lines(std::string_view(f.text.data(), f.text_size));  // an "OLD" file stays
+    f.lines = split_lines(f.text.data(), f.text_size);  // an "OLD" file stays
   }
   return f.lines;
 }

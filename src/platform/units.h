@@ -66,6 +66,12 @@ class Units {
   // The same line without a copy where it is held in memory (an "OLD" file, a memory unit):
   // valid until the unit is next written or closed.
   std::optional<std::string_view> read_view(int unit);
+  // Hands each of up to `count` next lines to `take` as read_view would read them, and returns
+  // how many there were. A file held in memory is read in place, without a look-up per line;
+  // the position moves line by line, so it is right when `take` throws. `take` must not close,
+  // rewind or write the unit.
+  template <class Take>
+  int read_each(int unit, int count, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
   int skip(int unit, int count);
   // Writes one line at the current position; it becomes the last line of the file.
@@ -114,6 +120,7 @@ class Units {
   static void close_descriptor(File& f);
   static std::optional<std::string> read_disk(File& f);
   static std::optional<std::string_view> next_held(File& f);
+  static std::string_view held_line(File& f);  // the next line of a held file not at its end
 
   std::string path_of(int unit, const std::string& name) const;
 
@@ -126,5 +133,20 @@ class Units {
   std::string folder_;
   std::map<int, std::string> unit_folders_;
 };
+
+template <class Take>
+int Units::read_each(int unit, int count, Take&& take) {
+  int done = 0;
+  if (File& f = file(unit); f.held) {
+    for (; done < count && f.at < f.text_size; ++done) take(held_line(f));
+    return done;
+  }
+  for (; done < count; ++done) {
+    const std::optional<std::string_view> line = read_view(unit);
+    if (!line) break;
+    take(*line);
+  }
+  return done;
+}
 
 }  // namespace granul
