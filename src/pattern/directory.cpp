@@ -217,10 +217,16 @@ bool add_subset(RunState& rs) {
 }
 
 void add_order_pairs(RunState& rs) {
+  // The indices of every entry, read in entry order (a label that cannot be read stops the run
+  // at the first such entry, as the pairing would); no pairs below two entries.
+  std::vector<Miller> indices;
+  if (rs.INPT.NREFS >= 2) {
+    for (int n = 1; n <= rs.INPT.NREFS; ++n) indices.push_back(entry_indices(rs, n));
+  }
   std::vector<std::pair<int, int>> pairs;
   for (int i = 1; i <= rs.INPT.NREFS - 1; ++i) {
     for (int j = i + 1; j <= rs.INPT.NREFS; ++j) {
-      if (order_two(entry_indices(rs, i), entry_indices(rs, j))) pairs.emplace_back(i, j);
+      if (order_two(indices[i - 1], indices[j - 1])) pairs.emplace_back(i, j);
     }
   }
   if (pairs.empty()) {

@@ -1,7 +1,6 @@
 // The header line of a scan block and the checks made on it.
 #include "pattern/scan_header.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -89,10 +88,7 @@ void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points
             {header_label(hdr), unit, points});
 }
 
-float read_count(std::string_view line, const std::string& source, int line_number) {
-  constexpr std::size_t WIDTH = 10;
-  const std::string_view field(line.data(), std::min(line.size(), WIDTH));
-  if (float v = 0.0f; plain_real(field, 2, v)) return v;  // the usual count, as F10.2 reads it
+float read_unusual_count(std::string_view line, const std::string& source, int line_number) {
   FieldReader r(line, source, line_number);
   return r.F(10, 2, "count");  // layout "F10.2", columns 1-10
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "control/run_state.h"
+#include "platform/plain_real.h"
 
 namespace granul {
 
@@ -44,7 +45,16 @@ void check_header_fields(RunState& rs, const ScanHeader& hdr, int unit);
 // " DEFECTIVE POWDER FILE ".
 void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points);
 
+// The count of a data line whose field is not of the usual form, read by a field reader: its
+// value, or InputError naming the file, the line, the columns and the field.
+float read_unusual_count(std::string_view line, const std::string& source, int line_number);
+
 // The count of one data line: columns 1-10, two implied decimals.
-float read_count(std::string_view line, const std::string& source, int line_number);
+inline float read_count(std::string_view line, const std::string& source, int line_number) {
+  constexpr std::size_t WIDTH = 10;
+  const std::string_view field(line.data(), line.size() < WIDTH ? line.size() : WIDTH);
+  if (float v = 0.0f; plain_real(field, 2, v)) return v;
+  return read_unusual_count(line, source, line_number);
+}
 
 }  // namespace granul

@@ -67,14 +67,17 @@ bool fits_arrays(RunState& rs, int unit, int points) {
   return false;
 }
 
+[[noreturn]] void too_large_for_variance(std::string_view line, const std::string& source,
+                                         int number) {
+  throw InputError(source + " line " + std::to_string(number) + ", columns 1-10 (count): '" +
+                   std::string(line.substr(0, 10)) +
+                   "' is too large for the variance of its count rate");
+}
+
 // A count of zero or less is replaced by SMALLEST_COUNT, so only a positive one can overflow the
 // variance of its rate.
 void check_variance(float count, std::string_view line, const std::string& source, int number) {
-  if (count > 0.0f && !std::isfinite(count * count)) {
-    throw InputError(source + " line " + std::to_string(number) + ", columns 1-10 (count): '" +
-                     std::string(line.substr(0, 10)) +
-                     "' is too large for the variance of its count rate");
-  }
+  if (count > 0.0f && !std::isfinite(count * count)) too_large_for_variance(line, source, number);
 }
 
 // Reads the counts into y(1..points); at the end of the file the scan is flagged, the file

@@ -17,9 +17,13 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/plain_real.h"
 
 namespace granul {
 namespace {
+
+using plain_detail::Mantissa;
+using plain_detail::small_decimal;
 
 // One element of a layout. A data descriptor (I, F, E, A) or an X, a "/" or a group may carry
 // a repeat count.
@@ -477,64 +481,6 @@ bool decimal_to_float(std::string_view text, float& out) {
   }
   return std::isfinite(out);
 }
-
-// The digits of a real field as an integer, while it stays an exact float (at most 2^24).
-struct Mantissa {
-  static constexpr std::uint32_t EXACT = 1u << 24;
-  std::uint32_t value = 0;
-  bool exact = true;
-  void add(char digit) {
-    if (!exact) return;
-    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-    exact = value <= EXACT;
-  }
-};
-
-// The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
-// one division or multiplication of exact operands is correctly rounded, so it is strtof's
-// value of the decimal.
-bool small_decimal(const Mantissa& m, long power, float& out) {
-  static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  if (!m.exact || power < -10 || power > 10) return false;
-  const float x = static_cast<float>(m.value);
-  out = power < 0 ? x / POWERS[-power] : x * POWERS[power];
-  return true;
-}
-
-}  // namespace
-
-bool plain_real(std::string_view text, int d, float& out) {
-  constexpr long MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && *p == ' ') ++p;
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  const char* const begin = p;
-  const char* point = nullptr;
-  std::uint64_t m = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (digit < 10) {
-      m = m * 10 + digit;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      break;
-    }
-  }
-  const long digits = (p - begin) - (point != nullptr ? 1 : 0);
-  const long decimals = point != nullptr ? p - point - 1 : d;
-  while (p != end && *p == ' ') ++p;
-  if (digits == 0 || digits > MOST_DIGITS || p != end || m > Mantissa::EXACT) return false;
-  float v = 0.0f;
-  if (!small_decimal(Mantissa{static_cast<std::uint32_t>(m), true}, -decimals, v)) return false;
-  out = negative ? -v : v;
-  return true;
-}
-
-namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

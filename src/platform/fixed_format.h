@@ -66,11 +66,6 @@ class FieldReader {
   int col_ = 1;
 };
 
-// The usual right-justified real field, read as FieldReader::F reads it: blanks, an optional
-// minus, digits with at most one point (else d implied decimals), blanks; a mantissa of at most
-// 2^24 and at most ten decimals. False for any other text, which FieldReader::F then reads.
-bool plain_real(std::string_view text, int d, float& out);
-
 // Reads one record under a single-line layout of I, F, E, A, X descriptors (with repeat counts),
 // returning one value per data descriptor: int for I, float for F and E, text for A.
 std::vector<FmtValue> read_record(std::string_view layout, std::string_view record,

@@ -47,9 +47,7 @@ struct Content {
   std::size_t size = 0;
 };
 
-// Zero bytes kept past the content, so that a line end is searched sixteen bytes at a time from
-// any position within it without a check of the end (a zero byte is no line end).
-constexpr std::size_t TAIL = 16;
+constexpr std::size_t TAIL = Units::HELD_TAIL;
 
 // The whole content of an open file, or the error number of a failed read.
 int read_all(int fd, Content& content) {
@@ -79,35 +77,6 @@ int read_all(int fd, Content& content) {
   return 0;
 }
 
-// The first line end at or after `from` of content read by read_all, or its end `size`.
-std::size_t line_end(const char* text, std::size_t size, std::size_t from) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the zero tail keeps every load within the buffer and finds no
-  // line end past the content.
-  const __m128i line_end = _mm_set1_epi8('\n');
-  for (std::size_t i = from; i < size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
-    }
-  }
-  return size;
-#else
-  const void* const hit = std::memchr(text + from, '\n', size - from);
-  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
-#endif
-}
-
-// The line that starts at `at` of content read by read_all, without its "\n" and a "\r" before
-// it; `at` moves to the next line. A last line without "\n" still counts.
-std::string_view line_at(const char* text, std::size_t size, std::size_t& at) {
-  const std::size_t start = at;
-  std::size_t stop = line_end(text, size, start);
-  at = stop < size ? stop + 1 : stop;
-  if (stop > start && text[stop - 1] == '\r') --stop;
-  return std::string_view(text + start, stop - start);
-}
-
 // The line ends among `blocks` groups of sixteen bytes from `p` (at most 255 groups).
 std::size_t line_ends_in_blocks(const char* p, std::size_t blocks) {
 #if defined(__SSE2__)
@@ -128,14 +97,13 @@ std::size_t line_ends_in_blocks(const char* p, std::size_t blocks) {
 // Passes over up to `count` lines of content read by read_all from `at`; returns how many
 // there were.
 int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
-  constexpr std::size_t GROUPS = 255;  // a byte lane counts up to 255 line ends
-  constexpr std::size_t STRETCH = 16 * GROUPS;
+  // Whole stretches while their line ends do not complete the count, each stretch shorter than
+  // the one before (a byte lane counts up to 255 line ends), then byte by byte.
+  constexpr std::size_t STRETCHES[] = {16 * 255, 16 * 16, 16};
   std::size_t done = 0;
   const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = at;
-  // Whole stretches while their line ends do not complete the count, then sixteen bytes at a
-  // time, then byte by byte.
-  for (std::size_t step = STRETCH; step >= 16; step = step == STRETCH ? 16 : 0) {
+  for (const std::size_t step : STRETCHES) {
     while (i + step <= size) {
       const std::size_t ends = line_ends_in_blocks(text + i, step / 16);
       if (done + ends >= wanted) break;
@@ -155,7 +123,7 @@ int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
 // The lines of content read by read_all.
 std::vector<std::string> split_lines(const char* text, std::size_t size) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0; at < size;) lines.emplace_back(line_at(text, size, at));
+  for (std::size_t at = 0; at < size;) lines.emplace_back(held_line_at(text, size, at));
   return lines;
 }
 
@@ -353,11 +321,6 @@ int Units::skip(int unit, int count) {
 std::optional<std::string_view> Units::next_held(File& f) {
   if (f.at >= f.text_size) return std::nullopt;
   return held_line(f);
-}
-
-std::string_view Units::held_line(File& f) {
-  ++f.pos;
-  return line_at(f.text.data(), f.text_size, f.at);
 }
 
 std::string Units::path_of(int unit, const std::string& name) const {

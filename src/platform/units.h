@@ -4,6 +4,12 @@
 // fills), always as whole lines. An input file opened "OLD" is read whole when it is opened.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,8 +41,42 @@ class ByteBuffer {
   bool mapped_ = false;
 };
 
+// The first line end at or after `from` of a held file's content, or its end `size`: the
+// content is followed by Units::HELD_TAIL zero bytes.
+inline std::size_t held_line_end(const char* text, std::size_t size, std::size_t from) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the zero tail keeps every load within the buffer and shows no line
+  // end past the content.
+  const __m128i line_end = _mm_set1_epi8('\n');
+  for (std::size_t i = from; i < size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    }
+  }
+  return size;
+#else
+  const void* const hit = std::memchr(text + from, '\n', size - from);
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
+#endif
+}
+
+// The line that starts at `at` of a held file's content, without its "\n" and a "\r" before
+// it; `at` moves to the next line. A last line without "\n" still counts.
+inline std::string_view held_line_at(const char* text, std::size_t size, std::size_t& at) {
+  const std::size_t start = at;
+  std::size_t stop = held_line_end(text, size, start);
+  at = stop < size ? stop + 1 : stop;
+  if (stop > start && text[stop - 1] == '\r') --stop;
+  return std::string_view(text + start, stop - start);
+}
+
 class Units {
  public:
+  // Zero bytes kept past the content of a file read whole, so that a line end is searched
+  // sixteen bytes at a time from any position within it without a check of the end.
+  static constexpr std::size_t HELD_TAIL = 16;
+
   Units() = default;
   Units(const Units&) = delete;
   Units& operator=(const Units&) = delete;
@@ -120,7 +160,11 @@ class Units {
   static void close_descriptor(File& f);
   static std::optional<std::string> read_disk(File& f);
   static std::optional<std::string_view> next_held(File& f);
-  static std::string_view held_line(File& f);  // the next line of a held file not at its end
+  // The next line of a held file not at its end.
+  static std::string_view held_line(File& f) {
+    ++f.pos;
+    return held_line_at(f.text.data(), f.text_size, f.at);
+  }
 
   std::string path_of(int unit, const std::string& name) const;
 

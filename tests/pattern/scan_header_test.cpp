@@ -6,7 +6,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
@@ -95,6 +98,33 @@ TEST(ScanHeader, AFieldThatIsNotANumberNamesFileLineColumnsAndField) {
   }
   EXPECT_THROW(read_count("    1O0.00", "REF.IDL", 5), InputError);
   EXPECT_FLOAT_EQ(read_count("     12345 rest ignored", "REF.IDL", 5), 123.45f);
+}
+
+// The usual count is read without a field reader, any other form by one: the same values as
+// strtof gives the decimal, and the same message for a field that is no number.
+TEST(ScanHeader, CountsOfTheUsualAndOfOtherFormsReadAlike) {
+  const std::pair<const char*, const char*> counts[] = {
+      {"    101.60", "101.60"},
+      {"     10160\r", "101.60"},
+      {"   -3.5", "-3.5"},
+      {"  1.5E+02", "150"},
+      {"  16777217", "167772.17"},
+      {"       1 2", "0.12"},
+      {"", "0"},
+      {"   ", "0"},
+  };
+  for (const auto& [line, value] : counts) {
+    SCOPED_TRACE(std::string("'") + line + "'");
+    const float got = read_count(line, "REF.IDL", 5);
+    const float want = std::strtof(value, nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+  }
+  try {
+    read_count("    1O0.00", "REF.IDL", 5);
+    FAIL() << "no input error";
+  } catch (const InputError& e) {
+    EXPECT_STREQ(e.what(), "REF.IDL line 5, columns 1-10 (count): '    1O0.00' is not a number");
+  }
 }
 
 TEST(ScanHeader, GeometryThatCannotBeComputedStopsAsADefectiveFile) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fixed_format.h"
+#include "platform/plain_real.h"
 
 namespace granul {
 namespace {
@@ -77,6 +78,53 @@ TEST(FixedReading, FieldsAtTheEdgesOfExactMantissasAndPowersRoundAsStrtof) {
     FieldReader r(text, "T", 1);
     const float got = r.F(12, 0, "x");
     const float want = std::strtof(text, nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+  }
+}
+
+// The usual field read without a field reader: short fields are read all at once, longer ones
+// or those of more than eight digits and point character by character; every form it takes
+// rounds as strtof, and every other form is left to the field reader.
+TEST(FixedReading, PlainFieldsOfEveryWidthRoundAsStrtofAndOtherFormsAreLeft) {
+  struct Case {
+    const char* text;
+    int d;
+    const char* expected;  // for strtof; nullptr: not a plain field
+  };
+  const Case cases[] = {
+      {"    101.60", 2, "101.60"},
+      {"     10160", 2, "101.60"},
+      {"-.5", 0, "-0.5"},
+      {"5.", 3, "5"},
+      {"   -0.00  ", 2, "-0"},
+      {"16777216", 0, "16777216"},
+      {"167772.16", 2, "167772.16"},       // nine characters: read one by one
+      {"  000000000101.60", 2, "101.60"},  // seventeen columns: read one by one
+      {"0000000012.5", 1, "12.5"},         // leading zeros beyond eight digits
+      {"0.0000000001", 0, "1e-10"},        // ten decimals
+      {"                    7", 1, "0.7"},
+      {"16777217", 0, nullptr},       // beyond an exact mantissa
+      {"0.00000000001", 0, nullptr},  // eleven decimals
+      {"", 2, nullptr},
+      {"          ", 2, nullptr},
+      {"-", 2, nullptr},
+      {".", 2, nullptr},
+      {"+5", 2, nullptr},
+      {"1 2", 2, nullptr},
+      {"1.2.3", 2, nullptr},
+      {"--1", 2, nullptr},
+      {"5-", 2, nullptr},
+      {"1E5", 2, nullptr},
+      {"\t5", 2, nullptr},
+      {"   12x", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    float got = 42.0f;
+    const bool plain = plain_real(c.text, c.d, got);
+    ASSERT_EQ(plain, c.expected != nullptr);
+    if (!plain) continue;
+    const float want = std::strtof(c.expected, nullptr);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
   }
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace granul {
 namespace {
@@ -137,6 +138,72 @@ TEST_F(UnitsTest, LinesOfAnyContentAreThoseOfAPlainSplit) {
     EXPECT_EQ(u.line_number(10), half);
     EXPECT_EQ(u.skip(10, 1000), static_cast<int>(expected.size()) - half);
     EXPECT_EQ(u.read(10), std::nullopt);
+  }
+}
+
+// Long contents of short and long lines: skips of every size, across the stretches the line
+// ends are counted in, and reading in place, land where a plain split says.
+TEST_F(UnitsTest, LongContentsAreSkippedAndReadInPlaceLineByLine) {
+  std::mt19937 g(11);
+  for (int n = 0; n < 12; ++n) {
+    std::string content;
+    std::vector<std::string> expected;
+    const int lines = 200 + static_cast<int>(g() % 3000);
+    for (int k = 0; k < lines; ++k) {
+      const std::size_t length = n % 3 == 0 ? 10 : g() % (n % 3 == 1 ? 30 : 300);
+      std::string line(length, 'x');
+      for (char& c : line) c = "0123456789 .-"[g() % 13];
+      if (k == lines - 1 && line.empty()) line = "x";  // a last line that shows without its end
+      expected.push_back(line);
+      content += line + (g() % 5 == 0 ? "\r\n" : "\n");
+    }
+    if (n % 2 == 1) content.pop_back();  // a last line without its line end
+    if (n % 2 == 1 && content.back() == '\r') content.pop_back();
+    put("L.IDL", content);
+    Units u;
+    ASSERT_EQ(u.open(10, path("L.IDL"), OpenMode::Old), 0);
+    int at = 0;
+    while (at < lines) {
+      const int skip = static_cast<int>(g() % 700);
+      const int skipped = u.skip(10, skip);
+      ASSERT_EQ(skipped, std::min(skip, lines - at));
+      at += skipped;
+      std::vector<std::string> got;
+      const int read = u.read_each(10, 3, [&](std::string_view line) { got.emplace_back(line); });
+      ASSERT_EQ(read, std::min(3, lines - at));
+      for (int k = 0; k < read; ++k) ASSERT_EQ(got[k], expected[at + k]) << "line " << at + k + 1;
+      at += read;
+      ASSERT_EQ(u.line_number(10), at);
+    }
+    EXPECT_EQ(u.read_view(10), std::nullopt);
+  }
+}
+
+// Reading in place from every kind of unit hands over the lines reads would, stops at the end,
+// and leaves the position after the line handed over last, even when taking one throws.
+TEST_F(UnitsTest, LinesReadInPlaceAreThoseReadsGiveOnEveryKindOfUnit) {
+  put("H.IDL", "a\nb\r\nc");
+  Units u;
+  ASSERT_EQ(u.open(10, path("H.IDL"), OpenMode::Old), 0);
+  u.open_memory(11, "M.IDL", {"a", "b", "c"});
+  ASSERT_EQ(u.open(20, path("W.GSC"), OpenMode::New), 0);
+  for (const char* line : {"a", "b", "c"}) u.write(20, line);
+  u.rewind(20);
+  for (const int unit : {10, 11, 20}) {
+    SCOPED_TRACE(unit);
+    std::string got;
+    EXPECT_EQ(u.read_each(unit, 2, [&](std::string_view line) { got += line; }), 2);
+    EXPECT_EQ(u.read_each(unit, 5, [&](std::string_view line) { got += line; }), 1);
+    EXPECT_EQ(got, "abc");
+    EXPECT_EQ(u.line_number(unit), 3);
+    u.rewind(unit);
+    EXPECT_THROW(u.read_each(unit, 3,
+                             [&](std::string_view line) {
+                               if (line == "b") throw std::runtime_error("refused");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(u.line_number(unit), 2);
+    EXPECT_EQ(u.read(unit), "c");
   }
 }
 
