@@ -103,8 +103,8 @@ void check_span(RunState& rs, const ScanHeader& hdr, int unit, float sbeg, float
   stop(" DEFECTIVE POWDER FILE ");
 }
 
-void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n, int points,
-                 int unit) {
+void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, const std::string& label,
+                 int n, int points, int unit) {
   const ScanPlan plan =
       plan_of_scan(rs.RAD.DEGRAD, hdr.TTBEG, hdr.TTEND, hdr.DELTT, hdr.WAVLEN, points);
   const float sbeg = plan.sbeg;
@@ -128,7 +128,7 @@ void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, int n
   scan.smallest = std::min(scan.smallest, points);
   rs.SZDATA.DLSTEP(n) = period;
   report(rs, "1X A12 2X I2 3X I4 F12.5 F11.7 1X 2X F6.2 2X F6.2 2X F6.4 F10.3",
-         {header_label(hdr), unit, points, sbeg, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT, period});
+         {label, unit, points, sbeg, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT, period});
 }
 
 void scan_file(RunState& rs, DirectoryScan& scan, int unit) {
@@ -141,8 +141,9 @@ void scan_file(RunState& rs, DirectoryScan& scan, int unit) {
   while (const std::optional<ScanHeader> hdr = next_header(rs, unit)) {
     const int points = checked_points(rs, *hdr, unit);
     if (!skip_data(rs, unit, points)) break;  // a block cut short ends the file
-    const int n = choose_entry(rs, scan, header_label(*hdr), unit);
-    if (n > 0) enter_block(rs, scan, *hdr, n, points, unit);
+    const std::string label = header_label(*hdr);
+    const int n = choose_entry(rs, scan, label, unit);
+    if (n > 0) enter_block(rs, scan, *hdr, label, n, points, unit);
   }
   if (scan.found == 0 && rs.INPT.NREFS > 0) {
     report(rs,

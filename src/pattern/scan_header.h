@@ -49,11 +49,17 @@ void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points
 // value, or InputError naming the file, the line, the columns and the field.
 float read_unusual_count(std::string_view line, const std::string& source, int line_number);
 
+// The count of a data line whose field has the usual form (see plain_real), as read_count reads
+// it; false for any other form. A usual count is at most 2^24.
+inline bool read_usual_count(std::string_view line, float& count) {
+  constexpr std::size_t WIDTH = 10;
+  return plain_real(std::string_view(line.data(), line.size() < WIDTH ? line.size() : WIDTH), 2,
+                    count);
+}
+
 // The count of one data line: columns 1-10, two implied decimals.
 inline float read_count(std::string_view line, const std::string& source, int line_number) {
-  constexpr std::size_t WIDTH = 10;
-  const std::string_view field(line.data(), line.size() < WIDTH ? line.size() : WIDTH);
-  if (float v = 0.0f; plain_real(field, 2, v)) return v;
+  if (float v = 0.0f; read_usual_count(line, v)) return v;
   return read_unusual_count(line, source, line_number);
 }
 

@@ -90,8 +90,10 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   int i = 0;
   const int read = rs.units.read_each(unit, points, [&](std::string_view line) {
     ++i;
-    y(i) = read_count(line, source, before + i);
-    check_variance(y(i), line, source, before + i);
+    if (!read_usual_count(line, y(i))) {  // a usual count is far too small to overflow
+      y(i) = read_unusual_count(line, source, before + i);
+      check_variance(y(i), line, source, before + i);
+    }
   });
   if (read < points) {
     rs.FILE.IEOF = 1;

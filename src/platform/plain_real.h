@@ -29,12 +29,13 @@ struct Mantissa {
 // The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
 // one division or multiplication of exact operands is correctly rounded, so it is strtof's
 // value of the decimal.
+inline constexpr float POWERS_OF_TEN[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};  // all exact
+
 inline bool small_decimal(const Mantissa& m, long power, float& out) {
-  static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   if (!m.exact || power < -10 || power > 10) return false;
   const float x = static_cast<float>(m.value);
-  out = power < 0 ? x / POWERS[-power] : x * POWERS[power];
+  out = power < 0 ? x / POWERS_OF_TEN[-power] : x * POWERS_OF_TEN[power];
   return true;
 }
 
@@ -102,9 +103,12 @@ inline bool short_plain_real(std::string_view text, int d, float& out) {
   }
   const std::uint32_t m = eight_digits(w & (~0ull << (8 * (8 - count))));
   if (m > Mantissa::EXACT) return false;
-  const long decimals = point != 0 ? last - std::countr_zero(point) : d;
   float v = 0.0f;
-  if (!small_decimal(Mantissa{m, true}, -decimals, v)) return false;
+  if (point != 0) {  // at most seven typed decimals
+    v = static_cast<float>(m) / POWERS_OF_TEN[last - std::countr_zero(point)];
+  } else if (!small_decimal(Mantissa{m, true}, -d, v)) {
+    return false;
+  }
   out = minus != 0 ? -v : v;
   return true;
 }

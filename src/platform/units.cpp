@@ -77,20 +77,25 @@ int read_all(int fd, Content& content) {
   return 0;
 }
 
-// The line ends among `blocks` groups of sixteen bytes from `p` (at most 255 groups).
-std::size_t line_ends_in_blocks(const char* p, std::size_t blocks) {
+// The line ends among `groups` groups of sixteen bytes from `p` (at most 255 groups).
+std::size_t line_ends_in_groups(const char* p, std::size_t groups) {
 #if defined(__SSE2__)
   const __m128i line_end = _mm_set1_epi8('\n');
-  __m128i counts = _mm_setzero_si128();  // per byte lane; a line end compares as -1
-  for (std::size_t k = 0; k < blocks; ++k, p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, line_end));
+  const auto ends_at = [&](std::size_t k) {  // -1 in each lane that holds a line end
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), line_end);
+  };
+  __m128i counts = _mm_setzero_si128();  // per byte lane
+  std::size_t k = 0;
+  for (; k + 4 <= groups; k += 4) {
+    const __m128i pair = _mm_add_epi8(ends_at(k), ends_at(k + 1));
+    counts = _mm_sub_epi8(counts, _mm_add_epi8(pair, _mm_add_epi8(ends_at(k + 2), ends_at(k + 3))));
   }
+  for (; k < groups; ++k) counts = _mm_sub_epi8(counts, ends_at(k));
   const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
   return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 #else
-  return static_cast<std::size_t>(std::count(p, p + 16 * blocks, '\n'));
+  return static_cast<std::size_t>(std::count(p, p + 16 * groups, '\n'));
 #endif
 }
 
@@ -99,13 +104,13 @@ std::size_t line_ends_in_blocks(const char* p, std::size_t blocks) {
 int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
   // Whole stretches while their line ends do not complete the count, each stretch shorter than
   // the one before (a byte lane counts up to 255 line ends), then byte by byte.
-  constexpr std::size_t STRETCHES[] = {16 * 255, 16 * 16, 16};
+  constexpr std::size_t STRETCHES[] = {16 * 252, 16 * 16, 16};
   std::size_t done = 0;
   const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = at;
   for (const std::size_t step : STRETCHES) {
     while (i + step <= size) {
-      const std::size_t ends = line_ends_in_blocks(text + i, step / 16);
+      const std::size_t ends = line_ends_in_groups(text + i, step / 16);
       if (done + ends >= wanted) break;
       done += ends;
       i += step;
