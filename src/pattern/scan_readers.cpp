@@ -103,17 +103,26 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   return true;
 }
 
-// Counts to count rates; variance of a rate: Poisson term plus 10 % relative error.
+// Counts k = from..to-1 of a profile's storage to count rates over a counting time t; the
+// variance of a rate is its Poisson term plus 10 % relative error.
+void rates_over(float* y, float* v, int from, int to, float t) {
+  for (int k = from; k < to; ++k) {
+    const float count = y[k] <= 0.0f ? SMALLEST_COUNT : y[k];
+    v[k] = std::max((count + RELATIVE_ERROR * (count * count)) / (t * t), SMALLEST_VARIANCE);
+    y[k] = count / t;
+  }
+}
+
+// Counts to count rates: the background points at both ends counted for TBKG, the peak between
+// for TPEAK.
 void convert_counts(const RunState& rs, Profile& y, Profile& v, int points) {
   const RecordRECRD7& c = rs.RECRD7;
-  for (int i = 1; i <= points; ++i) {
-    if (y(i) <= 0.0f) y(i) = SMALLEST_COUNT;
-    const bool background = i <= c.NBKG || i > points - c.NBKG;
-    const float t = background ? c.TBKG : c.TPEAK;
-    const float count = y(i);
-    v(i) = std::max((count + RELATIVE_ERROR * (count * count)) / (t * t), SMALLEST_VARIANCE);
-    y(i) = count / t;
-  }
+  if (points > Profile::size()) table_index_fault(points, Profile::size());
+  const int left = std::clamp(c.NBKG, 0, points);               // points 1..left
+  const int right = std::clamp(points - c.NBKG, left, points);  // points right+1..points
+  rates_over(y.data(), v.data(), 0, left, c.TBKG);
+  rates_over(y.data(), v.data(), left, right, c.TPEAK);
+  rates_over(y.data(), v.data(), right, points, c.TBKG);
 }
 
 void list_rates(RunState& rs, int points, const std::string& label, const Profile& y,
