@@ -26,12 +26,12 @@ struct Mantissa {
   }
 };
 
-// The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
-// one division or multiplication of exact operands is correctly rounded, so it is strtof's
-// value of the decimal.
 inline constexpr float POWERS_OF_TEN[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                           1e6f, 1e7f, 1e8f, 1e9f, 1e10f};  // all exact
 
+// The mantissa times 10^power, when both are exact floats (a power of ten within 10^10 is one):
+// one division or multiplication of exact operands is correctly rounded, so it is strtof's
+// value of the decimal.
 inline bool small_decimal(const Mantissa& m, long power, float& out) {
   if (!m.exact || power < -10 || power > 10) return false;
   const float x = static_cast<float>(m.value);
@@ -70,8 +70,8 @@ inline std::uint32_t eight_digits(std::uint64_t w) {
       ((w & EVERY_FOURTH) * HUNDREDS + ((w >> 16) & EVERY_FOURTH) * UNITS) >> 32);
 }
 
-// A plain field of at most sixteen bytes read all at once: its bytes classified together and
-// its digits, with the point at most eight characters, combined in one word. False where it
+// A plain field of at most sixteen bytes read all at once: its bytes classified together, and
+// its digits (eight characters at most with the point) combined in one word. False where it
 // cannot tell; the reading byte by byte then decides.
 inline bool short_plain_real(std::string_view text, int d, float& out) {
   alignas(16) char block[32];  // eight blanks and more before the field
@@ -114,15 +114,8 @@ inline bool short_plain_real(std::string_view text, int d, float& out) {
 }
 #endif
 
-}  // namespace plain_detail
-
-// The usual right-justified real field, read as FieldReader::F reads it: blanks, an optional
-// minus, digits with at most one point (else d implied decimals), blanks; a mantissa of at most
-// 2^24 and at most ten decimals. False for any other text, which FieldReader::F then reads.
-inline bool plain_real(std::string_view text, int d, float& out) {
-#if defined(__SSE2__)
-  if (text.size() <= 16 && plain_detail::short_plain_real(text, d, out)) return true;
-#endif
+// The same field read byte by byte, for any width and any count of digits.
+inline bool bytewise_plain_real(std::string_view text, int d, float& out) {
   constexpr long MOST_DIGITS = 19;  // a 64-bit mantissa holds them all
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -145,14 +138,23 @@ inline bool plain_real(std::string_view text, int d, float& out) {
   const long digits = (p - begin) - (point != nullptr ? 1 : 0);
   const long decimals = point != nullptr ? p - point - 1 : d;
   while (p != end && *p == ' ') ++p;
-  if (digits == 0 || digits > MOST_DIGITS || p != end || m > plain_detail::Mantissa::EXACT)
-    return false;
+  if (digits == 0 || digits > MOST_DIGITS || p != end || m > Mantissa::EXACT) return false;
   float v = 0.0f;
-  if (!plain_detail::small_decimal(plain_detail::Mantissa{static_cast<std::uint32_t>(m), true},
-                                   -decimals, v))
-    return false;
+  if (!small_decimal(Mantissa{static_cast<std::uint32_t>(m), true}, -decimals, v)) return false;
   out = negative ? -v : v;
   return true;
+}
+
+}  // namespace plain_detail
+
+// The usual right-justified real field, read as FieldReader::F reads it: blanks, an optional
+// minus, digits with at most one point (else d implied decimals), blanks; a mantissa of at most
+// 2^24 and at most ten decimals. False for any other text, which FieldReader::F then reads.
+inline bool plain_real(std::string_view text, int d, float& out) {
+#if defined(__SSE2__)
+  if (text.size() <= 16 && plain_detail::short_plain_real(text, d, out)) return true;
+#endif
+  return plain_detail::bytewise_plain_real(text, d, out);
 }
 
 }  // namespace granul

@@ -2,6 +2,7 @@
 // value: many fields of every form, against strtof on the digits and a power of ten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,29 @@ TEST(FixedReading, PlainFieldsOfEveryWidthRoundAsStrtofAndOtherFormsAreLeft) {
     const float want = std::strtof(c.expected, nullptr);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
   }
+}
+
+// Short texts of any make-up: the field read all at once decides as the byte-by-byte reading
+// does, and to the same bits.
+TEST(FixedReading, ShortFieldsReadAtOnceAgreeWithTheByteByByteReading) {
+  std::mt19937 g(5);
+  int plain = 0;
+  for (int n = 0; n < 300000; ++n) {
+    std::string text(g() % 17, ' ');
+    const char* const alphabet = n % 2 == 0 ? "   0123456789.-" : "  0123456789.-+x\t";
+    const std::size_t letters = std::strlen(alphabet);
+    for (char& c : text) c = alphabet[g() % letters];
+    if (n % 3 == 0) text.replace(0, std::min<std::size_t>(text.size(), g() % 8), g() % 8, ' ');
+    const int d = static_cast<int>(g() % 4);
+    float fast = 1.0f;
+    float bytewise = 1.0f;
+    const bool fast_plain = plain_real(text, d, fast);
+    const bool bytewise_plain = plain_detail::bytewise_plain_real(text, d, bytewise);
+    ASSERT_EQ(fast_plain, bytewise_plain) << "'" << text << "'";
+    ASSERT_EQ(std::memcmp(&fast, &bytewise, sizeof fast), 0) << "'" << text << "'";
+    plain += fast_plain ? 1 : 0;
+  }
+  EXPECT_GT(plain, 30000);
 }
 
 }  // namespace
