@@ -82,9 +82,9 @@ inline bool short_plain_real(std::string_view text, int d, float& out) {
   const unsigned used = ~byte_mask(bytes, ' ') & 0xFFFFu;
   if (used == 0) return false;
   const int first = std::countr_zero(used);
-  const int last = std::bit_width(used) - 1;
+  const int last = 31 - std::countl_zero(used);
   if (const unsigned run = used >> first; (run & (run + 1)) != 0) return false;  // inner blank
-  const unsigned minus = byte_mask(bytes, '-') & (1u << first);
+  const unsigned minus = field[first] == '-' ? 1u << first : 0u;
   const unsigned point = byte_mask(bytes, '.') & used;
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const auto digits = static_cast<unsigned>(
