@@ -47,8 +47,6 @@ struct Content {
   std::size_t size = 0;
 };
 
-constexpr std::size_t TAIL = Units::HELD_TAIL;
-
 // The whole content of an open file, or the error number of a failed read.
 int read_all(int fd, Content& content) {
   struct stat st {};
@@ -56,12 +54,12 @@ int read_all(int fd, Content& content) {
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::size_t room = expected + 1;  // the end of the file shows as a read of nothing
-  content.bytes = ByteBuffer(room + TAIL);
+  content.bytes = ByteBuffer(room + Units::HELD_TAIL);
   content.size = 0;
   for (;;) {
     if (content.size == room) {
       room = 2 * room + 65536;
-      ByteBuffer larger(room + TAIL);
+      ByteBuffer larger(room + Units::HELD_TAIL);
       std::memcpy(larger.data(), content.bytes.data(), content.size);
       content.bytes = std::move(larger);
     }
@@ -73,7 +71,7 @@ int read_all(int fd, Content& content) {
     }
     content.size += static_cast<std::size_t>(n);
   }
-  std::memset(content.bytes.data() + content.size, 0, TAIL);
+  std::memset(content.bytes.data() + content.size, 0, Units::HELD_TAIL);
   return 0;
 }
 
@@ -103,7 +101,8 @@ std::size_t line_ends_in_groups(const char* p, std::size_t groups) {
 // there were.
 int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
   // Whole stretches while their line ends do not complete the count, each stretch shorter than
-  // the one before (a byte lane counts up to 255 line ends), then byte by byte.
+  // the one before, then byte by byte. A byte lane counts up to 255 line ends: the longest
+  // stretch is 252 groups, taken four at a time.
   constexpr std::size_t STRETCHES[] = {16 * 252, 16 * 16, 16};
   std::size_t done = 0;
   const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
