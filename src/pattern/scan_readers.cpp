@@ -88,13 +88,16 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   const std::string& source = rs.units.name(unit);
   const int before = rs.units.line_number(unit);  // one line is read per count
   int i = 0;
-  const int read = rs.units.read_each(unit, points, [&](std::string_view line) {
+  plain_detail::FieldShape shape;  // the counts of a scan mostly share one make-up
+  // Kept within the loop over the lines: a call per count would cost a fair part of reading it.
+  const auto read_one = [&](std::string_view line) __attribute__((always_inline)) {
     ++i;
-    if (!read_usual_count(line, y(i))) {  // a usual count is far too small to overflow
+    if (!read_usual_count(line, y(i), shape)) {  // a usual count is far too small to overflow
       y(i) = read_unusual_count(line, source, before + i);
       check_variance(y(i), line, source, before + i);
     }
-  });
+  };
+  const int read = rs.units.read_each(unit, points, read_one);
   if (read < points) {
     rs.FILE.IEOF = 1;
     rs.units.rewind(unit);

@@ -39,6 +39,21 @@ inline bool small_decimal(const Mantissa& m, long power, float& out) {
   return true;
 }
 
+// Where the characters of a short plain field lie and what its digits are scaled by: all of it
+// follows from where its blanks, point and minus are, so the fields of a column mostly share
+// one shape and a reader keeps the last one it made.
+struct FieldShape {
+  std::uint64_t key = ~0ull;  // the blanks, points and minus signs it was made for; none yet
+  int d = 0;                  // implied decimals
+  unsigned digits = 0;        // the columns that must hold digits
+  int window = 0;             // the first of the eight columns that end at the last character
+  std::uint64_t through = 0;  // the values moved up over the point: none without one
+  std::uint64_t keep = 0;     // the values of the digits after the move
+  float scale = 1.0f;         // a power of ten, exact
+  bool divide = true;
+  bool negative = false;
+};
+
 #if defined(__SSE2__)
 // Copies a text of at most sixteen bytes to the start of `to`, reading nothing past its end.
 inline void copy_short(std::string_view text, char* to) {
@@ -70,47 +85,80 @@ inline std::uint32_t eight_digits(std::uint64_t w) {
       ((w & EVERY_FOURTH) * HUNDREDS + ((w >> 16) & EVERY_FOURTH) * UNITS) >> 32);
 }
 
-// A plain field of at most sixteen bytes read all at once: its bytes classified together, and
-// its digits (eight characters at most with the point) combined in one word. False where it
-// cannot tell; the reading byte by byte then decides.
-inline bool short_plain_real(std::string_view text, int d, float& out) {
-  alignas(16) char block[32];  // eight blanks and more before the field
-  std::memset(block, ' ', sizeof block);
-  char* const field = block + 16;
-  copy_short(text, field);
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(field));
-  const unsigned used = ~byte_mask(bytes, ' ') & 0xFFFFu;
+// Copies a field of at most sixteen bytes into `block` (32 bytes, aligned) from column 16 on,
+// blank-padded before and after, and loads its sixteen columns.
+inline __m128i load_short(std::string_view text, char* block) {
+  std::memset(block, ' ', 32);
+  copy_short(text, block + 16);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+}
+
+inline std::uint64_t shape_key(__m128i bytes) {
+  return byte_mask(bytes, ' ') | std::uint64_t{byte_mask(bytes, '.')} << 16 |
+         std::uint64_t{byte_mask(bytes, '-')} << 32;
+}
+
+// The shape of the fields with the key: false when they are not plain (a blank among the
+// characters, a minus not in front, two points) or longer than eight digits and point.
+inline bool make_shape(std::uint64_t key, int d, FieldShape& s) {
+  const unsigned used = ~static_cast<unsigned>(key) & 0xFFFFu;
   if (used == 0) return false;
   const int first = std::countr_zero(used);
   const int last = 31 - std::countl_zero(used);
   if (const unsigned run = used >> first; (run & (run + 1)) != 0) return false;  // inner blank
-  const unsigned minus = field[first] == '-' ? 1u << first : 0u;
-  const unsigned point = byte_mask(bytes, '.') & used;
-  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const auto digits = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
-  if (((used & ~minus) & ~(digits | point)) != 0 || (point & (point - 1)) != 0) return false;
+  const auto point = static_cast<unsigned>(key >> 16) & 0xFFFFu;
+  const auto minus = static_cast<unsigned>(key >> 32) & 0xFFFFu;
+  if ((minus & ~(1u << first)) != 0 || (point & (point - 1)) != 0) return false;
   const int chars = last - first + 1 - (minus != 0 ? 1 : 0);  // the digits and the point
   const int count = chars - (point != 0 ? 1 : 0);
   if (count == 0 || chars > 8) return false;
-  _mm_store_si128(reinterpret_cast<__m128i*>(field), values);
-  std::uint64_t w = 0;  // the eight values ending at the last character, the last highest
-  std::memcpy(&w, field + last - 7, 8);
-  if (point != 0) {  // the digits before the point move up over it
-    const int at = std::countr_zero(point) - (last - 7);
-    const std::uint64_t through = ~0ull >> (8 * (7 - at));
-    w = (w & ~through) | ((w << 8) & through);
-  }
-  const std::uint32_t m = eight_digits(w & (~0ull << (8 * (8 - count))));
-  if (m > Mantissa::EXACT) return false;
-  float v = 0.0f;
-  if (point != 0) {  // at most seven typed decimals
-    v = static_cast<float>(m) / POWERS_OF_TEN[last - std::countr_zero(point)];
-  } else if (!small_decimal(Mantissa{m, true}, -d, v)) {
-    return false;
-  }
-  out = minus != 0 ? -v : v;
+  s.digits = used & ~minus & ~point;
+  s.window = last - 7;
+  s.through = point != 0 ? ~0ull >> (8 * (7 - (std::countr_zero(point) - s.window))) : 0;
+  s.keep = ~0ull << (8 * (8 - count));
+  // The value: the digits over 10^decimals, typed (at most seven) or implied, as small_decimal.
+  const int decimals = point != 0 ? last - std::countr_zero(point) : d;
+  if (decimals < -10 || decimals > 10) return false;
+  s.scale = POWERS_OF_TEN[decimals < 0 ? -decimals : decimals];
+  s.divide = decimals >= 0;
+  s.negative = minus != 0;
+  s.key = key;
+  s.d = d;
   return true;
+}
+
+// The value of a field of the shape: false when a digit column holds no digit or the digits
+// are beyond an exact mantissa.
+inline bool shaped_value(const FieldShape& s, __m128i bytes, char* block, float& out) {
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const auto digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
+  if ((digits & s.digits) != s.digits) return false;
+  _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), values);
+  std::uint64_t w = 0;  // the eight values ending at the last character, the last highest
+  std::memcpy(&w, block + 16 + s.window, 8);
+  w = (w & ~s.through) | ((w << 8) & s.through);  // the digits before the point move up over it
+  const std::uint32_t m = eight_digits(w & s.keep);
+  if (m > Mantissa::EXACT) return false;
+  const auto x = static_cast<float>(m);
+  const float v = s.divide ? x / s.scale : x * s.scale;
+  out = s.negative ? -v : v;
+  return true;
+}
+
+// A plain field of at most sixteen bytes read all at once: its bytes classified together, and
+// its digits (eight characters at most with the point) combined in one word. `shape` is the
+// one made last, kept or replaced. False where it cannot tell; the reading byte by byte then
+// decides.
+inline bool short_plain_real(std::string_view text, int d, float& out, FieldShape& shape) {
+  alignas(16) char block[32];
+  const __m128i bytes = load_short(text, block);
+  if (const std::uint64_t key = shape_key(bytes); key != shape.key || d != shape.d) {
+    FieldShape fresh;
+    if (!make_shape(key, d, fresh)) return false;
+    shape = fresh;
+  }
+  return shaped_value(shape, bytes, block, out);
 }
 #endif
 
@@ -150,11 +198,20 @@ inline bool bytewise_plain_real(std::string_view text, int d, float& out) {
 // The usual right-justified real field, read as FieldReader::F reads it: blanks, an optional
 // minus, digits with at most one point (else d implied decimals), blanks; a mantissa of at most
 // 2^24 and at most ten decimals. False for any other text, which FieldReader::F then reads.
-inline bool plain_real(std::string_view text, int d, float& out) {
+// A reader of many fields keeps `shape` from one to the next (fields of one make-up are read
+// with fewer steps); a new one serves any field.
+inline bool plain_real(std::string_view text, int d, float& out,
+                       [[maybe_unused]] plain_detail::FieldShape& shape) {
 #if defined(__SSE2__)
-  if (text.size() <= 16 && plain_detail::short_plain_real(text, d, out)) return true;
+  if (text.size() <= 16 && plain_detail::short_plain_real(text, d, out, shape)) return true;
 #endif
   return plain_detail::bytewise_plain_real(text, d, out);
+}
+
+// The same for one field alone.
+inline bool plain_real(std::string_view text, int d, float& out) {
+  plain_detail::FieldShape shape;
+  return plain_real(text, d, out, shape);
 }
 
 }  // namespace granul

@@ -153,5 +153,38 @@ TEST(FixedReading, ShortFieldsReadAtOnceAgreeWithTheByteByByteReading) {
   EXPECT_GT(plain, 30000);
 }
 
+// A reader that keeps the shape of the field before: runs of fields of one make-up with other
+// digits (a letter or a blank now and then where a digit was), other implied decimals, and new
+// make-ups, all read as the byte-by-byte reading reads them.
+TEST(FixedReading, FieldsReadWithTheShapeOfTheOneBeforeAgreeWithTheByteByByteReading) {
+  std::mt19937 g(9);
+  plain_detail::FieldShape shape;
+  int plain = 0;
+  std::string pattern;
+  for (int n = 0; n < 300000; ++n) {
+    if (n % 50 == 0) {  // a new make-up: blanks, perhaps a minus, digits with perhaps a point
+      const int digits = 1 + static_cast<int>(g() % 9);
+      const int point = static_cast<int>(g() % (digits + 2)) - 1;
+      pattern = std::string(g() % 6, ' ') + (g() % 4 == 0 ? "-" : "");
+      for (int k = 0; k < digits; ++k) pattern += k == point ? ".9" : "9";
+      pattern.resize(std::min<std::size_t>(pattern.size(), 16));
+    }
+    std::string text = pattern;
+    for (char& c : text) {
+      if (c >= '0' && c <= '9') c = static_cast<char>('0' + g() % 10);
+    }
+    if (g() % 40 == 0 && !text.empty()) text[g() % text.size()] = "x 5-."[g() % 5];
+    const int d = g() % 20 == 0 ? static_cast<int>(g() % 12) - 1 : 2;
+    float kept = 1.0f;
+    float bytewise = 1.0f;
+    const bool kept_plain = plain_real(text, d, kept, shape);
+    ASSERT_EQ(kept_plain, plain_detail::bytewise_plain_real(text, d, bytewise))
+        << "'" << text << "'";
+    ASSERT_EQ(std::memcmp(&kept, &bytewise, sizeof kept), 0) << "'" << text << "' d " << d;
+    plain += kept_plain ? 1 : 0;
+  }
+  EXPECT_GT(plain, 150000);
+}
+
 }  // namespace
 }  // namespace granul
