@@ -52,7 +52,7 @@ float read_unusual_count(std::string_view line, const std::string& source, int l
 // The count of a data line whose field has the usual form (see plain_real), as read_count reads
 // it; false for any other form. A usual count is at most 2^24. `shape` is kept from one line to
 // the next.
-inline bool read_usual_count(std::string_view line, float& count, plain_detail::FieldShape& shape) {
+inline bool read_usual_count(std::string_view line, float& count, FieldShape& shape) {
   constexpr std::size_t WIDTH = 10;
   return plain_real(std::string_view(line.data(), line.size() < WIDTH ? line.size() : WIDTH), 2,
                     count, shape);
@@ -60,7 +60,7 @@ inline bool read_usual_count(std::string_view line, float& count, plain_detail::
 
 // The count of one data line: columns 1-10, two implied decimals.
 inline float read_count(std::string_view line, const std::string& source, int line_number) {
-  plain_detail::FieldShape shape;
+  FieldShape shape;
   if (float v = 0.0f; read_usual_count(line, v, shape)) return v;
   return read_unusual_count(line, source, line_number);
 }

@@ -88,7 +88,7 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   const std::string& source = rs.units.name(unit);
   const int before = rs.units.line_number(unit);  // one line is read per count
   int i = 0;
-  plain_detail::FieldShape shape;  // the counts of a scan mostly share one make-up
+  FieldShape shape;  // the counts of a scan mostly share one make-up
   // Kept within the loop over the lines: a call per count would cost a fair part of reading it.
   const auto read_one = [&](std::string_view line) __attribute__((always_inline)) {
     ++i;

@@ -12,6 +12,22 @@
 #endif
 
 namespace granul {
+
+// Where the characters of a short plain field lie and what its digits are scaled by: all of it
+// follows from where its blanks, point and minus are, so the fields of a column mostly share
+// one shape and a reader keeps the last one it made.
+struct FieldShape {
+  std::uint64_t key = ~0ull;  // the blanks, points and minus signs it was made for; none yet
+  int d = 0;                  // implied decimals
+  unsigned digits = 0;        // the columns that must hold digits
+  int window = 0;             // the first of the eight columns that end at the last character
+  std::uint64_t through = 0;  // the values moved up over the point: none without one
+  std::uint64_t keep = 0;     // the values of the digits after the move
+  float scale = 1.0f;         // a power of ten, exact
+  bool divide = true;
+  bool negative = false;
+};
+
 namespace plain_detail {
 
 // The digits of a real field as an integer, while it stays an exact float (at most 2^24).
@@ -38,21 +54,6 @@ inline bool small_decimal(const Mantissa& m, long power, float& out) {
   out = power < 0 ? x / POWERS_OF_TEN[-power] : x * POWERS_OF_TEN[power];
   return true;
 }
-
-// Where the characters of a short plain field lie and what its digits are scaled by: all of it
-// follows from where its blanks, point and minus are, so the fields of a column mostly share
-// one shape and a reader keeps the last one it made.
-struct FieldShape {
-  std::uint64_t key = ~0ull;  // the blanks, points and minus signs it was made for; none yet
-  int d = 0;                  // implied decimals
-  unsigned digits = 0;        // the columns that must hold digits
-  int window = 0;             // the first of the eight columns that end at the last character
-  std::uint64_t through = 0;  // the values moved up over the point: none without one
-  std::uint64_t keep = 0;     // the values of the digits after the move
-  float scale = 1.0f;         // a power of ten, exact
-  bool divide = true;
-  bool negative = false;
-};
 
 #if defined(__SSE2__)
 // Copies a text of at most sixteen bytes to the start of `to`, reading nothing past its end.
@@ -201,7 +202,7 @@ inline bool bytewise_plain_real(std::string_view text, int d, float& out) {
 // A reader of many fields keeps `shape` from one to the next (fields of one make-up are read
 // with fewer steps); a new one serves any field.
 inline bool plain_real(std::string_view text, int d, float& out,
-                       [[maybe_unused]] plain_detail::FieldShape& shape) {
+                       [[maybe_unused]] FieldShape& shape) {
 #if defined(__SSE2__)
   if (text.size() <= 16 && plain_detail::short_plain_real(text, d, out, shape)) return true;
 #endif
@@ -210,7 +211,7 @@ inline bool plain_real(std::string_view text, int d, float& out,
 
 // The same for one field alone.
 inline bool plain_real(std::string_view text, int d, float& out) {
-  plain_detail::FieldShape shape;
+  FieldShape shape;
   return plain_real(text, d, out, shape);
 }
 

@@ -158,7 +158,7 @@ TEST(FixedReading, ShortFieldsReadAtOnceAgreeWithTheByteByByteReading) {
 // make-ups, all read as the byte-by-byte reading reads them.
 TEST(FixedReading, FieldsReadWithTheShapeOfTheOneBeforeAgreeWithTheByteByByteReading) {
   std::mt19937 g(9);
-  plain_detail::FieldShape shape;
+  FieldShape shape;
   int plain = 0;
   std::string pattern;
   for (int n = 0; n < 300000; ++n) {
