@@ -1,10 +1,11 @@
-// libzip loaded at run time: the table filled from the real library, and the reasons given
-// when a library is missing or is not libzip.
+// libzip loaded at run time: the table filled from the real library, the reasons given when a
+// library is missing or is not libzip, and the executable reading zip containers with it.
 #include "formats/zip_library.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "support/tool_run.h"
 
 namespace granul {
 namespace {
@@ -45,6 +46,20 @@ TEST(ZipLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
                 "scan.rasx: libzip could not be loaded: " + std::get<std::string>(loaded));
     }
   }
+}
+
+// The granul executable, built apart from the libraries the tests link, loads libzip itself.
+TEST(ZipLibrary, GranulReadsBothZipContainers) {
+  test::RunFolder dir;
+  const std::string formats = std::string(GRANUL_SOURCE_DIR) + "/tests/data/formats/";
+  const test::RunResult r =
+      test::run_tool(dir.path(), {"import", "--reference", formats + "rigaku_zno_counts.rasx",
+                                  "--broadened", formats + "bruker_absorber.brml"});
+  ASSERT_EQ(r.console.size(), 3u) << r.errors;
+  EXPECT_NE(r.console[0].find("(Rigaku RASX, 7001 points"), std::string::npos) << r.console[0];
+  EXPECT_NE(r.console[1].find("(Bruker BRML, 2001 points"), std::string::npos) << r.console[1];
+  // Read, the pair stops at the first thing the import itself needs.
+  EXPECT_EQ(r.errors, "granul import: give --cell with --hkl, or --peaks\n");
 }
 
 }  // namespace
