@@ -3,8 +3,12 @@
 #include "results/results_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "results/results_json.h"
@@ -313,9 +317,74 @@ std::size_t values_in(const RunResults& results) {
   return n + 8 * results.cases.size();
 }
 
+// ---- numbers ----
+//
+// The text of a float is the shortest decimal that reads back as the float, read as a double,
+// written by the serializer's conversion of doubles (Grisu2). That conversion gives back the
+// decimal's own digits unless the decimal lies within a small fraction of a double's spacing of
+// the edge of the double's rounding interval (where it may write 17 digits instead), so the
+// digits are checked to lie well inside it and written directly; the rest take the long way.
+
+constexpr int SERIALIZER_MIN_EXP = -4;  // decimal exponents the serializer writes without "e"
+constexpr int SERIALIZER_MAX_EXP = std::numeric_limits<double>::digits10;
+
+struct Decimal {
+  char digits[NUMBER_TEXT_ROOM];  // without a point, no trailing zeros
+  int length = 0;
+  int exponent = 0;            // value = digits * 10^exponent
+  std::uint64_t mantissa = 0;  // the digits as an integer
+};
+
+// The digits and exponent of the shortest decimal of a positive finite float.
+bool shortest_decimal(float v, Decimal& d) {
+  char text[NUMBER_TEXT_ROOM];
+  const char* const end =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
+  const char* p = text;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    d.digits[d.length++] = *p;
+    d.mantissa = 10 * d.mantissa + static_cast<std::uint64_t>(*p - '0');
+  }
+  int power = 0;
+  if (p == end || std::from_chars(p + (p[1] == '+' ? 2 : 1), end, power).ec != std::errc()) {
+    return false;
+  }
+  d.exponent = power - (d.length - 1);
+  return true;
+}
+
+// Powers of ten that are doubles exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int MAX_EXACT_POWER = 22;
+// The part of the half-spacing the decimal must keep from the interval's edge: far more than
+// the few units in the 64th bit by which Grisu2 narrows the interval.
+constexpr double INSIDE_MARGIN = 31.0 / 32.0;
+
+// Whether the decimal lies well inside the rounding interval of its nearest double. Both are
+// exact doubles here, so the nearest double is one correctly rounded product or quotient and its
+// distance from the decimal one fused multiply-add.
+bool well_inside(const Decimal& d) {
+  if (d.exponent < -MAX_EXACT_POWER || d.exponent > MAX_EXACT_POWER) return false;
+  const double digits = static_cast<double>(d.mantissa);
+  const double power = EXACT_POWERS_OF_TEN[d.exponent < 0 ? -d.exponent : d.exponent];
+  const double x = d.exponent < 0 ? digits / power : digits * power;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t biased_exponent = bits >> 52;
+  // A power of two has a narrower interval below it: the long way.
+  if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0 || biased_exponent <= 53) return false;
+  const double half_spacing = std::bit_cast<double>((biased_exponent - 53) << 52);
+  // (x - decimal) scaled by 10^-exponent where the exponent is negative.
+  const double offset = d.exponent < 0 ? std::fma(x, power, -digits) : std::fma(digits, power, -x);
+  const double room = d.exponent < 0 ? half_spacing * power : half_spacing;
+  return std::fabs(offset) < room * INSIDE_MARGIN;
+}
+
 }  // namespace
 
-char* number_text(float v, char* out) {
+char* serializer_number_text(float v, char* out) {
   if (!std::isfinite(v)) return out;
   char decimal[NUMBER_TEXT_ROOM];
   const char* const end = std::to_chars(decimal, decimal + sizeof decimal, v).ptr;
@@ -324,6 +393,17 @@ char* number_text(float v, char* out) {
   double x = 0;
   std::from_chars(decimal, end, x);
   return nlohmann::detail::to_chars(out, out + NUMBER_TEXT_ROOM, x);
+}
+
+char* number_text(float v, char* out) {
+  Decimal d;
+  if (!std::isfinite(v) || v == 0 || !shortest_decimal(std::fabs(v), d) || !well_inside(d)) {
+    return serializer_number_text(v, out);
+  }
+  if (std::signbit(v)) *out++ = '-';
+  std::memcpy(out, d.digits, static_cast<std::size_t>(d.length));
+  return nlohmann::detail::dtoa_impl::format_buffer(out, d.length, d.exponent, SERIALIZER_MIN_EXP,
+                                                    SERIALIZER_MAX_EXP);
 }
 
 void append_json_string(std::string& out, std::string_view text) {

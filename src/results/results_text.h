@@ -18,6 +18,9 @@ constexpr int NUMBER_TEXT_ROOM = 32;
 // not finite. Returns the end of the text written at `out`.
 char* number_text(float v, char* out);
 
+// The same by the long way: the decimal read back as a double and written by the serializer.
+char* serializer_number_text(float v, char* out);
+
 // A text as a JSON string, with quotes and the serializer's escapes.
 void append_json_string(std::string& out, std::string_view text);
 
