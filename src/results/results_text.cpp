@@ -48,7 +48,7 @@ class JsonLayout {
   explicit JsonLayout(std::string& out) : out_(out) {}
   void open(char bracket) {
     out_ += bracket;
-    empty_[++depth_] = true;
+    empty_[++depth_] = true;  // the results nest four levels deep at most
   }
   void close(char bracket) {
     const bool empty = empty_[depth_--];
@@ -70,15 +70,20 @@ class JsonLayout {
   std::string& text() { return out_; }
 
  private:
+  // ",\n" or "\n" and the indentation, in one piece.
   void next() {
-    out_ += empty_[depth_] ? "\n" : ",\n";
+    const std::size_t comma = empty_[depth_] ? 1 : 0;
     empty_[depth_] = false;
-    indent();
+    out_.append(COMMA_AND_INDENT + comma, 2 + 2 * static_cast<std::size_t>(depth_) - comma);
   }
-  void indent() { out_.append(2 * static_cast<std::size_t>(depth_), ' '); }
+  void indent() { out_.append(COMMA_AND_INDENT + 2, 2 * static_cast<std::size_t>(depth_)); }
+
+  static constexpr int MAX_DEPTH = 7;
+  static constexpr char COMMA_AND_INDENT[] = ",\n              ";
+  static_assert(sizeof COMMA_AND_INDENT == 3 + 2 * MAX_DEPTH);
 
   std::string& out_;
-  bool empty_[8] = {};
+  bool empty_[MAX_DEPTH + 1] = {};
   int depth_ = 0;
 };
 
@@ -90,6 +95,21 @@ class CsvRows {
     prefix_ += ',';
     append_field(prefix_, id);
     prefix_ += ',';
+  }
+  // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes.
+  void table_row(std::string_view group_id_quantity, std::string_view index,
+                 std::string_view number) {
+    out_ += group_id_quantity;
+    out_ += index;
+    out_ += ',';
+    out_ += number;
+    out_ += ",\n";
+  }
+  std::string prefix_with(std::string_view quantity) const {
+    std::string p = prefix_;
+    p += quantity;
+    p += ',';
+    return p;
   }
   void row(std::string_view quantity, std::string_view index, std::string_view value,
            std::string_view unit) {
@@ -154,12 +174,13 @@ struct ItemWriter {
 template <typename IndexOf>
 void number_table(JsonLayout& json, CsvRows& csv, std::string_view quantity,
                   const std::vector<float>& values, IndexOf index_of) {
+  const std::string row_start = csv.prefix_with(quantity);
   json.open('[');
   for (std::size_t n = 0; n < values.size(); ++n) {
     const NumberText t(values[n]);
     json.element();
     json.text() += t.json();
-    csv.row(quantity, index_of(n).view(), t.view(), {});
+    csv.table_row(row_start, index_of(n).view(), t.view());
   }
   json.close(']');
 }
@@ -329,29 +350,48 @@ constexpr int SERIALIZER_MIN_EXP = -4;  // decimal exponents the serializer writ
 constexpr int SERIALIZER_MAX_EXP = std::numeric_limits<double>::digits10;
 
 struct Decimal {
-  char digits[NUMBER_TEXT_ROOM];  // without a point, no trailing zeros
+  char digits[NUMBER_TEXT_ROOM];  // without a point, no leading or trailing zeros
   int length = 0;
   int exponent = 0;            // value = digits * 10^exponent
   std::uint64_t mantissa = 0;  // the digits as an integer
 };
 
-// The digits and exponent of the shortest decimal of a positive finite float.
-bool shortest_decimal(float v, Decimal& d) {
-  char text[NUMBER_TEXT_ROOM];
-  const char* const end =
-      std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
-  const char* p = text;
-  for (; p != end && *p != 'e'; ++p) {
-    if (*p == '.') continue;
-    d.digits[d.length++] = *p;
-    d.mantissa = 10 * d.mantissa + static_cast<std::uint64_t>(*p - '0');
-  }
-  int power = 0;
-  if (p == end || std::from_chars(p + (p[1] == '+' ? 2 : 1), end, power).ec != std::errc()) {
-    return false;
-  }
-  d.exponent = power - (d.length - 1);
+constexpr int MAX_EXACT_DIGITS = 15;  // digits of an integer that is a double exactly
+
+// Keeps a digit of the decimal; false when there are more than the check can take.
+bool add_digit(Decimal& d, char c) {
+  if (d.length == MAX_EXACT_DIGITS) return false;
+  d.digits[d.length++] = c;
+  d.mantissa = 10 * d.mantissa + static_cast<std::uint64_t>(c - '0');
   return true;
+}
+
+// The digits and exponent of the shortest decimal of a positive finite float, from the very text
+// that is read back as a double (in fixed form a whole number may show all its digits).
+bool shortest_decimal(float v, Decimal& d) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+  if (error != std::errc()) return false;
+  const char* p = text;
+  bool after_point = false;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p == '.') {
+      after_point = true;
+      continue;
+    }
+    if (after_point) --d.exponent;
+    if ((d.length > 0 || *p != '0') && !add_digit(d, *p)) return false;
+  }
+  if (p != end) {
+    int power = 0;
+    if (std::from_chars(p + (p[1] == '+' ? 2 : 1), end, power).ec != std::errc()) return false;
+    d.exponent += power;
+  }
+  for (; d.length > 1 && d.digits[d.length - 1] == '0'; --d.length) {
+    d.mantissa /= 10;
+    ++d.exponent;
+  }
+  return d.length > 0;
 }
 
 // Powers of ten that are doubles exactly.
