@@ -3,6 +3,7 @@
 #include "results/results_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -357,6 +358,7 @@ struct Decimal {
 };
 
 constexpr int MAX_EXACT_DIGITS = 15;  // digits of an integer that is a double exactly
+constexpr std::uint64_t MAX_EXACT_MANTISSA = 1'000'000'000'000'000;
 
 // Keeps a digit of the decimal; false when there are more than the check can take.
 bool add_digit(Decimal& d, char c) {
@@ -368,7 +370,7 @@ bool add_digit(Decimal& d, char c) {
 
 // The digits and exponent of the shortest decimal of a positive finite float, from the very text
 // that is read back as a double (in fixed form a whole number may show all its digits).
-bool shortest_decimal(float v, Decimal& d) {
+bool decimal_from_text(float v, Decimal& d) {
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, v);
   if (error != std::errc()) return false;
@@ -392,6 +394,83 @@ bool shortest_decimal(float v, Decimal& d) {
     ++d.exponent;
   }
   return d.length > 0;
+}
+
+__extension__ typedef unsigned __int128 Wide;  // holds a float's bounds times 10^20
+
+constexpr int MAX_SCALE = 20;
+constexpr auto WIDE_POWERS_OF_TEN = [] {
+  std::array<Wide, MAX_SCALE + 1> p{};
+  p[0] = 1;
+  for (int k = 1; k <= MAX_SCALE; ++k) p[static_cast<std::size_t>(k)] = 10 * p[k - 1];
+  return p;
+}();
+
+// Floats from 2^-40 up to 2^24, but not powers of two: their bounds scaled to k decimals are
+// exact in 128 bits, and none of their shortest decimals is a whole number ending in zeros.
+constexpr std::uint32_t LEAST_EXACT_EXPONENT = 87, GREATEST_EXACT_EXPONENT = 150;
+
+// Four times a float and the bounds of its rounding interval, in units of 2^-shift.
+struct Bounds {
+  std::uint64_t lower, middle, upper;
+  int shift;
+  bool inclusive;  // an even significand takes its bounds, as a reader rounding to even does
+  // The least and greatest numbers of k decimals within the bounds, times 10^k.
+  Wide least(int k) const {
+    const Wide x = lower * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    return inclusive ? (x + ((Wide{1} << shift) - 1)) >> shift : (x >> shift) + 1;
+  }
+  Wide greatest(int k) const {
+    const Wide x = upper * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    return inclusive ? x >> shift : (x - 1) >> shift;
+  }
+  bool holds_decimal_of(int k) const { return least(k) <= greatest(k); }
+  // The float times 10^k to the nearest whole number, ties to even.
+  Wide nearest(int k) const {
+    const Wide x = middle * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    const Wide whole = x >> shift, rest = x & ((Wide{1} << shift) - 1),
+               half = Wide{1} << (shift - 1);
+    return whole + (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);
+  }
+};
+
+// The shortest decimal within a float's rounding interval, the nearest to it of that length,
+// worked out exactly for the floats where that is cheap; false for the others.
+bool decimal_in_exact_range(float v, Decimal& d) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t exponent = bits >> 23, fraction = bits & 0x7FFFFFu;
+  if (exponent < LEAST_EXACT_EXPONENT || exponent > GREATEST_EXACT_EXPONENT || fraction == 0) {
+    return false;
+  }
+  const std::uint64_t m = fraction | 0x800000u;
+  const int halving = static_cast<int>(GREATEST_EXACT_EXPONENT - exponent);  // v = m / 2^halving
+  const Bounds b{4 * m - 2, 4 * m, 4 * m + 2, halving + 2, m % 2 == 0};
+  // Decimals finer than the interval's width 2^-halving always fall in it: floor(halving *
+  // log10(2)) + 1 of them (78913 / 2^18 is log10(2) closely enough for these halvings).
+  int k = ((halving * 78913) >> 18) + 1;
+  if (!b.holds_decimal_of(k)) return false;
+  while (k > 0 && b.holds_decimal_of(k - 1)) --k;
+  const Wide nearest = b.nearest(k);
+  if (nearest < b.least(k) || nearest > b.greatest(k) || nearest >= MAX_EXACT_MANTISSA) {
+    return false;
+  }
+  const auto t = static_cast<std::uint64_t>(nearest);
+  if (t % 10 == 0) return false;  // a whole number ending in zeros: shorter in another form
+  char reversed[NUMBER_TEXT_ROOM];
+  int n = 0;
+  for (std::uint64_t rest = t; rest != 0; rest /= 10) {
+    reversed[n++] = static_cast<char>('0' + rest % 10);
+  }
+  for (d.length = 0; d.length < n; ++d.length) d.digits[d.length] = reversed[n - 1 - d.length];
+  d.mantissa = t;
+  d.exponent = -k;
+  return true;
+}
+
+bool shortest_decimal(float v, Decimal& d) {
+  if (decimal_in_exact_range(v, d)) return true;
+  d = Decimal{};
+  return decimal_from_text(v, d);
 }
 
 // Powers of ten that are doubles exactly.
