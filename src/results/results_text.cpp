@@ -416,15 +416,16 @@ struct Bounds {
   int shift;
   bool inclusive;  // an even significand takes its bounds, as a reader rounding to even does
   // The least and greatest numbers of k decimals within the bounds, times 10^k.
-  Wide least(int k) const {
-    const Wide x = lower * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
-    return inclusive ? (x + ((Wide{1} << shift) - 1)) >> shift : (x >> shift) + 1;
+  struct Candidates {
+    Wide least, greatest;
+    bool any() const { return least <= greatest; }
+  };
+  Candidates candidates(int k) const {
+    const Wide power = WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    const Wide low = lower * power, high = upper * power;
+    if (inclusive) return {(low + ((Wide{1} << shift) - 1)) >> shift, high >> shift};
+    return {(low >> shift) + 1, (high - 1) >> shift};
   }
-  Wide greatest(int k) const {
-    const Wide x = upper * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
-    return inclusive ? x >> shift : (x - 1) >> shift;
-  }
-  bool holds_decimal_of(int k) const { return least(k) <= greatest(k); }
   // The float times 10^k to the nearest whole number, ties to even.
   Wide nearest(int k) const {
     const Wide x = middle * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
@@ -433,6 +434,39 @@ struct Bounds {
     return whole + (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);
   }
 };
+
+constexpr std::uint64_t POWERS_OF_TEN[] = {1,
+                                           10,
+                                           100,
+                                           1'000,
+                                           10'000,
+                                           100'000,
+                                           1'000'000,
+                                           10'000'000,
+                                           100'000'000,
+                                           1'000'000'000,
+                                           10'000'000'000,
+                                           100'000'000'000,
+                                           1'000'000'000'000,
+                                           10'000'000'000'000,
+                                           100'000'000'000'000};
+
+// The decimal digits of 0 < t < 10^15, two at a time from the last; returns their number.
+int write_digits(std::uint64_t t, char* out) {
+  static constexpr char PAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int n = 1;
+  while (n < MAX_EXACT_DIGITS && t >= POWERS_OF_TEN[n]) ++n;
+  char* p = out + n;
+  for (; t >= 10; t /= 100) {
+    p -= 2;
+    std::memcpy(p, PAIRS + 2 * (t % 100), 2);
+  }
+  if (p != out) *--p = static_cast<char>('0' + t);
+  return n;
+}
 
 // The shortest decimal within a float's rounding interval, the nearest to it of that length,
 // worked out exactly for the floats where that is cheap; false for the others.
@@ -448,20 +482,18 @@ bool decimal_in_exact_range(float v, Decimal& d) {
   // Decimals finer than the interval's width 2^-halving always fall in it: floor(halving *
   // log10(2)) + 1 of them (78913 / 2^18 is log10(2) closely enough for these halvings).
   int k = ((halving * 78913) >> 18) + 1;
-  if (!b.holds_decimal_of(k)) return false;
-  while (k > 0 && b.holds_decimal_of(k - 1)) --k;
-  const Wide nearest = b.nearest(k);
-  if (nearest < b.least(k) || nearest > b.greatest(k) || nearest >= MAX_EXACT_MANTISSA) {
-    return false;
+  Bounds::Candidates c = b.candidates(k);
+  if (!c.any()) return false;
+  for (; k > 0; --k) {
+    const Bounds::Candidates coarser = b.candidates(k - 1);
+    if (!coarser.any()) break;
+    c = coarser;
   }
+  const Wide nearest = b.nearest(k);
+  if (nearest < c.least || nearest > c.greatest || nearest >= MAX_EXACT_MANTISSA) return false;
   const auto t = static_cast<std::uint64_t>(nearest);
   if (t % 10 == 0) return false;  // a whole number ending in zeros: shorter in another form
-  char reversed[NUMBER_TEXT_ROOM];
-  int n = 0;
-  for (std::uint64_t rest = t; rest != 0; rest /= 10) {
-    reversed[n++] = static_cast<char>('0' + rest % 10);
-  }
-  for (d.length = 0; d.length < n; ++d.length) d.digits[d.length] = reversed[n - 1 - d.length];
+  d.length = write_digits(t, d.digits);
   d.mantissa = t;
   d.exponent = -k;
   return true;
