@@ -396,19 +396,19 @@ bool decimal_from_text(float v, Decimal& d) {
   return d.length > 0;
 }
 
-__extension__ typedef unsigned __int128 Wide;  // holds a float's bounds times 10^20
+__extension__ typedef unsigned __int128 Wide;  // holds a float's bounds times 10^19
 
-constexpr int MAX_SCALE = 20;
-constexpr auto WIDE_POWERS_OF_TEN = [] {
-  std::array<Wide, MAX_SCALE + 1> p{};
+// Powers of ten up to 10^19, the greatest in 64 bits.
+constexpr auto POWERS_OF_TEN = [] {
+  std::array<std::uint64_t, 20> p{};
   p[0] = 1;
-  for (int k = 1; k <= MAX_SCALE; ++k) p[static_cast<std::size_t>(k)] = 10 * p[k - 1];
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = 10 * p[k - 1];
   return p;
 }();
 
-// Floats from 2^-40 up to 2^24, but not powers of two: their bounds scaled to k decimals are
-// exact in 128 bits, and none of their shortest decimals is a whole number ending in zeros.
-constexpr std::uint32_t LEAST_EXACT_EXPONENT = 87, GREATEST_EXACT_EXPONENT = 150;
+// Floats from 2^-39 up to 2^24, but not powers of two: their bounds scaled to k <= 19 decimals
+// are exact in 128 bits, and none of their shortest decimals is a whole number ending in zeros.
+constexpr std::uint32_t LEAST_EXACT_EXPONENT = 88, GREATEST_EXACT_EXPONENT = 150;
 
 // Four times a float and the bounds of its rounding interval, in units of 2^-shift.
 struct Bounds {
@@ -421,35 +421,19 @@ struct Bounds {
     bool any() const { return least <= greatest; }
   };
   Candidates candidates(int k) const {
-    const Wide power = WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
-    const Wide low = lower * power, high = upper * power;
+    const std::uint64_t power = POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    const Wide low = Wide{lower} * power, high = Wide{upper} * power;
     if (inclusive) return {(low + ((Wide{1} << shift) - 1)) >> shift, high >> shift};
     return {(low >> shift) + 1, (high - 1) >> shift};
   }
   // The float times 10^k to the nearest whole number, ties to even.
   Wide nearest(int k) const {
-    const Wide x = middle * WIDE_POWERS_OF_TEN[static_cast<std::size_t>(k)];
+    const Wide x = Wide{middle} * POWERS_OF_TEN[static_cast<std::size_t>(k)];
     const Wide whole = x >> shift, rest = x & ((Wide{1} << shift) - 1),
                half = Wide{1} << (shift - 1);
     return whole + (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);
   }
 };
-
-constexpr std::uint64_t POWERS_OF_TEN[] = {1,
-                                           10,
-                                           100,
-                                           1'000,
-                                           10'000,
-                                           100'000,
-                                           1'000'000,
-                                           10'000'000,
-                                           100'000'000,
-                                           1'000'000'000,
-                                           10'000'000'000,
-                                           100'000'000'000,
-                                           1'000'000'000'000,
-                                           10'000'000'000'000,
-                                           100'000'000'000'000};
 
 // The decimal digits of 0 < t < 10^15, two at a time from the last; returns their number.
 int write_digits(std::uint64_t t, char* out) {
