@@ -226,7 +226,7 @@ struct CsvTable {
 };
 
 // A file in one write; throws naming it when it cannot be written.
-void write_whole(const fs::path& path, const std::string& text) {
+void write_whole(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
@@ -316,8 +316,8 @@ void write_results_files(const json& doc, const fs::path& base) {
 void write_run_results(const RunState& rs, const fs::path& folder) {
   const ResultsText text = run_results_text(rs);
   const std::string base = (folder / run_name(rs)).string();
-  write_whole(base + ".json", text.json);
-  write_whole(base + ".csv", text.csv);
+  write_whole(base + ".json", text.json.view());
+  write_whole(base + ".csv", text.csv.view());
 }
 
 }  // namespace granul

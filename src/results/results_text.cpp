@@ -20,7 +20,8 @@ namespace {
 
 constexpr float DEG_PER_RAD = 57.29578f;  // as the report converts breadths
 constexpr int COLUMN_LENGTH_STEP = 10;    // angstroms between column lengths of A(L)
-constexpr std::size_t BYTES_PER_VALUE = 64;
+// Room made at the start, enough for the usual number texts and rows.
+constexpr std::size_t JSON_BYTES_PER_VALUE = 32, CSV_BYTES_PER_VALUE = 64;
 
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -28,8 +29,14 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+char* put(char* p, std::string_view piece) {
+  std::memcpy(p, piece.data(), piece.size());
+  return p + piece.size();
+}
+
 // A CSV field as it stands, or quoted (doubled quotes inside) when it holds a separator or quote.
-void append_field(std::string& out, std::string_view text) {
+template <typename Out>
+void append_field(Out& out, std::string_view text) {
   const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
   if (std::none_of(text.begin(), text.end(), special)) {
     out += text;
@@ -46,7 +53,7 @@ void append_field(std::string& out, std::string_view text) {
 // Objects and arrays laid out one member per line, two blanks per level; empty ones as {} or [].
 class JsonLayout {
  public:
-  explicit JsonLayout(std::string& out) : out_(out) {}
+  explicit JsonLayout(Text& out) : out_(out) {}
   void open(char bracket) {
     out_ += bracket;
     empty_[++depth_] = true;  // the results nest four levels deep at most
@@ -68,22 +75,22 @@ class JsonLayout {
   }
   // The next element of an array, up to its value.
   void element() { next(); }
-  std::string& text() { return out_; }
+  Text& text() { return out_; }
 
  private:
   // ",\n" or "\n" and the indentation, in one piece.
   void next() {
     const std::size_t comma = empty_[depth_] ? 1 : 0;
     empty_[depth_] = false;
-    out_.append(COMMA_AND_INDENT + comma, 2 + 2 * static_cast<std::size_t>(depth_) - comma);
+    out_ += {COMMA_AND_INDENT + comma, 2 + 2 * static_cast<std::size_t>(depth_) - comma};
   }
-  void indent() { out_.append(COMMA_AND_INDENT + 2, 2 * static_cast<std::size_t>(depth_)); }
+  void indent() { out_ += {COMMA_AND_INDENT + 2, 2 * static_cast<std::size_t>(depth_)}; }
 
   static constexpr int MAX_DEPTH = 7;
   static constexpr char COMMA_AND_INDENT[] = ",\n              ";
   static_assert(sizeof COMMA_AND_INDENT == 3 + 2 * MAX_DEPTH);
 
-  std::string& out_;
+  Text& out_;
   bool empty_[MAX_DEPTH + 1] = {};
   int depth_ = 0;
 };
@@ -91,7 +98,7 @@ class JsonLayout {
 // Rows of one item (one reflection, case or subset): "group,id," then the row's own fields.
 class CsvRows {
  public:
-  CsvRows(std::string& out, std::string_view group, std::string_view id) : out_(out) {
+  CsvRows(Text& out, std::string_view group, std::string_view id) : out_(out) {
     append_field(prefix_, group);
     prefix_ += ',';
     append_field(prefix_, id);
@@ -100,11 +107,13 @@ class CsvRows {
   // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes.
   void table_row(std::string_view group_id_quantity, std::string_view index,
                  std::string_view number) {
-    out_ += group_id_quantity;
-    out_ += index;
-    out_ += ',';
-    out_ += number;
-    out_ += ",\n";
+    char* p = out_.room(group_id_quantity.size() + index.size() + number.size() + 3);
+    p = put(put(p, group_id_quantity), index);
+    *p++ = ',';
+    p = put(p, number);
+    *p++ = ',';
+    *p++ = '\n';
+    out_.advance(p);
   }
   std::string prefix_with(std::string_view quantity) const {
     std::string p = prefix_;
@@ -126,7 +135,7 @@ class CsvRows {
   }
 
  private:
-  std::string& out_;
+  Text& out_;
   std::string prefix_;
 };
 
@@ -166,7 +175,7 @@ struct ItemWriter {
   }
   void text(std::string_view key, std::string_view v) {
     json.key(key);
-    append_json_string(json.text(), v);
+    json.text() += json_string(v);
     csv.row(key, {}, v, {});
   }
 };
@@ -178,10 +187,13 @@ void number_table(JsonLayout& json, CsvRows& csv, std::string_view quantity,
   const std::string row_start = csv.prefix_with(quantity);
   json.open('[');
   for (std::size_t n = 0; n < values.size(); ++n) {
-    const NumberText t(values[n]);
+    // The number goes straight into the JSON, and from there into the table.
     json.element();
-    json.text() += t.json();
-    csv.table_row(row_start, index_of(n).view(), t.view());
+    Text& out = json.text();
+    char* const start = out.room(NUMBER_TEXT_ROOM);
+    char* const end = number_text(values[n], start);
+    csv.table_row(row_start, index_of(n).view(), {start, static_cast<std::size_t>(end - start)});
+    out.advance(end == start ? put(start, "null") : end);
   }
   json.close(']');
 }
@@ -203,7 +215,7 @@ std::string label_id(const std::string& label, const Hkl& hkl) {
   return std::to_string(hkl.h) + " " + std::to_string(hkl.k) + " " + std::to_string(hkl.l);
 }
 
-void run_part(JsonLayout& json, std::string& csv, const RunState& rs) {
+void run_part(JsonLayout& json, Text& csv, const RunState& rs) {
   ItemWriter w{json, CsvRows(csv, "run", "")};
   json.key("run");
   json.open('{');
@@ -231,7 +243,7 @@ void hkl_member(ItemWriter& w, const Hkl& hkl) {
   json.close(']');
 }
 
-void reflection_part(JsonLayout& json, std::string& csv, const ReflectionResult& r) {
+void reflection_part(JsonLayout& json, Text& csv, const ReflectionResult& r) {
   const float D = DEG_PER_RAD;
   const Hkl hkl = hkl_in(r.label);
   ItemWriter w{json, CsvRows(csv, "reflection", label_id(r.label, hkl))};
@@ -262,7 +274,7 @@ void reflection_part(JsonLayout& json, std::string& csv, const ReflectionResult&
   json.close('}');
 }
 
-void case_part(JsonLayout& json, std::string& csv, const CaseResult& c) {
+void case_part(JsonLayout& json, Text& csv, const CaseResult& c) {
   ItemWriter w{json, CsvRows(csv, "case", IntText(c.K).view())};
   json.element();
   json.open('{');
@@ -276,7 +288,7 @@ void case_part(JsonLayout& json, std::string& csv, const CaseResult& c) {
 }
 
 // The members' rows come after the subset's scalars in the CSV, and before them in the JSON.
-void members_part(JsonLayout& json, std::string& member_rows, std::string_view id,
+void members_part(JsonLayout& json, Text& member_rows, std::string_view id,
                   const std::vector<std::string>& members) {
   CsvRows csv(member_rows, "subset", id);
   json.key("members");
@@ -284,19 +296,19 @@ void members_part(JsonLayout& json, std::string& member_rows, std::string_view i
   int m = 0;
   for (const std::string& label : members) {
     json.element();
-    append_json_string(json.text(), label);
+    json.text() += json_string(label);
     csv.row("member", IntText(++m).view(), label_id(label, hkl_in(label)), {});
   }
   json.close(']');
 }
 
-void subset_part(JsonLayout& json, std::string& csv, const SubsetResult& s, int number) {
+void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number) {
   const IntText id(number);
   ItemWriter w{json, CsvRows(csv, "subset", id.view())};
   json.element();
   json.open('{');
   w.integer("subset", s.ISET);
-  std::string member_rows;
+  Text member_rows;
   members_part(json, member_rows, id.view(), s.members);
   w.number("effective_size", s.DSIZE, "A");
   w.integer("fit_from", s.IS);
@@ -310,7 +322,7 @@ void subset_part(JsonLayout& json, std::string& csv, const SubsetResult& s, int 
   w.number("strain_100", s.strain100);
   w.number("strain_200", s.strain200);
   w.number("column_length_step", static_cast<float>(COLUMN_LENGTH_STEP), "A");
-  csv += member_rows;
+  csv += member_rows.view();
   json.key("L");
   json.open('[');
   for (std::size_t n = 0; n < s.AL.size(); ++n) {
@@ -519,6 +531,17 @@ bool well_inside(const Decimal& d) {
 
 }  // namespace
 
+Text::Text(std::size_t expected)
+    : buffer_(std::make_unique_for_overwrite<char[]>(expected)), capacity_(expected) {}
+
+void Text::grow(std::size_t n) {
+  const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
+  buffer_ = std::move(larger);
+  capacity_ = capacity;
+}
+
 char* serializer_number_text(float v, char* out) {
   if (!std::isfinite(v)) return out;
   char decimal[NUMBER_TEXT_ROOM];
@@ -541,25 +564,25 @@ char* number_text(float v, char* out) {
                                                     SERIALIZER_MAX_EXP);
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+std::string json_string(std::string_view text) {
   const auto plain = [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; };
   if (std::all_of(text.begin(), text.end(), plain)) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
   }
   // Escapes and UTF-8 (checked, as any text the serializer writes) are left to the serializer.
-  out += nlohmann::ordered_json(std::string(text)).dump();
+  return nlohmann::ordered_json(std::string(text)).dump();
 }
 
 ResultsText run_results_text(const RunState& rs) {
-  ResultsText t;
   const std::size_t values = values_in(rs.results);
-  t.json.reserve(BYTES_PER_VALUE * values);
-  t.csv.reserve(2 * BYTES_PER_VALUE * values);
-  t.csv += "group,id,quantity,index,value,unit\n";
-  JsonLayout json(t.json);
+  Text json_text(JSON_BYTES_PER_VALUE * values), csv(CSV_BYTES_PER_VALUE * values);
+  csv += "group,id,quantity,index,value,unit\n";
+  JsonLayout json(json_text);
   json.open('{');
   json.key("program");
   json.text() += "\"GRANUL\"";
@@ -567,23 +590,23 @@ ResultsText run_results_text(const RunState& rs) {
   json.text() += IntText(RESULTS_FORMAT).view();
   json.key("source");
   json.text() += "\"run\"";
-  run_part(json, t.csv, rs);
+  run_part(json, csv, rs);
   json.key("reflections");
   json.open('[');
-  for (const ReflectionResult& r : rs.results.reflections) reflection_part(json, t.csv, r);
+  for (const ReflectionResult& r : rs.results.reflections) reflection_part(json, csv, r);
   json.close(']');
   json.key("cases");
   json.open('[');
-  for (const CaseResult& c : rs.results.cases) case_part(json, t.csv, c);
+  for (const CaseResult& c : rs.results.cases) case_part(json, csv, c);
   json.close(']');
   json.key("subsets");
   json.open('[');
   int number = 0;
-  for (const SubsetResult& s : rs.results.subsets) subset_part(json, t.csv, s, ++number);
+  for (const SubsetResult& s : rs.results.subsets) subset_part(json, csv, s, ++number);
   json.close(']');
   json.close('}');
-  t.json += '\n';
-  return t;
+  json_text += '\n';
+  return {std::move(json_text), std::move(csv)};
 }
 
 }  // namespace granul

@@ -3,6 +3,8 @@
 // at a fraction of the cost, for the end of every `granul run` and batch job.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,11 +24,42 @@ char* number_text(float v, char* out);
 char* serializer_number_text(float v, char* out);
 
 // A text as a JSON string, with quotes and the serializer's escapes.
-void append_json_string(std::string& out, std::string_view text);
+std::string json_string(std::string_view text);
+
+// A text that grows by pieces written through a pointer, room being made once per piece (the
+// files are thousands of short rows) and never filled beforehand.
+class Text {
+ public:
+  explicit Text(std::size_t expected = 0);
+  // At least n bytes to write at the end; they belong to the text once `advance` is told.
+  char* room(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    return buffer_.get() + size_;
+  }
+  void advance(const char* end) { size_ = static_cast<std::size_t>(end - buffer_.get()); }
+  Text& operator+=(std::string_view piece) {
+    char* p = room(piece.size());
+    if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+    advance(p + piece.size());
+    return *this;
+  }
+  Text& operator+=(char c) {
+    char* p = room(1);
+    *p = c;
+    advance(p + 1);
+    return *this;
+  }
+  std::string_view view() const { return {buffer_.get(), size_}; }
+
+ private:
+  void grow(std::size_t n);
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0, size_ = 0;
+};
 
 struct ResultsText {
-  std::string json;  // NAME.json, with its final line end
-  std::string csv;   // NAME.csv
+  Text json;  // NAME.json, with its final line end
+  Text csv;   // NAME.csv
 };
 
 // Both files of a run from its results record and the names and titles of its files.

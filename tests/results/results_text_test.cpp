@@ -105,12 +105,9 @@ TEST(NumberText, DISABLED_EveryFloatAsTheSerializerWritesIt) {
 TEST(JsonString, PlainTextsAndEscapesAsTheSerializerWritesThem) {
   for (const std::string text : {"", "LAB6.IDL", "a \"quoted\" name", "back\\slash", "tab\there",
                                  "line\nend", "\x01\x1f\x7f", "caf\xc3\xa9", "comma, too"}) {
-    std::string out;
-    append_json_string(out, text);
-    EXPECT_EQ(out, nlohmann::ordered_json(text).dump()) << text;
+    EXPECT_EQ(json_string(text), nlohmann::ordered_json(text).dump()) << text;
   }
-  std::string out;
-  EXPECT_THROW(append_json_string(out, "bad \xff byte"), nlohmann::json::type_error);
+  EXPECT_THROW(json_string("bad \xff byte"), nlohmann::json::type_error);
 }
 
 // A run's results with the awkward cases: values that are not finite, empty tables, labels that
@@ -166,16 +163,16 @@ TEST(RunResultsText, SameBytesAsTheTreeAndItsTable) {
   fill_awkward_results(rs);
   const nlohmann::ordered_json doc = results_json(rs);
   const ResultsText text = run_results_text(rs);
-  EXPECT_EQ(text.json, doc.dump(2) + "\n");
-  EXPECT_EQ(text.csv, results_csv(doc));
+  EXPECT_EQ(text.json.view(), doc.dump(2) + "\n");
+  EXPECT_EQ(text.csv.view(), results_csv(doc));
 }
 
 TEST(RunResultsText, SameBytesForARunWithNoFigures) {
   RunState rs;
   const nlohmann::ordered_json doc = results_json(rs);
   const ResultsText text = run_results_text(rs);
-  EXPECT_EQ(text.json, doc.dump(2) + "\n");
-  EXPECT_EQ(text.csv, results_csv(doc));
+  EXPECT_EQ(text.json.view(), doc.dump(2) + "\n");
+  EXPECT_EQ(text.csv.view(), results_csv(doc));
 }
 
 }  // namespace
