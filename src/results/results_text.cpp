@@ -529,6 +529,43 @@ bool well_inside(const Decimal& d) {
   return std::fabs(offset) < room * INSIDE_MARGIN;
 }
 
+char* copy_digits(const char* from, const char* to, char* out) {
+  while (from != to) *out++ = *from++;
+  return out;
+}
+
+char* zeros(int n, char* out) {
+  for (; n > 0; --n) *out++ = '0';
+  return out;
+}
+
+// A decimal laid out as the serializer lays out the digits of a double: "1234.0", "12.34",
+// "0.001234" between its exponent limits, "1.234e-05" beyond them.
+char* decimal_text(const Decimal& d, char* out) {
+  const char* const digits = d.digits;
+  const int k = d.length;
+  const int point = k + d.exponent;  // digits before the decimal point
+  if (k <= point && point <= SERIALIZER_MAX_EXP) {
+    out = zeros(point - k, copy_digits(digits, digits + k, out));
+    *out++ = '.';
+    *out++ = '0';
+    return out;
+  }
+  if (0 < point && point <= SERIALIZER_MAX_EXP) {
+    out = copy_digits(digits, digits + point, out);
+    *out++ = '.';
+    return copy_digits(digits + point, digits + k, out);
+  }
+  if (SERIALIZER_MIN_EXP < point && point <= 0) {
+    *out++ = '0';
+    *out++ = '.';
+    return copy_digits(digits, digits + k, zeros(-point, out));
+  }
+  std::memcpy(out, digits, static_cast<std::size_t>(k));
+  return nlohmann::detail::dtoa_impl::format_buffer(out, k, d.exponent, SERIALIZER_MIN_EXP,
+                                                    SERIALIZER_MAX_EXP);
+}
+
 }  // namespace
 
 Text::Text(std::size_t expected)
@@ -559,9 +596,7 @@ char* number_text(float v, char* out) {
     return serializer_number_text(v, out);
   }
   if (std::signbit(v)) *out++ = '-';
-  std::memcpy(out, d.digits, static_cast<std::size_t>(d.length));
-  return nlohmann::detail::dtoa_impl::format_buffer(out, d.length, d.exponent, SERIALIZER_MIN_EXP,
-                                                    SERIALIZER_MAX_EXP);
+  return decimal_text(d, out);
 }
 
 std::string json_string(std::string_view text) {
