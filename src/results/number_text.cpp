@@ -20,6 +20,8 @@ namespace {
 // decimal's own digits unless the decimal lies within a small fraction of a double's spacing of
 // the edge of the double's rounding interval (where it may write 17 digits instead), so the
 // digits are checked to lie well inside it and written directly; the rest take the long way.
+// Both ways give the same text for every one of the 2^32 floats (a disabled test goes through
+// them all; run it after any change here).
 
 constexpr int SERIALIZER_MIN_EXP = -4;  // decimal exponents the serializer writes without "e"
 constexpr int SERIALIZER_MAX_EXP = std::numeric_limits<double>::digits10;
