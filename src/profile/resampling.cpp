@@ -71,17 +71,19 @@ void SSCALE(RunState& rs, Table<float, 2048>& p, const Table<float, 2048>& y, in
 }
 
 // For k < N/2, c(k) = p(N/2 - 1 + k) from the centre rightwards and c(N + 1 - k) = p(N/2 - k)
-// leftwards; c(N/2) and c(N/2 + 1) stay zero.
+// leftwards; the entries between stay zero.
 template <int M>
 void SHIFT(const Table<float, 2048>& p, Table<Complex, M>& c, int N) {
   Complex* cv = c.first(N);  // entry k at cv[k - 1]
-  std::fill(cv, cv + N, Complex{});
-  if (N < 4) return;
-  const float* pv = p.first(N - 2);
-  for (int k = 1; k <= N / 2 - 1; ++k) {
-    cv[k - 1] = Complex{pv[N / 2 - 2 + k], 0.0f};
-    cv[N - k] = Complex{pv[N / 2 - k - 1], 0.0f};
+  const int h = N / 2;
+  if (h < 2) {
+    std::fill(cv, cv + N, Complex{});
+    return;
   }
+  const float* pv = p.first(N - 2);                                      // entry i at pv[i - 1]
+  for (int i = 0; i < h - 1; ++i) cv[i] = Complex{pv[h - 1 + i], 0.0f};  // c(1..h-1)
+  std::fill(cv + h - 1, cv + N - h + 1, Complex{});                      // c(h..N-h+1)
+  for (int i = N - h + 1; i < N; ++i) cv[i] = Complex{pv[i - (N - h) - 1], 0.0f};
 }
 
 template void SHIFT<2048>(const Table<float, 2048>&, Table<Complex, 2048>&, int);
