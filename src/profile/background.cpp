@@ -48,10 +48,11 @@ float correct_profile(RunState& rs, Table<float, 2048>& y, const Table<float, 20
   }
   float SLOPE = 0, CEPT = 0, VSLOPE = 0, VCEPT = 0;
   SOLVE(rs, x, yb, vb, 2 * NBKG, SLOPE, CEPT, VSLOPE, VCEPT);
+  float* yv = y.first(std::max(NPTS, 0));  // y(I) at yv[I - 1]
   float b = 0.0f;
   for (int I = 1; I <= NPTS; ++I) {
     b = abscissa(I, XMID, DELTT) * SLOPE + CEPT;
-    y(I) = std::max(y(I), b) - b;
+    yv[I - 1] = std::max(yv[I - 1], b) - b;
   }
   return b;
 }

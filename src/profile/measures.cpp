@@ -24,10 +24,11 @@ struct AreaCentroid {
 };
 
 AreaCentroid area_and_centroid(const Table<float, 2048>& y, int n) {
+  const float* yv = y.first(std::max(n, 0));  // y(I) at yv[I - 1]
   float A = 0.0f, M1 = 0.0f;
   for (int I = 1; I <= n; ++I) {
-    A = A + y(I);
-    M1 = M1 + y(I) * static_cast<float>(I - 1);
+    A = A + yv[I - 1];
+    M1 = M1 + yv[I - 1] * static_cast<float>(I - 1);
   }
   return {A, M1 / std::max(A, AREA_FLOOR)};
 }
@@ -35,10 +36,11 @@ AreaCentroid area_and_centroid(const Table<float, 2048>& y, int n) {
 // sqrt|M2/A| * GFWHM / (n - 1) with the unfloored area; 0 where M2/A has no finite value
 // (a profile of zeros gives 0/0).
 float second_moment_breadth(const Table<float, 2048>& y, int n, float c, float A, float GFWHM) {
+  const float* yv = y.first(std::max(n, 0));
   float M2 = 0.0f;
   for (int I = 1; I <= n; ++I) {
     const float d = static_cast<float>(I - 1) - c;
-    M2 = M2 + d * d * y(I);
+    M2 = M2 + d * d * yv[I - 1];
   }
   const float q = M2 / A;
   if (A == 0.0f || !std::isfinite(q)) return 0.0f;
@@ -149,13 +151,13 @@ bool PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& wid
 
 namespace {
 
-// PEAKAN, also handing back what the warning lines must say.
-std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, int& ipr, int& ipb) {
+// PEAKAN on the areas and centroids of the pair, also handing back what the warning lines must
+// say.
+std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentroid& ref,
+                                                   const AreaCentroid& bro, int& ipr, int& ipb) {
   RecordIO& io = rs.IO;
   const RecordRECRD9& r9 = rs.RECRD9;
   const int n = r9.NPTS;
-  const AreaCentroid ref = area_and_centroid(r9.REFY, n);
-  const AreaCentroid bro = area_and_centroid(r9.BROY, n);
   io.AREAR = ref.area;
   io.CENR = ref.centroid;
   io.AREAB = bro.area;
@@ -185,7 +187,11 @@ std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, int& ipr, int& 
 
 }  // namespace
 
-void PEAKAN(RunState& rs, int& ipr, int& ipb) { measure_pair(rs, ipr, ipb); }
+void PEAKAN(RunState& rs, int& ipr, int& ipb) {
+  const RecordRECRD9& r9 = rs.RECRD9;
+  measure_pair(rs, area_and_centroid(r9.REFY, r9.NPTS), area_and_centroid(r9.BROY, r9.NPTS), ipr,
+               ipb);
+}
 
 void CENTRD(RunState& rs) {
   RecordIO& io = rs.IO;
@@ -200,7 +206,7 @@ void CENTRD(RunState& rs) {
   rs.CNTRD.ICENR = nearest_int(io.CENR);
   rs.CNTRD.ICENB = nearest_int(io.CENB);
   int ipr = 0, ipb = 0;
-  const auto [nr, nb] = measure_pair(rs, ipr, ipb);
+  const auto [nr, nb] = measure_pair(rs, ref, bro, ipr, ipb);  // the same profiles: no new sums
 
   const int r = io.IREF;
   RecordEMERG& em = rs.EMERG;
