@@ -13,26 +13,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/errors.h"
 
 namespace granul {
-namespace {
 
 // One element of a layout. A data descriptor (I, F, E, A) or an X, a "/" or a group may carry
 // a repeat count.
-struct Item {
+struct LayoutItem {
   enum Kind { LITERAL, DATA, BLANKS, SLASH, GROUP };
   Kind kind = LITERAL;
   char code = 0;  // I, F, E or A for a data descriptor
   int w = -1;     // width; -1 for an A without width
   int d = -1;     // decimals of F and E
   int count = 1;
-  std::string text;         // literal text
-  std::vector<Item> items;  // group contents
+  std::string text;               // literal text
+  std::vector<LayoutItem> items;  // group contents
 };
+
+namespace {
+
+using Item = LayoutItem;
 
 [[noreturn]] void bad_layout(std::string_view layout, std::size_t pos, const std::string& why) {
   throw std::invalid_argument("layout \"" + std::string(layout) + "\" at column " +
@@ -149,19 +153,37 @@ bool has_data(const std::vector<Item>& items) {
 }
 
 // The exact decimal value of a finite |x|: x = 0.digits * 10^point, digits without leading
-// zeros (empty for zero).
+// zeros (none for zero). Places from `size` on are zeros.
 struct Decimal {
-  std::string digits;
+  // The most significant digits a double has (767, a subnormal's), and a carry.
+  static constexpr int ROOM = 800;
+  std::array<char, ROOM> digits;  // left unset: only the first `size` are ever read
+  int size = 0;
   int point = 0;
+  const char* data() const { return digits.data(); }
 };
 
 __extension__ using Wide = unsigned __int128;
+
+constexpr std::uint64_t TEN19 = 10000000000000000000u;
+
+// v / 10^19 and v % 10^19 for a v below 10^19 2^64, whose quotient fits in 64 bits: one
+// hardware division where there is one, rather than the general 128-bit one.
+void split_at_ten19(Wide v, std::uint64_t& high, std::uint64_t& low) {
+#if defined(__x86_64__)
+  const auto upper = static_cast<std::uint64_t>(v >> 64);
+  const auto lower = static_cast<std::uint64_t>(v);
+  asm("divq %[d]" : "=a"(high), "=d"(low) : [d] "r"(TEN19), "a"(lower), "d"(upper) : "cc");
+#else
+  high = static_cast<std::uint64_t>(v / TEN19);
+  low = static_cast<std::uint64_t>(v % TEN19);
+#endif
+}
 
 // The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
 // negative q the integer m 5^-q, which has the same digits with -q of them after the point.
 // Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
 bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
-  constexpr std::uint64_t TEN19 = 10000000000000000000u;
   constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
   static constexpr auto POWERS_OF_FIVE = [] {
     std::array<Wide, 55> p{};
@@ -183,63 +205,84 @@ bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
     if (width(v) + width(five) > BITS) return false;
     v *= five;
   }
-  const auto high = static_cast<std::uint64_t>(v / TEN19);
-  const auto low = static_cast<std::uint64_t>(v % TEN19);
-  char text[48];
+  char* const text = r.digits.data();
   char* end = text;
-  if (high != 0) {
-    end = std::to_chars(text, text + 20, high).ptr;
-    std::uint64_t rest = low;  // the low half with its leading zeros: always 19 digits
-    for (char* p = end + 19; p != end; rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-    end += 19;
+  if ((v >> 64) == 0) {
+    end = std::to_chars(text, text + 20, static_cast<std::uint64_t>(v)).ptr;
   } else {
-    end = std::to_chars(text, text + 20, low).ptr;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    split_at_ten19(v, high, low);
+    end = std::to_chars(text, text + 20, high).ptr;
+    // The low half with its leading zeros: always 19 digits.
+    char part[20];
+    const char* const part_end = std::to_chars(part, part + sizeof part, low).ptr;
+    const auto written = static_cast<std::size_t>(part_end - part);
+    std::memset(end, '0', 19 - written);
+    std::memcpy(end + 19 - written, part, written);
+    end += 19;
   }
-  r.digits.assign(text, end);
-  r.point = static_cast<int>(end - text) + std::min(q, 0);
+  r.size = static_cast<int>(end - text);
+  r.point = r.size + std::min(q, 0);
   return true;
 }
 
-Decimal exact_decimal(double x) {
-  int e = 0;
-  const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
-  // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
-  // decimals write the value exactly (a float widened needs far fewer than 53 - e).
-  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  if (m == 0) return Decimal{};
-  if (Decimal r;
-      exact_decimal_in_integers(m >> std::countr_zero(m), e - 53 + std::countr_zero(m), r)) {
-    return r;
-  }
-  const int places = std::max(0, 53 - e - std::countr_zero(m));
+// The digits of |x| = m 2^q (q < 0) from its fixed form with all -q places: with all its places
+// the fixed form is exact, so any correct conversion gives these digits.
+void exact_decimal_in_full(double x, int q, Decimal& r) {
   // At most 309 digits before the point and 1127 after it.
-  // With all its places the fixed form is exact, so any correct conversion gives these digits.
   char s[1600];
   const char* const end =
-      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, places).ptr;
+      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, std::max(0, -q)).ptr;
   const char* const dot = std::find(static_cast<const char*>(s), end, '.');
-  Decimal r;
-  r.digits.reserve(static_cast<std::size_t>(end - s));
-  r.digits.append(static_cast<const char*>(s), dot);
-  if (dot != end) r.digits.append(dot + 1, end);
-  r.point = static_cast<int>(dot - s);
-  const std::size_t first = r.digits.find_first_not_of('0');
-  if (first == std::string::npos) return Decimal{};
-  r.digits.erase(0, first);
-  r.point -= static_cast<int>(first);
-  return r;
+  // The digits without the point and without leading zeros, each of which moves the point.
+  int leading = 0;
+  char* out = r.digits.data();
+  for (const char* p = s; p != end; ++p) {
+    if (*p == '.') continue;
+    if (*p == '0' && out == r.digits.data()) {
+      ++leading;
+    } else {
+      *out++ = *p;
+    }
+  }
+  r.size = static_cast<int>(out - r.digits.data());
+  r.point = r.size == 0 ? 0 : static_cast<int>(dot - s) - leading;
+}
+
+void exact_decimal(double x, Decimal& r) {
+  // |x| = m 2^q from the fields of the double: a normal one has the hidden bit and a biased
+  // exponent, a subnormal one neither.
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int q = -1074;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    q = biased - 1075;
+  }
+  r.size = 0;
+  r.point = 0;
+  if (m == 0) return;
+  // The lowest set bit of m is the last binary place, and as many decimals write the value
+  // exactly (a float widened needs far fewer than 52).
+  const int zeros = std::countr_zero(m);
+  if (exact_decimal_in_integers(m >> zeros, q + zeros, r)) return;
+  exact_decimal_in_full(x, q + zeros, r);
 }
 
 // Keeps `keep` leading digits (none when keep <= 0), rounding halves away from zero: with the
-// exact digits at hand, a next digit of 5 or more rounds up.
+// exact digits at hand, a next digit of 5 or more rounds up. Places beyond the digits kept
+// stay zeros.
 void round_to(Decimal& v, int keep) {
-  if (keep < 0 || static_cast<std::size_t>(keep) >= v.digits.size()) {
-    if (keep >= 0) v.digits.resize(static_cast<std::size_t>(keep), '0');
-    if (keep < 0) v = Decimal{};
+  if (keep < 0) {
+    v.size = 0;
+    v.point = 0;
     return;
   }
+  if (keep >= v.size) return;
   const bool up = v.digits[static_cast<std::size_t>(keep)] >= '5';
-  v.digits.resize(static_cast<std::size_t>(keep));
+  v.size = keep;
   if (!up) return;
   int i = keep - 1;
   for (; i >= 0 && v.digits[static_cast<std::size_t>(i)] == '9'; --i) {
@@ -248,90 +291,126 @@ void round_to(Decimal& v, int keep) {
   if (i >= 0) {
     ++v.digits[static_cast<std::size_t>(i)];
   } else {
-    v.digits.insert(v.digits.begin(), '1');  // 0.99..9 became 1.00..0: one digit more
+    // 0.99..9 became 1.00..0: one digit more, its zeros the places beyond the digits.
+    v.digits[0] = '1';
+    v.size = 1;
     ++v.point;
   }
 }
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
-
-std::string right_align(const std::string& s, int w) {
-  if (static_cast<int>(s.size()) >= w) return s;
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+// Appends the places [from, to) of v: its digits where it has them, zeros elsewhere.
+void append_places(std::string& out, const Decimal& v, int from, int to) {
+  if (from >= to) return;
+  const int lead = std::min(std::max(0, -from), to - from);
+  out.append(static_cast<std::size_t>(lead), '0');
+  const int begin = std::max(from, 0);
+  const int end = std::min(to, v.size);
+  if (begin < end) out.append(v.data() + begin, static_cast<std::size_t>(end - begin));
+  const int zeros = to - std::max(begin, end);
+  out.append(static_cast<std::size_t>(std::max(zeros, 0)), '0');
 }
 
-// A number with or without its leading "0" before the point, whichever fits; else asterisks.
-std::string fit(std::string_view sign, bool zero_lead, std::string_view body, int w,
-                bool zero_needed) {
+void append_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+
+// How a number of `lean` characters (its sign and body) fills a field of w, with or without its
+// leading "0" before the point, whichever fits: the blanks before it and whether the zero is
+// written. False when it does not fit (the field is asterisks).
+struct Fill {
+  std::size_t blanks = 0;
+  bool zero = false;
+};
+
+bool fit(std::size_t lean, bool zero_lead, int w, bool zero_needed, Fill& f) {
   const std::size_t width = static_cast<std::size_t>(std::max(w, 0));
-  const std::size_t lean = sign.size() + body.size();
   const std::size_t full = lean + (zero_lead ? 1 : 0);
-  std::string r;
   if (full <= width) {
-    r.reserve(width);
-    r.append(width - full, ' ');
-  } else if (!zero_lead || zero_needed || lean > width) {
-    return stars(w);
-  } else {
-    zero_lead = false;  // the leading zero goes so that the number fits
+    f = Fill{width - full, zero_lead};
+    return true;
   }
-  r += sign;
-  if (zero_lead) r += '0';
-  r += body;
-  return r;
+  if (!zero_lead || zero_needed || lean > width) return false;
+  f = Fill{0, false};  // the leading zero goes so that the number fits
+  return true;
 }
 
-std::string edit_I(int v, int w) {
-  const std::string s = std::to_string(v);
-  return static_cast<int>(s.size()) <= w ? right_align(s, w) : stars(w);
+void edit_I(std::string& out, int v, int w) {
+  char text[12];
+  const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
+  const auto size = static_cast<int>(end - text);
+  if (size > w) return append_stars(out, w);
+  out.append(static_cast<std::size_t>(w - size), ' ');
+  out.append(text, static_cast<std::size_t>(size));
 }
 
-std::string edit_F(double x, int w, int d) {
-  if (!std::isfinite(x)) return stars(w);
-  Decimal v = exact_decimal(x);
+void edit_F(std::string& out, double x, int w, int d) {
+  if (!std::isfinite(x)) return append_stars(out, w);
+  Decimal v;
+  exact_decimal(x, v);
   round_to(v, v.point + d);
-  if (v.digits.empty()) v.point = 0;
+  if (v.size == 0) v.point = 0;
   // The digits before the point, the point, and d decimals (zeros where none are written).
-  std::string body;
-  body.reserve(static_cast<std::size_t>(std::max(v.point, 0) + d + 1));
-  for (int i = 0; i < v.point; ++i) body += v.digits[static_cast<std::size_t>(i)];
-  const bool whole_empty = body.empty();
-  body += '.';
-  for (int i = v.point; i < v.point + d; ++i) {
-    const bool written = i >= 0 && i < static_cast<int>(v.digits.size());
-    body += written ? v.digits[static_cast<std::size_t>(i)] : '0';
-  }
-  const bool all_zero = v.digits.find_first_not_of('0') == std::string::npos;
-  const std::string_view sign = (std::signbit(x) && !all_zero) ? "-" : "";
+  const int whole = std::max(v.point, 0);
+  const bool negative = std::signbit(x) && v.size != 0;
   // With no decimals the leading zero is the only digit and stays.
-  return fit(sign, whole_empty, body, w, d == 0);
+  Fill f;
+  const auto body = static_cast<std::size_t>(whole + 1 + d);
+  if (!fit(body + (negative ? 1 : 0), whole == 0, w, d == 0, f)) return append_stars(out, w);
+  out.append(f.blanks, ' ');
+  if (negative) out += '-';
+  if (f.zero) out += '0';
+  append_places(out, v, 0, whole);
+  out += '.';
+  append_places(out, v, v.point, v.point + d);
 }
 
-std::string edit_E(double x, int w, int d) {
-  if (!std::isfinite(x)) return stars(w);
-  Decimal v = exact_decimal(x);
+void edit_E(std::string& out, double x, int w, int d) {
+  if (!std::isfinite(x)) return append_stars(out, w);
+  Decimal v;
+  exact_decimal(x, v);
   round_to(v, d);
-  const int exponent = v.digits.empty() ? 0 : v.point;
-  v.digits.resize(static_cast<std::size_t>(d), '0');  // a carry may have added a digit
-  const std::string_view sign = (std::signbit(x) && x != 0.0) ? "-" : "";
+  const int exponent = v.size == 0 ? 0 : v.point;
+  const bool negative = std::signbit(x) && x != 0.0;
   const int mag = std::abs(exponent);
-  if (mag > 999) return stars(w);
+  if (mag > 999) return append_stars(out, w);
   // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
-  std::string body;
-  body.reserve(v.digits.size() + 5);
-  body += '.';
-  body += v.digits;
-  if (mag <= 99) body += 'E';
-  body += exponent < 0 ? '-' : '+';
-  if (mag > 99) body += static_cast<char>('0' + mag / 100);
-  body += static_cast<char>('0' + mag / 10 % 10);
-  body += static_cast<char>('0' + mag % 10);
-  return fit(sign, true, body, w, false);
+  Fill f;
+  const auto body = static_cast<std::size_t>(1 + d + 4);
+  if (!fit(body + (negative ? 1 : 0), true, w, false, f)) return append_stars(out, w);
+  out.append(f.blanks, ' ');
+  if (negative) out += '-';
+  if (f.zero) out += '0';
+  out += '.';
+  append_places(out, v, 0, d);  // a carry may have added a digit: it is not written
+  if (mag <= 99) out += 'E';
+  out += exponent < 0 ? '-' : '+';
+  if (mag > 99) out += static_cast<char>('0' + mag / 100);
+  out += static_cast<char>('0' + mag / 10 % 10);
+  out += static_cast<char>('0' + mag % 10);
+}
+
+// Aw: the text cut or blank-padded on the left to w; A alone: the text as it stands.
+void edit_A(std::string& out, std::string_view s, int w) {
+  if (w < 0) {
+    out += s;
+  } else if (s.size() >= static_cast<std::size_t>(w)) {
+    out += s.substr(0, static_cast<std::size_t>(w));
+  } else {
+    out.append(static_cast<std::size_t>(w) - s.size(), ' ');
+    out += s;
+  }
+}
+
+// The characters a descriptor writes (texts may write none).
+std::size_t field_width(const Item& it, const FmtArg& v) {
+  if (it.code != 'A' || it.w >= 0) return static_cast<std::size_t>(std::max(it.w, 0));
+  return v.kind() == FmtArg::Kind::TEXT ? v.as_text().size() : 1;
 }
 
 class Writer {
  public:
-  explicit Writer(const std::vector<FmtValue>& values) : values_(values) {}
+  Writer(std::span<const FmtArg> values, LineSink sink, std::string& line)
+      : values_(values), sink_(sink), line_(line) {
+    line_.clear();
+  }
 
   // Runs the items; false when a data descriptor found no value left.
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
@@ -344,20 +423,20 @@ class Writer {
     return true;
   }
 
+  // Hands the line made so far to the sink and begins the next.
   void end_line() {
-    lines_.push_back(line_);
+    sink_(line_);
     line_.clear();
     skipped_ = 0;
   }
   std::size_t used() const { return next_; }
   bool values_left() const { return next_ < values_.size(); }
-  std::vector<std::string> take_lines() { return std::move(lines_); }
 
  private:
   bool step(const Item& it) {
     switch (it.kind) {
       case Item::LITERAL:
-        put(it.text);
+        if (begin_field(it.text.size())) line_ += it.text;
         return true;
       case Item::BLANKS:
         ++skipped_;
@@ -371,49 +450,51 @@ class Writer {
         break;
     }
     if (!values_left()) return false;
-    put(edit(it, values_[next_++]));
+    const FmtArg& v = values_[next_++];
+    check_kind(it, v);
+    if (begin_field(field_width(it, v))) edit(it, v);
     return true;
   }
 
   // X only moves the position: its blanks are written when something follows them on the
-  // line, so an X at the end of a line does not lengthen it.
-  void put(const std::string& text) {
-    if (text.empty()) return;
+  // line, so an X at the end of a line does not lengthen it. False for a field of no width.
+  bool begin_field(std::size_t width) {
+    if (width == 0) return false;
     line_.append(skipped_, ' ');
     skipped_ = 0;
-    line_ += text;
+    return true;
   }
 
-  std::string edit(const Item& it, const FmtValue& v) const {
-    if (it.code == 'I') {
-      if (const int* n = std::get_if<int>(&v)) return edit_I(*n, it.w);
-    } else if (it.code == 'A') {
-      if (const std::string* s = std::get_if<std::string>(&v)) return edit_A(*s, it.w);
-    } else if (const std::optional<double> x = real(v)) {
-      return it.code == 'F' ? edit_F(*x, it.w, it.d) : edit_E(*x, it.w, it.d);
+  void check_kind(const Item& it, const FmtArg& v) const {
+    const FmtArg::Kind k = v.kind();
+    const bool real = k == FmtArg::Kind::FLOAT || k == FmtArg::Kind::DOUBLE;
+    if (it.code == 'I' ? k == FmtArg::Kind::INT : it.code == 'A' ? k == FmtArg::Kind::TEXT : real) {
+      return;
     }
     throw std::invalid_argument("value " + std::to_string(next_) + " is of the wrong kind for " +
                                 std::string(1, it.code) + " editing");
   }
 
-  // A float or double value, widened exactly; none for an int or a text.
-  static std::optional<double> real(const FmtValue& v) {
-    if (const float* f = std::get_if<float>(&v)) return static_cast<double>(*f);
-    if (const double* x = std::get_if<double>(&v)) return *x;
-    return std::nullopt;
+  void edit(const Item& it, const FmtArg& v) {
+    switch (it.code) {
+      case 'I':
+        return edit_I(line_, v.as_int(), it.w);
+      case 'A':
+        return edit_A(line_, v.as_text(), it.w);
+      default: {
+        // A float is widened exactly.
+        const double x =
+            v.kind() == FmtArg::Kind::FLOAT ? static_cast<double>(v.as_float()) : v.as_double();
+        return it.code == 'F' ? edit_F(line_, x, it.w, it.d) : edit_E(line_, x, it.w, it.d);
+      }
+    }
   }
 
-  static std::string edit_A(const std::string& s, int w) {
-    if (w < 0) return s;
-    if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<std::size_t>(w));
-    return right_align(s, w);
-  }
-
-  const std::vector<FmtValue>& values_;
+  std::span<const FmtArg> values_;
+  LineSink sink_;
+  std::string& line_;
   std::size_t next_ = 0;
   std::size_t skipped_ = 0;  // blanks of X descriptors not yet written
-  std::string line_;
-  std::vector<std::string> lines_;
 };
 
 // Where editing resumes when the layout runs out: its last top-level group, or its start.
@@ -649,38 +730,120 @@ std::string conversion_fault(std::string_view text, bool integer) {
 
 }  // namespace
 
-std::vector<std::string> format_lines(std::string_view layout,
-                                      const std::vector<FmtValue>& values) {
-  const std::vector<Item> items = LayoutParser(layout).parse();
-  Writer out(values);
+FmtArg as_arg(const FmtValue& v) {
+  if (const int* n = std::get_if<int>(&v)) return *n;
+  if (const float* f = std::get_if<float>(&v)) return *f;
+  if (const double* x = std::get_if<double>(&v)) return *x;
+  return std::string_view(std::get<std::string>(v));
+}
+
+Layout::Layout(std::string_view text)
+    : text_(text),
+      items_(LayoutParser(text).parse()),
+      resume_(reversion_point(items_)),
+      has_data_(granul::has_data(items_)) {}
+Layout::Layout(const Layout& other) = default;
+Layout::Layout(Layout&& other) noexcept = default;
+Layout& Layout::operator=(const Layout& other) = default;
+Layout& Layout::operator=(Layout&& other) noexcept = default;
+Layout::~Layout() = default;
+
+namespace {
+
+// Edits the values, handing every line but the last to the sink; the last stays in `line`.
+// Returns the number of lines handed over.
+std::size_t edit_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
+                       std::string& line) {
+  std::size_t handed = 0;
+  auto counted = [&](const std::string& l) {
+    ++handed;
+    sink(l);
+  };
+  Writer out(values, LineSink(counted), line);
+  const std::vector<Item>& items = layout.items();
   if (out.run(items)) {
-    const std::size_t resume = reversion_point(items);
     while (out.values_left()) {
-      if (!has_data(items)) {
-        throw std::invalid_argument("layout \"" + std::string(layout) +
+      if (!layout.has_data()) {
+        throw std::invalid_argument("layout \"" + std::string(layout.text()) +
                                     "\" has no data descriptor for its values");
       }
       out.end_line();
       const std::size_t before = out.used();
-      const bool complete = out.run(items, resume);
+      const bool complete = out.run(items, layout.resume());
       if (out.used() == before) {
-        throw std::invalid_argument("layout \"" + std::string(layout) +
+        throw std::invalid_argument("layout \"" + std::string(layout.text()) +
                                     "\" repeats a part without data descriptors");
       }
       if (!complete) break;
     }
   }
-  out.end_line();
-  return out.take_lines();
+  return handed;
+}
+
+std::vector<FmtArg> args_of(const std::vector<FmtValue>& values) {
+  std::vector<FmtArg> args;
+  args.reserve(values.size());
+  for (const FmtValue& v : values) args.push_back(as_arg(v));
+  return args;
+}
+
+}  // namespace
+
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
+                 std::string& line) {
+  edit_lines(layout, values, sink, line);
+  sink(line);
+}
+
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {
+  std::string line;
+  write_lines(layout, values, sink, line);
+}
+
+std::vector<std::string> format_lines(const Layout& layout, std::span<const FmtArg> values) {
+  std::vector<std::string> lines;
+  std::string line;
+  edit_lines(
+      layout, values, [&](const std::string& l) { lines.push_back(l); }, line);
+  lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<std::string> format_lines(const Layout& layout, std::initializer_list<FmtArg> values) {
+  return format_lines(layout, std::span<const FmtArg>(values.begin(), values.size()));
+}
+
+std::vector<std::string> format_lines(std::string_view layout,
+                                      std::initializer_list<FmtArg> values) {
+  return format_lines(Layout(layout), values);
+}
+
+std::vector<std::string> format_lines(std::string_view layout,
+                                      const std::vector<FmtValue>& values) {
+  return format_lines(Layout(layout), args_of(values));
+}
+
+std::string format_line(const Layout& layout, std::span<const FmtArg> values) {
+  std::string line;
+  const std::size_t before = edit_lines(
+      layout, values, [](const std::string&) {}, line);
+  if (before != 0) {
+    throw std::logic_error("layout \"" + std::string(layout.text()) + "\" made " +
+                           std::to_string(before + 1) + " lines, not one");
+  }
+  return line;
+}
+
+std::string format_line(const Layout& layout, std::initializer_list<FmtArg> values) {
+  return format_line(layout, std::span<const FmtArg>(values.begin(), values.size()));
+}
+
+std::string format_line(std::string_view layout, std::initializer_list<FmtArg> values) {
+  return format_line(Layout(layout), values);
 }
 
 std::string format_line(std::string_view layout, const std::vector<FmtValue>& values) {
-  std::vector<std::string> lines = format_lines(layout, values);
-  if (lines.size() != 1) {
-    throw std::logic_error("layout \"" + std::string(layout) + "\" made " +
-                           std::to_string(lines.size()) + " lines, not one");
-  }
-  return std::move(lines.front());
+  return format_line(Layout(layout), args_of(values));
 }
 
 // C's %.nG in the "C" locale (std::to_chars ignores the locale; printf would write a comma
