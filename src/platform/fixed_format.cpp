@@ -180,10 +180,56 @@ void split_at_ten19(Wide v, std::uint64_t& high, std::uint64_t& low) {
 #endif
 }
 
+constexpr auto POWERS_OF_TEN = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// The number of decimal digits of u (none for zero).
+int digit_count(std::uint64_t u) {
+  const int guess = (std::bit_width(u) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+  return guess + 1 - (u < POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Writes the `len` last digits of u at `out`, leading zeros and all, two at a time.
+void write_digits(std::uint64_t u, int len, char* out) {
+  static constexpr auto PAIRS = [] {
+    std::array<char, 200> p{};
+    for (int i = 0; i < 100; ++i) {
+      p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return p;
+  }();
+  char* p = out + len;
+  for (; p - out >= 2; u /= 100) {
+    const auto pair = static_cast<std::size_t>(u % 100) * 2;
+    *--p = PAIRS[pair + 1];
+    *--p = PAIRS[pair];
+  }
+  if (p != out) *--p = static_cast<char>('0' + u % 10);
+}
+
+// The first `wanted` digits of u, which has n of them (0 < wanted <= n).
+void leading_digits(std::uint64_t u, int n, int wanted, char* out) {
+  write_digits(u / POWERS_OF_TEN[static_cast<std::size_t>(n - wanted)], wanted, out);
+}
+
+// Which leading digits an edit needs: down to the place `count` after the point (F editing), or
+// the first `count` (E editing); and one more, which decides the rounding.
+struct Needed {
+  bool fixed;
+  int count;
+  int digits(int point) const { return (fixed ? point + count : count) + 1; }
+};
+
 // The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
 // negative q the integer m 5^-q, which has the same digits with -q of them after the point.
-// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
-bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
+// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits. Only the digits
+// the edit needs are written (the rounding looks no further).
+bool exact_decimal_in_integers(std::uint64_t m, int q, Needed needed, Decimal& r) {
   constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
   static constexpr auto POWERS_OF_FIVE = [] {
     std::array<Wide, 55> p{};
@@ -205,25 +251,23 @@ bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
     if (width(v) + width(five) > BITS) return false;
     v *= five;
   }
-  char* const text = r.digits.data();
-  char* end = text;
-  if ((v >> 64) == 0) {
-    end = std::to_chars(text, text + 20, static_cast<std::uint64_t>(v)).ptr;
+  std::uint64_t high = 0;
+  std::uint64_t low = static_cast<std::uint64_t>(v);
+  if ((v >> 64) != 0) split_at_ten19(v, high, low);
+  const int high_digits = high != 0 ? digit_count(high) : 0;
+  const int n = high != 0 ? high_digits + 19 : digit_count(low);
+  r.point = n + std::min(q, 0);
+  r.size = std::clamp(needed.digits(r.point), 0, n);
+  char* const out = r.digits.data();
+  if (r.size == 0) return true;
+  if (high == 0) {
+    leading_digits(low, n, r.size, out);
+  } else if (r.size <= high_digits) {
+    leading_digits(high, high_digits, r.size, out);
   } else {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    split_at_ten19(v, high, low);
-    end = std::to_chars(text, text + 20, high).ptr;
-    // The low half with its leading zeros: always 19 digits.
-    char part[20];
-    const char* const part_end = std::to_chars(part, part + sizeof part, low).ptr;
-    const auto written = static_cast<std::size_t>(part_end - part);
-    std::memset(end, '0', 19 - written);
-    std::memcpy(end + 19 - written, part, written);
-    end += 19;
+    write_digits(high, high_digits, out);
+    leading_digits(low, 19, r.size - high_digits, out + high_digits);  // low has 19, zeros led
   }
-  r.size = static_cast<int>(end - text);
-  r.point = r.size + std::min(q, 0);
   return true;
 }
 
@@ -250,7 +294,9 @@ void exact_decimal_in_full(double x, int q, Decimal& r) {
   r.point = r.size == 0 ? 0 : static_cast<int>(dot - s) - leading;
 }
 
-void exact_decimal(double x, Decimal& r) {
+// The exact decimal value of a finite x, as far as `needed`: every digit beyond the ones the
+// edit needs, when it is made from the fixed form.
+void exact_decimal(double x, Needed needed, Decimal& r) {
   // |x| = m 2^q from the fields of the double: a normal one has the hidden bit and a biased
   // exponent, a subnormal one neither.
   const auto bits = std::bit_cast<std::uint64_t>(x);
@@ -267,7 +313,7 @@ void exact_decimal(double x, Decimal& r) {
   // The lowest set bit of m is the last binary place, and as many decimals write the value
   // exactly (a float widened needs far fewer than 52).
   const int zeros = std::countr_zero(m);
-  if (exact_decimal_in_integers(m >> zeros, q + zeros, r)) return;
+  if (exact_decimal_in_integers(m >> zeros, q + zeros, needed, r)) return;
   exact_decimal_in_full(x, q + zeros, r);
 }
 
@@ -344,7 +390,7 @@ void edit_I(std::string& out, int v, int w) {
 void edit_F(std::string& out, double x, int w, int d) {
   if (!std::isfinite(x)) return append_stars(out, w);
   Decimal v;
-  exact_decimal(x, v);
+  exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
   if (v.size == 0) v.point = 0;
   // The digits before the point, the point, and d decimals (zeros where none are written).
@@ -365,7 +411,7 @@ void edit_F(std::string& out, double x, int w, int d) {
 void edit_E(std::string& out, double x, int w, int d) {
   if (!std::isfinite(x)) return append_stars(out, w);
   Decimal v;
-  exact_decimal(x, v);
+  exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
   const int exponent = v.size == 0 ? 0 : v.point;
   const bool negative = std::signbit(x) && x != 0.0;
@@ -793,6 +839,11 @@ void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink 
                  std::string& line) {
   edit_lines(layout, values, sink, line);
   sink(line);
+}
+
+void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, LineSink sink,
+                 std::string& line) {
+  write_lines(layout, std::span<const FmtArg>(values.begin(), values.size()), sink, line);
 }
 
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {

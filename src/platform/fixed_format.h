@@ -22,6 +22,7 @@ using FmtValue = std::variant<int, float, double, std::string>;
 class FmtArg {
  public:
   enum class Kind : unsigned char { INT, FLOAT, DOUBLE, TEXT };
+  FmtArg() : FmtArg(0) {}
   FmtArg(int v) : kind_(Kind::INT), int_(v) {}
   FmtArg(float v) : kind_(Kind::FLOAT), float_(v) {}
   FmtArg(double v) : kind_(Kind::DOUBLE), double_(v) {}
@@ -96,6 +97,8 @@ class LineSink {
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
                  std::string& line);
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink);
+void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, LineSink sink,
+                 std::string& line);
 
 // Edits the values under the layout and returns the lines it makes, in order.
 // Descriptors: 'text' (a doubled quote inside is one quote), Iw, Fw.d, Ew.d, Aw, A, nX, "/",
