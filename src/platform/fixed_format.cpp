@@ -344,51 +344,47 @@ void round_to(Decimal& v, int keep) {
   }
 }
 
-// Appends the places [from, to) of v: its digits where it has them, zeros elsewhere.
-void append_places(std::string& out, const Decimal& v, int from, int to) {
-  if (from >= to) return;
+// Writes the places [from, to) of v at p: its digits where it has them, zeros elsewhere.
+// Returns the end.
+char* put_places(char* p, const Decimal& v, int from, int to) {
+  if (from >= to) return p;
   const int lead = std::min(std::max(0, -from), to - from);
-  out.append(static_cast<std::size_t>(lead), '0');
+  p = std::fill_n(p, lead, '0');
   const int begin = std::max(from, 0);
   const int end = std::min(to, v.size);
-  if (begin < end) out.append(v.data() + begin, static_cast<std::size_t>(end - begin));
-  const int zeros = to - std::max(begin, end);
-  out.append(static_cast<std::size_t>(std::max(zeros, 0)), '0');
+  if (begin < end) p = std::copy(v.data() + begin, v.data() + end, p);
+  return std::fill_n(p, std::max(to - std::max(begin, end), 0), '0');
 }
 
-void append_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+// A field of w characters is written in place, at `field`: the callers reserve its room.
+void put_stars(char* field, int w) { std::fill_n(field, w, '*'); }
 
 // How a number of `lean` characters (its sign and body) fills a field of w, with or without its
-// leading "0" before the point, whichever fits: the blanks before it and whether the zero is
-// written. False when it does not fit (the field is asterisks).
-struct Fill {
-  std::size_t blanks = 0;
-  bool zero = false;
-};
-
-bool fit(std::size_t lean, bool zero_lead, int w, bool zero_needed, Fill& f) {
+// leading "0" before the point, whichever fits: where it starts after the blanks that lead it,
+// and whether the zero is written. False when it does not fit (the field is asterisks).
+bool fit(char* field, std::size_t lean, bool zero_lead, int w, bool zero_needed, char*& start,
+         bool& zero) {
   const std::size_t width = static_cast<std::size_t>(std::max(w, 0));
   const std::size_t full = lean + (zero_lead ? 1 : 0);
-  if (full <= width) {
-    f = Fill{width - full, zero_lead};
-    return true;
+  zero = zero_lead;
+  if (full > width) {
+    if (!zero_lead || zero_needed || lean > width) return false;
+    zero = false;  // the leading zero goes so that the number fits
   }
-  if (!zero_lead || zero_needed || lean > width) return false;
-  f = Fill{0, false};  // the leading zero goes so that the number fits
+  start = std::fill_n(field, width - lean - (zero ? 1 : 0), ' ');
   return true;
 }
 
-void edit_I(std::string& out, int v, int w) {
+void edit_I(char* field, int v, int w) {
   char text[12];
   const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
   const auto size = static_cast<int>(end - text);
-  if (size > w) return append_stars(out, w);
-  out.append(static_cast<std::size_t>(w - size), ' ');
-  out.append(text, static_cast<std::size_t>(size));
+  if (size > w) return put_stars(field, w);
+  std::copy(static_cast<const char*>(text), end, std::fill_n(field, w - size, ' '));
 }
 
-void edit_F(std::string& out, double x, int w, int d) {
-  if (!std::isfinite(x)) return append_stars(out, w);
+void edit_F(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
   Decimal v;
   exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
@@ -397,51 +393,52 @@ void edit_F(std::string& out, double x, int w, int d) {
   const int whole = std::max(v.point, 0);
   const bool negative = std::signbit(x) && v.size != 0;
   // With no decimals the leading zero is the only digit and stays.
-  Fill f;
   const auto body = static_cast<std::size_t>(whole + 1 + d);
-  if (!fit(body + (negative ? 1 : 0), whole == 0, w, d == 0, f)) return append_stars(out, w);
-  out.append(f.blanks, ' ');
-  if (negative) out += '-';
-  if (f.zero) out += '0';
-  append_places(out, v, 0, whole);
-  out += '.';
-  append_places(out, v, v.point, v.point + d);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), whole == 0, w, d == 0, p, zero)) {
+    return put_stars(field, w);
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  p = put_places(p, v, 0, whole);
+  *p++ = '.';
+  put_places(p, v, v.point, v.point + d);
 }
 
-void edit_E(std::string& out, double x, int w, int d) {
-  if (!std::isfinite(x)) return append_stars(out, w);
+void edit_E(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
   Decimal v;
   exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
   const int exponent = v.size == 0 ? 0 : v.point;
   const bool negative = std::signbit(x) && x != 0.0;
   const int mag = std::abs(exponent);
-  if (mag > 999) return append_stars(out, w);
+  if (mag > 999) return put_stars(field, w);
   // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
-  Fill f;
   const auto body = static_cast<std::size_t>(1 + d + 4);
-  if (!fit(body + (negative ? 1 : 0), true, w, false, f)) return append_stars(out, w);
-  out.append(f.blanks, ' ');
-  if (negative) out += '-';
-  if (f.zero) out += '0';
-  out += '.';
-  append_places(out, v, 0, d);  // a carry may have added a digit: it is not written
-  if (mag <= 99) out += 'E';
-  out += exponent < 0 ? '-' : '+';
-  if (mag > 99) out += static_cast<char>('0' + mag / 100);
-  out += static_cast<char>('0' + mag / 10 % 10);
-  out += static_cast<char>('0' + mag % 10);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), true, w, false, p, zero)) {
+    return put_stars(field, w);
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  *p++ = '.';
+  p = put_places(p, v, 0, d);  // a carry may have added a digit: it is not written
+  if (mag <= 99) *p++ = 'E';
+  *p++ = exponent < 0 ? '-' : '+';
+  if (mag > 99) *p++ = static_cast<char>('0' + mag / 100);
+  *p++ = static_cast<char>('0' + mag / 10 % 10);
+  *p = static_cast<char>('0' + mag % 10);
 }
 
 // Aw: the text cut or blank-padded on the left to w; A alone: the text as it stands.
-void edit_A(std::string& out, std::string_view s, int w) {
-  if (w < 0) {
-    out += s;
-  } else if (s.size() >= static_cast<std::size_t>(w)) {
-    out += s.substr(0, static_cast<std::size_t>(w));
+void edit_A(char* field, std::string_view s, int w) {
+  if (w < 0 || s.size() >= static_cast<std::size_t>(w)) {
+    std::copy_n(s.data(), w < 0 ? s.size() : static_cast<std::size_t>(w), field);
   } else {
-    out.append(static_cast<std::size_t>(w) - s.size(), ' ');
-    out += s;
+    std::copy(s.begin(), s.end(), std::fill_n(field, static_cast<std::size_t>(w) - s.size(), ' '));
   }
 }
 
@@ -482,7 +479,9 @@ class Writer {
   bool step(const Item& it) {
     switch (it.kind) {
       case Item::LITERAL:
-        if (begin_field(it.text.size())) line_ += it.text;
+        if (char* field = begin_field(it.text.size())) {
+          std::copy(it.text.begin(), it.text.end(), field);
+        }
         return true;
       case Item::BLANKS:
         ++skipped_;
@@ -498,17 +497,20 @@ class Writer {
     if (!values_left()) return false;
     const FmtArg& v = values_[next_++];
     check_kind(it, v);
-    if (begin_field(field_width(it, v))) edit(it, v);
+    if (char* field = begin_field(field_width(it, v))) edit(it, v, field);
     return true;
   }
 
+  // The room of the next field on the line, after the blanks of the X descriptors before it.
   // X only moves the position: its blanks are written when something follows them on the
-  // line, so an X at the end of a line does not lengthen it. False for a field of no width.
-  bool begin_field(std::size_t width) {
-    if (width == 0) return false;
-    line_.append(skipped_, ' ');
+  // line, so an X at the end of a line does not lengthen it. None for a field of no width.
+  char* begin_field(std::size_t width) {
+    if (width == 0) return nullptr;
+    const std::size_t at = line_.size();
+    line_.resize(at + skipped_ + width);
+    char* const field = std::fill_n(line_.data() + at, skipped_, ' ');
     skipped_ = 0;
-    return true;
+    return field;
   }
 
   void check_kind(const Item& it, const FmtArg& v) const {
@@ -521,17 +523,17 @@ class Writer {
                                 std::string(1, it.code) + " editing");
   }
 
-  void edit(const Item& it, const FmtArg& v) {
+  static void edit(const Item& it, const FmtArg& v, char* field) {
     switch (it.code) {
       case 'I':
-        return edit_I(line_, v.as_int(), it.w);
+        return edit_I(field, v.as_int(), it.w);
       case 'A':
-        return edit_A(line_, v.as_text(), it.w);
+        return edit_A(field, v.as_text(), it.w);
       default: {
         // A float is widened exactly.
         const double x =
             v.kind() == FmtArg::Kind::FLOAT ? static_cast<double>(v.as_float()) : v.as_double();
-        return it.code == 'F' ? edit_F(line_, x, it.w, it.d) : edit_E(line_, x, it.w, it.d);
+        return it.code == 'F' ? edit_F(field, x, it.w, it.d) : edit_E(field, x, it.w, it.d);
       }
     }
   }
