@@ -152,8 +152,9 @@ bool has_data(const std::vector<Item>& items) {
   return false;
 }
 
-// The exact decimal value of a finite |x|: x = 0.digits * 10^point, digits without leading
-// zeros (none for zero). Places from `size` on are zeros.
+// The leading digits of the exact decimal value of a finite |x| = 0.digits * 10^point, without
+// leading zeros (none for zero); as many as the edit needs. Once rounded, the places from
+// `size` on are zeros.
 struct Decimal {
   // The most significant digits a double has (767, a subnormal's), and a carry.
   static constexpr int ROOM = 800;
@@ -294,8 +295,8 @@ void exact_decimal_in_full(double x, int q, Decimal& r) {
   r.point = r.size == 0 ? 0 : static_cast<int>(dot - s) - leading;
 }
 
-// The exact decimal value of a finite x, as far as `needed`: every digit beyond the ones the
-// edit needs, when it is made from the fixed form.
+// The exact decimal value of a finite x: at least the leading digits the edit needs (all of
+// them when the value is too large or too small for 128-bit integers).
 void exact_decimal(double x, Needed needed, Decimal& r) {
   // |x| = m 2^q from the fields of the double: a normal one has the hidden bit and a biased
   // exponent, a subnormal one neither.
