@@ -226,49 +226,97 @@ struct Needed {
   int digits(int point) const { return (fixed ? point + count : count) + 1; }
 };
 
+constexpr auto WIDE_POWERS_OF_TEN = [] {
+  std::array<Wide, 39> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// The number of decimal digits of v (none for zero).
+int digit_count(Wide v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  if (high == 0) return digit_count(static_cast<std::uint64_t>(v));
+  const int guess = ((64 + std::bit_width(high)) * 1233) >> 12;
+  return guess + 1 - (v < WIDE_POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// The first `wanted` digits at `out` of v (below 10^19 2^64), which has n of them (none for
+// wanted <= 0).
+void leading_digits(Wide v, int n, int wanted, char* out) {
+  if (wanted <= 0) return;
+  if ((v >> 64) == 0) return leading_digits(static_cast<std::uint64_t>(v), n, wanted, out);
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  split_at_ten19(v, high, low);
+  const int high_digits = n - 19;
+  if (wanted <= high_digits) return leading_digits(high, high_digits, wanted, out);
+  write_digits(high, high_digits, out);
+  leading_digits(low, 19, wanted - high_digits, out + high_digits);  // low has 19, zeros led
+}
+
+constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
+
+constexpr auto POWERS_OF_FIVE = [] {
+  std::array<Wide, 55> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+  return p;
+}();
+
+int width(Wide v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
+}
+
+// m 5^k, when it stays below 2^127.
+bool times_power_of_five(std::uint64_t m, int k, Wide& v) {
+  if (k < 0 || k >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
+  const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(k)];
+  if (std::bit_width(m) + width(five) > BITS) return false;
+  v = m * five;
+  return true;
+}
+
 // The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
 // negative q the integer m 5^-q, which has the same digits with -q of them after the point.
-// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits. Only the digits
-// the edit needs are written (the rounding looks no further).
+// Only the digits the edit needs are written (the rounding looks no further).
 bool exact_decimal_in_integers(std::uint64_t m, int q, Needed needed, Decimal& r) {
-  constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
-  static constexpr auto POWERS_OF_FIVE = [] {
-    std::array<Wide, 55> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
-    return p;
-  }();
-  const auto width = [](Wide v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
-  };
   Wide v = m;
   if (q >= 0) {
-    if (width(v) + q > BITS) return false;
+    if (std::bit_width(m) + q > BITS) return false;
     v <<= q;
-  } else {
-    if (-q >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
-    const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(-q)];
-    if (width(v) + width(five) > BITS) return false;
-    v *= five;
+  } else if (!times_power_of_five(m, -q, v)) {
+    return false;
   }
-  std::uint64_t high = 0;
-  std::uint64_t low = static_cast<std::uint64_t>(v);
-  if ((v >> 64) != 0) split_at_ten19(v, high, low);
-  const int high_digits = high != 0 ? digit_count(high) : 0;
-  const int n = high != 0 ? high_digits + 19 : digit_count(low);
+  // The digit count gives the point; the point, how many digits are needed.
+  const int n = digit_count(v);
   r.point = n + std::min(q, 0);
   r.size = std::clamp(needed.digits(r.point), 0, n);
-  char* const out = r.digits.data();
-  if (r.size == 0) return true;
-  if (high == 0) {
-    leading_digits(low, n, r.size, out);
-  } else if (r.size <= high_digits) {
-    leading_digits(high, high_digits, r.size, out);
-  } else {
-    write_digits(high, high_digits, out);
-    leading_digits(low, 19, r.size - high_digits, out + high_digits);  // low has 19, zeros led
-  }
+  leading_digits(v, n, r.size, r.digits.data());
+  return true;
+}
+
+// The leading digits of a small m 2^q (q < 0) too long for 128 bits: the integer part of
+// m 2^q 10^k = (m 5^k) / 2^-(q+k), for a k that leaves at least the digits needed before the
+// point, has those digits exactly. False when m 5^k does not fit.
+bool scaled_decimal(std::uint64_t m, int q, Needed needed, Decimal& r) {
+  // 2^b <= m 2^q < 2^(b+1), so 10^e10 <= m 2^q with e10 = floor(b log10(2)) (78913 / 2^18 is
+  // just below log10(2)): k = wanted - 1 - e10 leaves at least `wanted` digits.
+  const int b = std::bit_width(m) - 1 + q;
+  const int e10 = (b * 78913) >> 18;
+  const int wanted = needed.count + 1;
+  const int k = needed.fixed ? wanted : wanted - 1 - e10;
+  Wide v = 0;
+  if (q + k >= 0 || !times_power_of_five(m, k, v)) return false;
+  const int shift = -(q + k);
+  const Wide t = shift < 128 ? v >> shift : 0;
+  const int n = digit_count(t);
+  if (!needed.fixed && n < wanted) return false;  // not met by the bound above; kept safe
+  // The digits of t are those of m 2^q down to the place k after the point.
+  r.point = n - k;
+  r.size = needed.fixed ? n : wanted;
+  leading_digits(t, n, r.size, r.digits.data());
   return true;
 }
 
@@ -315,6 +363,7 @@ void exact_decimal(double x, Needed needed, Decimal& r) {
   // exactly (a float widened needs far fewer than 52).
   const int zeros = std::countr_zero(m);
   if (exact_decimal_in_integers(m >> zeros, q + zeros, needed, r)) return;
+  if (scaled_decimal(m >> zeros, q + zeros, needed, r)) return;
   exact_decimal_in_full(x, q + zeros, r);
 }
 
