@@ -475,7 +475,9 @@ void edit_E(char* field, double x, int w, int d) {
   if (negative) *p++ = '-';
   if (zero) *p++ = '0';
   *p++ = '.';
-  p = put_places(p, v, 0, d);  // a carry may have added a digit: it is not written
+  // The first d digits (a carry may have added one more: it is not written).
+  const int written = std::min(v.size, d);
+  p = std::fill_n(std::copy_n(v.data(), written, p), d - written, '0');
   if (mag <= 99) *p++ = 'E';
   *p++ = exponent < 0 ? '-' : '+';
   if (mag > 99) *p++ = static_cast<char>('0' + mag / 100);
@@ -898,14 +900,19 @@ void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, Lin
   write_lines(layout, std::span<const FmtArg>(values.begin(), values.size()), sink, line);
 }
 
+// Room for a line of the usual length at once, rather than growing it as the fields come.
+constexpr std::size_t LINE_ROOM = 160;
+
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {
   std::string line;
+  line.reserve(LINE_ROOM);
   write_lines(layout, values, sink, line);
 }
 
 std::vector<std::string> format_lines(const Layout& layout, std::span<const FmtArg> values) {
   std::vector<std::string> lines;
   std::string line;
+  line.reserve(LINE_ROOM);
   edit_lines(
       layout, values, [&](const std::string& l) { lines.push_back(l); }, line);
   lines.push_back(std::move(line));
@@ -928,6 +935,7 @@ std::vector<std::string> format_lines(std::string_view layout,
 
 std::string format_line(const Layout& layout, std::span<const FmtArg> values) {
   std::string line;
+  line.reserve(LINE_ROOM);
   const std::size_t before = edit_lines(
       layout, values, [](const std::string&) {}, line);
   if (before != 0) {

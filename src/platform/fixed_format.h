@@ -93,7 +93,8 @@ class LineSink {
 };
 
 // Edits the values under the layout, handing each line to `sink` in order, as format_lines
-// makes them. `line` is the buffer the lines are made in (reused; its content is lost).
+// makes them. `line` is the buffer the lines are made in (reused; its content is lost). On a
+// fault of the caller's (a value of the wrong kind) the lines before it are handed over already.
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
                  std::string& line);
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink);
