@@ -406,7 +406,8 @@ char* put_places(char* p, const Decimal& v, int from, int to) {
   return std::fill_n(p, std::max(to - std::max(begin, end), 0), '0');
 }
 
-// A field of w characters is written in place, at `field`: the callers reserve its room.
+// A field of w characters is written in place, at `field`: the callers reserve its room, and it
+// comes blank, so a number right-justified in it writes only itself.
 void put_stars(char* field, int w) { std::fill_n(field, w, '*'); }
 
 // How a number of `lean` characters (its sign and body) fills a field of w, with or without its
@@ -421,7 +422,7 @@ bool fit(char* field, std::size_t lean, bool zero_lead, int w, bool zero_needed,
     if (!zero_lead || zero_needed || lean > width) return false;
     zero = false;  // the leading zero goes so that the number fits
   }
-  start = std::fill_n(field, width - lean - (zero ? 1 : 0), ' ');
+  start = field + (width - lean - (zero ? 1 : 0));
   return true;
 }
 
@@ -430,7 +431,7 @@ void edit_I(char* field, int v, int w) {
   const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
   const auto size = static_cast<int>(end - text);
   if (size > w) return put_stars(field, w);
-  std::copy(static_cast<const char*>(text), end, std::fill_n(field, w - size, ' '));
+  std::copy(static_cast<const char*>(text), end, field + (w - size));
 }
 
 void edit_F(char* field, double x, int w, int d) {
@@ -490,7 +491,7 @@ void edit_A(char* field, std::string_view s, int w) {
   if (w < 0 || s.size() >= static_cast<std::size_t>(w)) {
     std::copy_n(s.data(), w < 0 ? s.size() : static_cast<std::size_t>(w), field);
   } else {
-    std::copy(s.begin(), s.end(), std::fill_n(field, static_cast<std::size_t>(w) - s.size(), ' '));
+    std::copy(s.begin(), s.end(), field + (static_cast<std::size_t>(w) - s.size()));
   }
 }
 
@@ -558,11 +559,10 @@ class Writer {
   // line, so an X at the end of a line does not lengthen it. None for a field of no width.
   char* begin_field(std::size_t width) {
     if (width == 0) return nullptr;
-    const std::size_t at = line_.size();
-    line_.resize(at + skipped_ + width);
-    char* const field = std::fill_n(line_.data() + at, skipped_, ' ');
+    const std::size_t at = line_.size() + skipped_;
+    line_.append(skipped_ + width, ' ');
     skipped_ = 0;
-    return field;
+    return line_.data() + at;
   }
 
   void check_kind(const Item& it, const FmtArg& v) const {
