@@ -195,7 +195,8 @@ int digit_count(std::uint64_t u) {
 }
 
 // Writes the `len` last digits of u at `out`, leading zeros and all, two at a time.
-void write_digits(std::uint64_t u, int len, char* out) {
+template <typename Unsigned>
+void write_pairs(Unsigned u, int len, char* out) {
   static constexpr auto PAIRS = [] {
     std::array<char, 200> p{};
     for (int i = 0; i < 100; ++i) {
@@ -211,6 +212,12 @@ void write_digits(std::uint64_t u, int len, char* out) {
     *--p = PAIRS[pair];
   }
   if (p != out) *--p = static_cast<char>('0' + u % 10);
+}
+
+// The same, in 32-bit arithmetic (cheaper pairs) where u fits; the digits a field keeps do.
+void write_digits(std::uint64_t u, int len, char* out) {
+  if (u <= UINT32_MAX) return write_pairs(static_cast<std::uint32_t>(u), len, out);
+  write_pairs(u, len, out);
 }
 
 // The first `wanted` digits of u, which has n of them (0 < wanted <= n).
