@@ -82,10 +82,10 @@ void list_coefficients(RunState& rs) {
          "PAIR.' / / '       N  STOKES(N) REAL   STOKES(N) IMAG...'",
          {rs.EMERGC.LABELS(r, 1)});
   const int NROW = (NCOEF + 1) / 2;
+  static const Layout ROW("1X I7 F10.5 F14.5 I14 F10.5 F14.5");
   for (int i = 1; i <= NROW; ++i) {
     const int j = NROW + i;
-    report(rs, "1X I7 F10.5 F14.5 I14 F10.5 F14.5",
-           row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+    report(rs, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
   }
   report(rs,
          "/ ' ' I4 ' FCOEF(N) TRUNCATED AND LIMITED, REAL ' 'COEFFICIENTS' / '       N    "

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "deconv/row_values.h"
 #include "fourier/fft.h"
 
 namespace granul {
@@ -14,9 +13,10 @@ namespace {
 // Every element 1..N, two per line: the first half, then the second half.
 void list_table(RunState& rs, const Table<Complex, 2049>& S, int N) {
   const int NROW = (N / 2 + 1) / 2;
+  static const Layout ROW("1X I7 2E14.5 I10 2E14.5");
   auto row = [&](int i) {
     const int j = NROW + i;
-    report(rs, "1X I7 2E14.5 I10 2E14.5", row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+    report(rs, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
   };
   for (int i = 1; i <= NROW; ++i) row(i);
   for (int i = N - 2 * NROW + 1; i <= N - NROW; ++i) row(i);

@@ -100,20 +100,21 @@ void warn_outside(RunState& rs, const char* which, const std::string& label, int
 
 void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,
                   float bint, float fwhm, float smom) {
+  static const Layout LINE("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3");
   const float two_theta = cen * rs.RECRD7.DELTT + rs.RECRD7.TTBEG;
-  report(rs, "1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
-         {label, std::string(kind), two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD,
-          smom * DEG_PER_RAD});
+  report(
+      rs, LINE,
+      {label, kind, two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD, smom * DEG_PER_RAD});
 }
 
 void breadth_table(RunState& rs) {
   const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
   const RecordIO& io = rs.IO;
-  report(rs,
-         "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
-         "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
-         "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
-         {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+  static const Layout HEADING(
+      "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
+      "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
+      "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'");
+  report(rs, HEADING, {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
   breadth_line(rs, label, "REF", io.CENR, io.AREAR, io.BINTR, io.FWHMR, io.SMOMR);
   breadth_line(rs, label, "BRO", io.CENB, io.AREAB, io.BINTB, io.FWHMB, io.SMOMB);
 }
