@@ -4,6 +4,8 @@
 # test (large, so only CI and that test ask for it); fuzz also clang with libFuzzer, for
 # fuzz/build.sh.
 set -euo pipefail
+# libfftw3-dev, libgsl-dev and libpugixml-dev also hold the static archives build/granul is
+# linked with; libzip-dev brings libzip4, which granul loads when it opens a zip container.
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev
           locales)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string_view>
+#include <vector>
 
 namespace granul {
 
@@ -12,12 +14,20 @@ int cli_main(int argc, char** argv);
 // One registration per tool: it adds its subcommand to `app`, and the subcommand's callback
 // sets `status` to the tool's exit status when it runs. For example
 //   void add_import_command(CLI::App& app, int& status);  // in src/import/
-// declared here, one line per tool, and called in cli_main in the same order.
+// declared here, one line per tool, and listed in tool_registrations() in the same order.
 void add_import_command(CLI::App& app, int& status);      // in src/import/
 void add_run_command(CLI::App& app, int& status);         // in src/run/
 void add_batch_command(CLI::App& app, int& status);       // in src/batch/
 void add_view_command(CLI::App& app, int& status);        // in src/view/
 void add_spread_command(CLI::App& app, int& status);      // in src/spread/
 void add_instrument_command(CLI::App& app, int& status);  // in src/instrument/
+
+// The tools by their subcommand names, in the order `granul --help` lists them; `name` is the
+// name the registration gives its subcommand.
+struct ToolRegistration {
+  std::string_view name;
+  void (*add)(CLI::App& app, int& status);
+};
+const std::vector<ToolRegistration>& tool_registrations();
 
 }  // namespace granul

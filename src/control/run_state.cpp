@@ -26,7 +26,22 @@ void report(RunState& rs, const std::string& line) {
 }
 
 void report(RunState& rs, std::string_view layout, const std::vector<FmtValue>& values) {
-  for (const std::string& line : format_lines(layout, values)) report(rs, line);
+  std::vector<FmtArg> args;
+  args.reserve(values.size());
+  for (const FmtValue& v : values) args.push_back(as_arg(v));
+  report(rs, Layout(layout), args);
+}
+
+void report(RunState& rs, std::string_view layout, std::initializer_list<FmtArg> values) {
+  report(rs, Layout(layout), values);
+}
+
+void report(RunState& rs, const Layout& layout, std::span<const FmtArg> values) {
+  write_lines(layout, values, [&rs](const std::string& line) { report(rs, line); });
+}
+
+void report(RunState& rs, const Layout& layout, std::initializer_list<FmtArg> values) {
+  report(rs, layout, std::span<const FmtArg>(values.begin(), values.size()));
 }
 
 }  // namespace granul

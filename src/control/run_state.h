@@ -225,5 +225,9 @@ void set_start_values(RunState& rs);
 // Writes one report line, and the lines of a layout, to the report unit LUREP.
 void report(RunState& rs, const std::string& line);
 void report(RunState& rs, std::string_view layout, const std::vector<FmtValue>& values);
+void report(RunState& rs, std::string_view layout, std::initializer_list<FmtArg> values);
+// The same for a layout parsed once (a hot call site's `static const Layout`).
+void report(RunState& rs, const Layout& layout, std::span<const FmtArg> values);
+void report(RunState& rs, const Layout& layout, std::initializer_list<FmtArg> values);
 
 }  // namespace granul

@@ -40,6 +40,7 @@ Limit scan_for_limit(const RunState& rs, int NLIM) {
   const int N = rs.EMERG.NFFT;
   const float RFWHM = rs.EMERG.RFWHM(rs.IO.IREF);
   Limit lim{NLIM, 0.0f};
+  float last1 = 0.0f, last2 = 0.0f;  // |STOKES| of the previous harmonic, on both halves
   for (int s = 1; s <= NLIM; ++s) {
     const int k1 = s + 1;
     const int k2 = N - s + 1;
@@ -50,10 +51,11 @@ Limit scan_for_limit(const RunState& rs, int NLIM) {
       lim.L = s;
       return lim;
     }
-    if (s > 1) {
-      lim.slope = 0.5f * ((modulus(f.STOKES(k1)) - modulus(f.STOKES(k1 - 1))) +
-                          (modulus(f.STOKES(k2)) - modulus(f.STOKES(k2 + 1))));
-    }
+    const float mod1 = modulus(f.STOKES(k1));
+    const float mod2 = modulus(f.STOKES(k2));
+    if (s > 1) lim.slope = 0.5f * ((mod1 - last1) + (mod2 - last2));
+    last1 = mod1;
+    last2 = mod2;
     if (noise && lim.slope > 0.0f) {
       lim.L = s;
       return lim;
@@ -134,25 +136,29 @@ float damping(const RecordIO& io, int k1) {
 // before the change for the coefficient plot.
 void rewrite_table(RunState& rs, int L, const Complex& Q) {
   RecordEMERG& em = rs.EMERG;
-  Table<Complex, 2049>& S = rs.FOUR.STOKES;
   const int signal = em.MSIGR(rs.IO.IREF);
   const bool F1 = signal == 1;
   const bool F2 = signal == 2;
   const int N = em.NFFT;
-  for (int s = 1; s <= em.NHALF; ++s) {
+  const int M = em.NHALF;
+  if (M < 1) return;
+  // Elements 2..M+1 and N-M+1..N are rewritten: both ends checked once.
+  if (M > N) table_index_fault(N - M + 1, rs.FOUR.STOKES.size());
+  Complex* S = rs.FOUR.STOKES.first(std::max(N, M + 1));  // element k at S[k - 1]
+  for (int s = 1; s <= M; ++s) {
     const int k1 = s + 1;
     const int k2 = N - s + 1;
-    if (k1 <= em.NMAG && k1 <= MAXCOF) em.STKMAG(k1) = modulus(S(k1));
+    if (k1 <= em.NMAG && k1 <= MAXCOF) em.STKMAG(k1) = modulus(S[k1 - 1]);
     if (signal >= 1 && k1 <= L) continue;
     if (F2 || (F1 && k1 >= L + 4)) {
-      S(k1) = Complex{0.0f, 0.0f};  // sharp cut after the limit
-      S(k2) = Complex{0.0f, 0.0f};
+      S[k1 - 1] = Complex{0.0f, 0.0f};  // sharp cut after the limit
+      S[k2 - 1] = Complex{0.0f, 0.0f};
     } else if (F1) {  // L < k1 < L + 4: a linear fall to zero in four steps
-      S(k1) = Complex{S(k1 - 1).re - Q.re, S(k1 - 1).im - Q.im};
-      S(k2) = Complex{S(k1).re, -S(k1).im};
+      S[k1 - 1] = Complex{S[k1 - 2].re - Q.re, S[k1 - 2].im - Q.im};
+      S[k2 - 1] = Complex{S[k1 - 1].re, -S[k1 - 1].im};
     } else {  // signal 0, or above 2
-      S(k1) = Complex{damping(rs.IO, k1), 0.0f};
-      S(k2) = S(k1);
+      S[k1 - 1] = Complex{damping(rs.IO, k1), 0.0f};
+      S[k2 - 1] = S[k1 - 1];
     }
   }
 }

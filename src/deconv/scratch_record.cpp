@@ -13,6 +13,8 @@
 #include "deconv/scratch_record.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "platform/errors.h"
@@ -37,20 +39,25 @@ float real(const FmtValue& v) { return std::get<float>(v); }
 }  // namespace
 
 void write_scratch_record(Units& units, int unit, const ScratchRecord& rec) {
-  const std::vector<std::string> lines = format_lines(
+  static const Layout HEAD(
       "' REFLECTION ' A12 / ' CENTER  FULL W 1/2 MAX  SUM FCOEF    INTEGRAL BREDTH' / "
       "1X F8.5 6E12.5 / 1X 3I6 2E14.6 E12.5 / 8E14.6 / "
-      "' NUMBER OF COEFFICIENTS FOLLOWED BY FCOEF' I4",
-      {rec.HKLLAB, rec.SCEN,  rec.FWHMU, rec.SPSMU, rec.BINTU, rec.STHL,   rec.CTHL, rec.DLSTEP,
-       rec.NPTS,   rec.NFFT,  rec.NHALF, rec.DAMP,  rec.EXPON, rec.SMOMU,  rec.SBEG, rec.SDEL,
-       rec.TTBEG,  rec.TTEND, rec.DELTT, rec.THBEG, rec.THEND, rec.DTHETA, rec.K});
-  for (const std::string& line : lines) units.write(unit, line);
-  std::vector<FmtValue> coefficients;
-  for (int n = 1; n <= std::min(rec.K, MOST); ++n) coefficients.emplace_back(rec.FCOEF(n));
-  if (coefficients.empty()) return;  // K = 0: no coefficient line at all
-  for (const std::string& line : format_lines("( 1X 6E13.6 )", coefficients)) {
-    units.write(unit, line);
-  }
+      "' NUMBER OF COEFFICIENTS FOLLOWED BY FCOEF' I4");
+  static const Layout COEFFICIENTS("( 1X 6E13.6 )");
+  const auto write = [&](const std::string& line) { units.write(unit, line); };
+  std::string line;
+  write_lines(HEAD, {rec.HKLLAB, rec.SCEN,   rec.FWHMU, rec.SPSMU,  rec.BINTU, rec.STHL,
+                     rec.CTHL,   rec.DLSTEP, rec.NPTS,  rec.NFFT,   rec.NHALF, rec.DAMP,
+                     rec.EXPON,  rec.SMOMU,  rec.SBEG,  rec.SDEL,   rec.TTBEG, rec.TTEND,
+                     rec.DELTT,  rec.THBEG,  rec.THEND, rec.DTHETA, rec.K},
+              write, line);
+  const int K = std::min(rec.K, MOST);
+  if (K <= 0) return;  // K = 0: no coefficient line at all
+  std::array<FmtArg, MOST> coefficients{};
+  for (int n = 1; n <= K; ++n) coefficients[static_cast<std::size_t>(n - 1)] = rec.FCOEF(n);
+  write_lines(COEFFICIENTS,
+              std::span<const FmtArg>(coefficients.data(), static_cast<std::size_t>(K)), write,
+              line);
 }
 
 std::optional<ScratchRecord> read_scratch_record(Units& units, int unit) {

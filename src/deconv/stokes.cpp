@@ -49,17 +49,24 @@ int stokes_ratios(RunState& rs) {
   const int N = rs.EMERG.NFFT;
   const int M = rs.EMERG.NHALF;
   f.STOKES(1) = Complex{1.0f, 0.0f};
+  if (M < 1) return M;
+  // Elements 2..M+1 and N-M+1..N are read and written: both ends checked once.
+  if (M > N) table_index_fault(N - M + 1, f.FREF.size());
+  const int top = std::max(N, M + 1);
+  const Complex* REF = f.FREF.first(top);  // element k at [k - 1]
+  const Complex* BRO = f.FBRO.first(top);
+  Complex* S = f.STOKES.first(top);
   int L = M;
   for (int i = 1; i <= M; ++i) {
     const int k1 = i + 1;
     const int k2 = N - i + 1;
-    if (f.FREF(k1).re > USABLE_REAL_PART && f.FREF(k2).re > USABLE_REAL_PART && L == M) {
-      f.STOKES(k1) = smith_divide(f.FBRO(k1), f.FREF(k1));
-      f.STOKES(k2) = smith_divide(f.FBRO(k2), f.FREF(k2));
+    if (REF[k1 - 1].re > USABLE_REAL_PART && REF[k2 - 1].re > USABLE_REAL_PART && L == M) {
+      S[k1 - 1] = smith_divide(BRO[k1 - 1], REF[k1 - 1]);
+      S[k2 - 1] = smith_divide(BRO[k2 - 1], REF[k2 - 1]);
     } else {
       if (L == M) L = i;
-      f.STOKES(k1) = Complex{0.0f, 0.0f};
-      f.STOKES(k2) = Complex{0.0f, 0.0f};
+      S[k1 - 1] = Complex{0.0f, 0.0f};
+      S[k2 - 1] = Complex{0.0f, 0.0f};
     }
   }
   return L;
@@ -75,10 +82,10 @@ void list_coefficients(RunState& rs) {
          "PAIR.' / / '       N  STOKES(N) REAL   STOKES(N) IMAG...'",
          {rs.EMERGC.LABELS(r, 1)});
   const int NROW = (NCOEF + 1) / 2;
+  static const Layout ROW("1X I7 F10.5 F14.5 I14 F10.5 F14.5");
   for (int i = 1; i <= NROW; ++i) {
     const int j = NROW + i;
-    report(rs, "1X I7 F10.5 F14.5 I14 F10.5 F14.5",
-           row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+    report(rs, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
   }
   report(rs,
          "/ ' ' I4 ' FCOEF(N) TRUNCATED AND LIMITED, REAL ' 'COEFFICIENTS' / '       N    "

@@ -77,13 +77,14 @@ float centroid_two_theta(const RunState& rs) {
 void breadth_row(RunState& rs, float AREA) {
   const RecordIO& io = rs.IO;
   const float D = DEG_PER_RAD;
-  report(rs,
-         "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
-         "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
-         "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
-         {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+  static const Layout HEADING(
+      "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
+      "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
+      "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'");
+  static const Layout ROW("1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4");
+  report(rs, HEADING, {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
   const float two_theta = centroid_two_theta(rs);
-  report(rs, "1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4",
+  report(rs, ROW,
          {rs.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
           io.CTHL * io.BINTU * D, io.CTHL * io.FWHMU * D, io.CTHL * io.SPSMU * D, io.SMOMU * D,
           rs.EMERG.NCOEF(io.IREF), io.DAMP, io.EXPON});

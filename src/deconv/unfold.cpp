@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "deconv/row_values.h"
 #include "fourier/fft.h"
 
 namespace granul {
@@ -14,9 +13,10 @@ namespace {
 // Every element 1..N, two per line: the first half, then the second half.
 void list_table(RunState& rs, const Table<Complex, 2049>& S, int N) {
   const int NROW = (N / 2 + 1) / 2;
+  static const Layout ROW("1X I7 2E14.5 I10 2E14.5");
   auto row = [&](int i) {
     const int j = NROW + i;
-    report(rs, "1X I7 2E14.5 I10 2E14.5", row_values(i, S(i).re, S(i).im, j, S(j).re, S(j).im));
+    report(rs, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
   };
   for (int i = 1; i <= NROW; ++i) row(i);
   for (int i = N - 2 * NROW + 1; i <= N - NROW; ++i) row(i);
@@ -34,9 +34,10 @@ void normalise(RunState& rs, Table<Complex, 2049>& P, int N) {
            {rs.EMERGC.LABELS(rs.IO.IREF, 1)});
     return;
   }
+  Complex* Pv = P.first(N);  // element j at Pv[j - 1]
   for (int j = 1; j <= N; ++j) {
-    P(j).re = P(j).re * f;
-    P(j).im = P(j).im * f;
+    Pv[j - 1].re = Pv[j - 1].re * f;
+    Pv[j - 1].im = Pv[j - 1].im * f;
   }
 }
 
@@ -53,8 +54,9 @@ void REFTRN(RunState& rs) {
            {label, rs.EMERG.NHALF});
     list_table(rs, S, N);
   }
-  for (int k = 1; k <= N; ++k) S(k).im = -S(k).im;
-  fft_complex(S.data(), N);  // P(j) = sum over k of conj(S(k)) exp(+2 pi i (j-1)(k-1)/N)
+  Complex* Sv = S.first(N);  // element k at Sv[k - 1]
+  for (int k = 1; k <= N; ++k) Sv[k - 1].im = -Sv[k - 1].im;
+  fft_complex(Sv, N);  // P(j) = sum over k of conj(S(k)) exp(+2 pi i (j-1)(k-1)/N)
   normalise(rs, S, N);
   if (rs.IO.LFCOEF == 1) {
     report(rs,
@@ -70,9 +72,12 @@ void RESHIF(RunState& rs) {
   const int N = rs.EMERG.NFFT;
   const int h = N / 2;
   REFY.fill(0.0f);
+  if (h < 1) return;
+  float* Y = REFY.first(2 * h);  // entry i at Y[i - 1]
+  const Complex* Pv = P.first(N);
   for (int i = 1; i <= h; ++i) {
-    REFY(h + i) = P(i).re;
-    REFY(h + 1 - i) = P(N + 1 - i).re;
+    Y[h + i - 1] = Pv[i - 1].re;
+    Y[h - i] = Pv[N - i].re;
   }
 }
 

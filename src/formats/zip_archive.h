@@ -1,4 +1,5 @@
-// A zip archive held in memory (libzip), for the formats that are zips of text and XML.
+// A zip archive held in memory (libzip, loaded on first use), for the formats that are zips of text
+// and XML.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,12 @@ struct zip;
 
 namespace granul {
 
+struct ZipLibrary;
+
 class ZipArchive {
  public:
-  // Opens the bytes as a zip; throws InputError naming the file when they are not one.
+  // Opens the bytes as a zip; throws InputError naming the file when they are not one, or
+  // when libzip cannot be loaded.
   ZipArchive(std::string_view bytes, const std::string& name);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
@@ -26,6 +30,7 @@ class ZipArchive {
 
  private:
   std::string name_;
+  const ZipLibrary& zip_;
   zip* archive_ = nullptr;
 };
 

@@ -1,37 +1,65 @@
 // The transforms of the analysis on FFTW single precision: plans made once per length under one
-// lock and kept, executed by any number of threads at once on buffers of each call's own, and
-// the plus-sign convention delivered on top.
+// lock and kept, executed by any number of threads at once on work arrays of each thread's own,
+// and the plus-sign convention delivered on top.
 #include "fourier/fft.h"
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+#include "fourier/fft_wisdom.h"
 
 namespace granul {
 
 namespace {
 
-// FFTW-aligned storage of one call (the alignment a plan was made for, so its codelets, and
-// with them every rounding, are the same as on the planner's own arrays).
+// FFTW-aligned storage (the alignment a plan was made for, so its codelets, and with them
+// every rounding, are the same as on the planner's own arrays).
 template <typename T>
 class Aligned {
  public:
-  explicit Aligned(std::size_t n) : p_(static_cast<T*>(fftwf_malloc(sizeof(T) * n))) {
-    if (p_ == nullptr) throw std::bad_alloc();
-  }
+  Aligned() = default;
+  explicit Aligned(std::size_t n) { grow(n); }
   ~Aligned() { fftwf_free(p_); }
   Aligned(const Aligned&) = delete;
   Aligned& operator=(const Aligned&) = delete;
   T* get() const { return p_; }
 
+  // At least n entries; the old contents are not kept.
+  T* at_least(std::size_t n) {
+    if (n > size_) grow(std::max(n, 2 * size_));
+    return p_;
+  }
+
  private:
-  T* p_;
+  void grow(std::size_t n) {
+    T* p = static_cast<T*>(fftwf_malloc(sizeof(T) * n));
+    if (p == nullptr) throw std::bad_alloc();
+    fftwf_free(p_);
+    p_ = p;
+    size_ = n;
+  }
+  T* p_ = nullptr;
+  std::size_t size_ = 0;
 };
+
+// The work arrays of one thread, kept from one transform to the next until the thread ends.
+struct WorkArrays {
+  Aligned<float> reals;
+  Aligned<fftwf_complex> complexes;
+};
+
+WorkArrays& work_arrays() {
+  thread_local WorkArrays arrays;
+  return arrays;
+}
 
 // One real-input plan of length n: n floats in, n/2 + 1 complex values out (minus sign).
 class RealPlan {
@@ -50,15 +78,16 @@ class RealPlan {
   RealPlan& operator=(const RealPlan&) = delete;
 
   // FFTW's forward transform carries the minus sign; for real input X+(k) = conj(X-(k)).
-  // Executing a plan on new arrays is thread-safe.
+  // Executing a plan on other arrays of the same alignment is thread-safe.
   void run(const float* x, Complex* out) const {
-    Aligned<float> in(static_cast<std::size_t>(n_));
-    Aligned<fftwf_complex> res(static_cast<std::size_t>(n_ / 2 + 1));
-    for (int m = 0; m < n_; ++m) in.get()[m] = x[m];
-    fftwf_execute_dft_r2c(plan_, in.get(), res.get());
+    WorkArrays& work = work_arrays();
+    float* in = work.reals.at_least(static_cast<std::size_t>(n_));
+    fftwf_complex* res = work.complexes.at_least(static_cast<std::size_t>(n_ / 2 + 1));
+    std::copy(x, x + n_, in);
+    fftwf_execute_dft_r2c(plan_, in, res);
     for (int k = 0; k <= n_ / 2; ++k) {
-      out[k].re = res.get()[k][0];
-      out[k].im = -res.get()[k][1];
+      out[k].re = res[k][0];
+      out[k].im = -res[k][1];
     }
   }
 
@@ -84,15 +113,15 @@ class ComplexPlan {
   ComplexPlan& operator=(const ComplexPlan&) = delete;
 
   void run(Complex* a) const {
-    Aligned<fftwf_complex> buf(static_cast<std::size_t>(n_));
+    fftwf_complex* buf = work_arrays().complexes.at_least(static_cast<std::size_t>(n_));
     for (int m = 0; m < n_; ++m) {
-      buf.get()[m][0] = a[m].re;
-      buf.get()[m][1] = a[m].im;
+      buf[m][0] = a[m].re;
+      buf[m][1] = a[m].im;
     }
-    fftwf_execute_dft(plan_, buf.get(), buf.get());
+    fftwf_execute_dft(plan_, buf, buf);
     for (int k = 0; k < n_; ++k) {
-      a[k].re = buf.get()[k][0];
-      a[k].im = buf.get()[k][1];
+      a[k].re = buf[k][0];
+      a[k].im = buf[k][1];
     }
   }
 
@@ -101,17 +130,41 @@ class ComplexPlan {
   fftwf_plan plan_ = nullptr;
 };
 
-// The plans of every length asked for so far; FFTW's planner is not thread-safe, so plans are
-// made (and found) under one lock, the program's only shared state. Entries live until the
-// program ends and are only read once made.
-template <typename Plan>
-const Plan& plan_for(int n) {
-  static std::mutex planner;
-  static std::map<int, std::unique_ptr<Plan>> cache;
-  std::lock_guard<std::mutex> lock(planner);
-  std::unique_ptr<Plan>& slot = cache[n];
-  if (!slot) slot = std::make_unique<Plan>(n);
-  return *slot;
+// The plans of every length asked for so far. FFTW's planner (wisdom included) is not
+// thread-safe, so plans of both kinds are made (and found) under one lock, the program's only
+// shared state. The recorded wisdom is taken in once, before the first plan; if FFTW refuses
+// it, plans are searched for as before. Entries live until the program ends and are only read
+// once made.
+class Planner {
+ public:
+  Planner() { fftwf_import_wisdom_from_string(fft_builtin_wisdom()); }
+
+  template <typename Plan>
+  const Plan& plan_for(int n) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_ptr<Plan>& slot = cache<Plan>()[n];
+    if (!slot) slot = std::make_unique<Plan>(n);
+    return *slot;
+  }
+
+ private:
+  template <typename Plan>
+  std::map<int, std::unique_ptr<Plan>>& cache() {
+    if constexpr (std::is_same_v<Plan, RealPlan>) {
+      return real_;
+    } else {
+      return complex_;
+    }
+  }
+
+  std::mutex lock_;
+  std::map<int, std::unique_ptr<RealPlan>> real_;
+  std::map<int, std::unique_ptr<ComplexPlan>> complex_;
+};
+
+Planner& planner() {
+  static Planner the_planner;  // made once, thread-safely, on first use
+  return the_planner;
 }
 
 void check_length(int n, const char* what) {
@@ -122,12 +175,12 @@ void check_length(int n, const char* what) {
 
 void fft_real(const float* x, int n, Complex* out) {
   check_length(n, "fft_real");
-  plan_for<RealPlan>(n).run(x, out);
+  planner().plan_for<RealPlan>(n).run(x, out);
 }
 
 void fft_complex(Complex* a, int n) {
   check_length(n, "fft_complex");
-  plan_for<ComplexPlan>(n).run(a);
+  planner().plan_for<ComplexPlan>(n).run(a);
 }
 
 }  // namespace granul

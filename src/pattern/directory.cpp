@@ -127,8 +127,8 @@ void enter_block(RunState& rs, DirectoryScan& scan, const ScanHeader& hdr, const
   rs.CNTRD.NPMAX = std::max(rs.CNTRD.NPMAX, points);
   scan.smallest = std::min(scan.smallest, points);
   rs.SZDATA.DLSTEP(n) = period;
-  report(rs, "1X A12 2X I2 3X I4 F12.5 F11.7 1X 2X F6.2 2X F6.2 2X F6.4 F10.3",
-         {label, unit, points, sbeg, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT, period});
+  static const Layout ENTRY("1X A12 2X I2 3X I4 F12.5 F11.7 1X 2X F6.2 2X F6.2 2X F6.4 F10.3");
+  report(rs, ENTRY, {label, unit, points, sbeg, span, hdr.TTBEG, hdr.TTEND, hdr.DELTT, period});
 }
 
 void scan_file(RunState& rs, DirectoryScan& scan, int unit) {

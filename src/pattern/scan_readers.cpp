@@ -130,17 +130,17 @@ void convert_counts(const RunState& rs, Profile& y, Profile& v, int points) {
 
 void list_rates(RunState& rs, int points, const std::string& label, const Profile& y,
                 const Profile& v) {
-  std::vector<FmtValue> values(2 + 2 * static_cast<std::size_t>(points));
+  static const Layout LISTING(
+      "/ / ' PAIRED RAW DATA AND VARIANCES FOR ' I5 "
+      "' INPUT POWDER PATTERN DATA POINTS FOR REFLECTION (' A12 ')' / ( 1X 10E12.5 )");
+  std::vector<FmtArg> values(2 + 2 * static_cast<std::size_t>(points));
   values[0] = points;
   values[1] = label;
   for (int i = 1; i <= points; ++i) {
     values[2 * static_cast<std::size_t>(i)] = y(i);
     values[2 * static_cast<std::size_t>(i) + 1] = v(i);
   }
-  report(rs,
-         "/ / ' PAIRED RAW DATA AND VARIANCES FOR ' I5 "
-         "' INPUT POWDER PATTERN DATA POINTS FOR REFLECTION (' A12 ')' / ( 1X 10E12.5 )",
-         values);
+  report(rs, LISTING, values);
 }
 
 // Moves a profile `by` places up (a scan shorter than the reference), repeating its end values.

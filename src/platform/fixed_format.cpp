@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -20,23 +21,26 @@
 #include "platform/plain_real.h"
 
 namespace granul {
-namespace {
 
 using plain_detail::Mantissa;
 using plain_detail::small_decimal;
 
 // One element of a layout. A data descriptor (I, F, E, A) or an X, a "/" or a group may carry
 // a repeat count.
-struct Item {
+struct LayoutItem {
   enum Kind { LITERAL, DATA, BLANKS, SLASH, GROUP };
   Kind kind = LITERAL;
   char code = 0;  // I, F, E or A for a data descriptor
   int w = -1;     // width; -1 for an A without width
   int d = -1;     // decimals of F and E
   int count = 1;
-  std::string text;         // literal text
-  std::vector<Item> items;  // group contents
+  std::string text;               // literal text
+  std::vector<LayoutItem> items;  // group contents
 };
+
+namespace {
+
+using Item = LayoutItem;
 
 [[noreturn]] void bad_layout(std::string_view layout, std::size_t pos, const std::string& why) {
   throw std::invalid_argument("layout \"" + std::string(layout) + "\" at column " +
@@ -152,98 +156,240 @@ bool has_data(const std::vector<Item>& items) {
   return false;
 }
 
-// The exact decimal value of a finite |x|: x = 0.digits * 10^point, digits without leading
-// zeros (empty for zero).
+// The leading digits of the exact decimal value of a finite |x| = 0.digits * 10^point, without
+// leading zeros (none for zero); as many as the edit needs. Once rounded, the places from
+// `size` on are zeros.
 struct Decimal {
-  std::string digits;
+  // The most significant digits a double has (767, a subnormal's), and a carry.
+  static constexpr int ROOM = 800;
+  std::array<char, ROOM> digits;  // left unset: only the first `size` are ever read
+  int size = 0;
   int point = 0;
+  const char* data() const { return digits.data(); }
 };
 
 __extension__ using Wide = unsigned __int128;
 
-// The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
-// negative q the integer m 5^-q, which has the same digits with -q of them after the point.
-// Below 10^19 2^64 the value splits into two 64-bit halves of decimal digits.
-bool exact_decimal_in_integers(std::uint64_t m, int q, Decimal& r) {
-  constexpr std::uint64_t TEN19 = 10000000000000000000u;
-  constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
-  static constexpr auto POWERS_OF_FIVE = [] {
-    std::array<Wide, 55> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+constexpr std::uint64_t TEN19 = 10000000000000000000u;
+
+// v / 10^19 and v % 10^19 for a v below 10^19 2^64, whose quotient fits in 64 bits: one
+// hardware division where there is one, rather than the general 128-bit one.
+void split_at_ten19(Wide v, std::uint64_t& high, std::uint64_t& low) {
+#if defined(__x86_64__)
+  const auto upper = static_cast<std::uint64_t>(v >> 64);
+  const auto lower = static_cast<std::uint64_t>(v);
+  asm("divq %[d]" : "=a"(high), "=d"(low) : [d] "r"(TEN19), "a"(lower), "d"(upper) : "cc");
+#else
+  high = static_cast<std::uint64_t>(v / TEN19);
+  low = static_cast<std::uint64_t>(v % TEN19);
+#endif
+}
+
+constexpr auto POWERS_OF_TEN = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// The number of decimal digits of u (none for zero).
+int digit_count(std::uint64_t u) {
+  const int guess = (std::bit_width(u) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+  return guess + 1 - (u < POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Writes the `len` last digits of u at `out`, leading zeros and all, two at a time.
+template <typename Unsigned>
+void write_pairs(Unsigned u, int len, char* out) {
+  static constexpr auto PAIRS = [] {
+    std::array<char, 200> p{};
+    for (int i = 0; i < 100; ++i) {
+      p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
     return p;
   }();
-  const auto width = [](Wide v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
-  };
-  Wide v = m;
-  if (q >= 0) {
-    if (width(v) + q > BITS) return false;
-    v <<= q;
-  } else {
-    if (-q >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
-    const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(-q)];
-    if (width(v) + width(five) > BITS) return false;
-    v *= five;
+  char* p = out + len;
+  for (; p - out >= 2; u /= 100) {
+    const auto pair = static_cast<std::size_t>(u % 100) * 2;
+    *--p = PAIRS[pair + 1];
+    *--p = PAIRS[pair];
   }
-  const auto high = static_cast<std::uint64_t>(v / TEN19);
-  const auto low = static_cast<std::uint64_t>(v % TEN19);
-  char text[48];
-  char* end = text;
-  if (high != 0) {
-    end = std::to_chars(text, text + 20, high).ptr;
-    std::uint64_t rest = low;  // the low half with its leading zeros: always 19 digits
-    for (char* p = end + 19; p != end; rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-    end += 19;
-  } else {
-    end = std::to_chars(text, text + 20, low).ptr;
-  }
-  r.digits.assign(text, end);
-  r.point = static_cast<int>(end - text) + std::min(q, 0);
+  if (p != out) *--p = static_cast<char>('0' + u % 10);
+}
+
+// The same, in 32-bit arithmetic (cheaper pairs) where u fits; the digits a field keeps do.
+void write_digits(std::uint64_t u, int len, char* out) {
+  if (u <= UINT32_MAX) return write_pairs(static_cast<std::uint32_t>(u), len, out);
+  write_pairs(u, len, out);
+}
+
+// The first `wanted` digits of u, which has n of them (0 < wanted <= n).
+void leading_digits(std::uint64_t u, int n, int wanted, char* out) {
+  write_digits(u / POWERS_OF_TEN[static_cast<std::size_t>(n - wanted)], wanted, out);
+}
+
+// Which leading digits an edit needs: down to the place `count` after the point (F editing), or
+// the first `count` (E editing); and one more, which decides the rounding.
+struct Needed {
+  bool fixed;
+  int count;
+  int digits(int point) const { return (fixed ? point + count : count) + 1; }
+};
+
+constexpr auto WIDE_POWERS_OF_TEN = [] {
+  std::array<Wide, 39> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// The number of decimal digits of v (none for zero).
+int digit_count(Wide v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  if (high == 0) return digit_count(static_cast<std::uint64_t>(v));
+  const int guess = ((64 + std::bit_width(high)) * 1233) >> 12;
+  return guess + 1 - (v < WIDE_POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// The first `wanted` digits at `out` of v (below 10^19 2^64), which has n of them (none for
+// wanted <= 0).
+void leading_digits(Wide v, int n, int wanted, char* out) {
+  if (wanted <= 0) return;
+  if ((v >> 64) == 0) return leading_digits(static_cast<std::uint64_t>(v), n, wanted, out);
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  split_at_ten19(v, high, low);
+  const int high_digits = n - 19;
+  if (wanted <= high_digits) return leading_digits(high, high_digits, wanted, out);
+  write_digits(high, high_digits, out);
+  leading_digits(low, 19, wanted - high_digits, out + high_digits);  // low has 19, zeros led
+}
+
+constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
+
+constexpr auto POWERS_OF_FIVE = [] {
+  std::array<Wide, 55> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+  return p;
+}();
+
+int width(Wide v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
+}
+
+// m 5^k, when it stays below 2^127.
+bool times_power_of_five(std::uint64_t m, int k, Wide& v) {
+  if (k < 0 || k >= static_cast<int>(POWERS_OF_FIVE.size())) return false;
+  const Wide five = POWERS_OF_FIVE[static_cast<std::size_t>(k)];
+  if (std::bit_width(m) + width(five) > BITS) return false;
+  v = m * five;
   return true;
 }
 
-Decimal exact_decimal(double x) {
-  int e = 0;
-  const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [0.5, 1)
-  // |x| = m 2^(e-53) with m of 53 bits; its lowest set bit is the last binary place, and as many
-  // decimals write the value exactly (a float widened needs far fewer than 53 - e).
-  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  if (m == 0) return Decimal{};
-  if (Decimal r;
-      exact_decimal_in_integers(m >> std::countr_zero(m), e - 53 + std::countr_zero(m), r)) {
-    return r;
+// The digits of m 2^q in integer arithmetic, when they fit in 128 bits: m 2^q itself, or for a
+// negative q the integer m 5^-q, which has the same digits with -q of them after the point.
+// Only the digits the edit needs are written (the rounding looks no further).
+bool exact_decimal_in_integers(std::uint64_t m, int q, Needed needed, Decimal& r) {
+  Wide v = m;
+  if (q >= 0) {
+    if (std::bit_width(m) + q > BITS) return false;
+    v <<= q;
+  } else if (!times_power_of_five(m, -q, v)) {
+    return false;
   }
-  const int places = std::max(0, 53 - e - std::countr_zero(m));
+  // The digit count gives the point; the point, how many digits are needed.
+  const int n = digit_count(v);
+  r.point = n + std::min(q, 0);
+  r.size = std::clamp(needed.digits(r.point), 0, n);
+  leading_digits(v, n, r.size, r.digits.data());
+  return true;
+}
+
+// The leading digits of a small m 2^q (q < 0) too long for 128 bits: the integer part of
+// m 2^q 10^k = (m 5^k) / 2^-(q+k), for a k that leaves at least the digits needed before the
+// point, has those digits exactly. False when m 5^k does not fit.
+bool scaled_decimal(std::uint64_t m, int q, Needed needed, Decimal& r) {
+  // 2^b <= m 2^q < 2^(b+1), so 10^e10 <= m 2^q with e10 = floor(b log10(2)) (78913 / 2^18 is
+  // just below log10(2)): k = wanted - 1 - e10 leaves at least `wanted` digits.
+  const int b = std::bit_width(m) - 1 + q;
+  const int e10 = (b * 78913) >> 18;
+  const int wanted = needed.count + 1;
+  const int k = needed.fixed ? wanted : wanted - 1 - e10;
+  Wide v = 0;
+  if (q + k >= 0 || !times_power_of_five(m, k, v)) return false;
+  const int shift = -(q + k);
+  const Wide t = shift < 128 ? v >> shift : 0;
+  const int n = digit_count(t);
+  if (!needed.fixed && n < wanted) return false;  // not met by the bound above; kept safe
+  // The digits of t are those of m 2^q down to the place k after the point.
+  r.point = n - k;
+  r.size = needed.fixed ? n : wanted;
+  leading_digits(t, n, r.size, r.digits.data());
+  return true;
+}
+
+// The digits of |x| = m 2^q (q < 0) from its fixed form with all -q places: with all its places
+// the fixed form is exact, so any correct conversion gives these digits.
+void exact_decimal_in_full(double x, int q, Decimal& r) {
   // At most 309 digits before the point and 1127 after it.
-  // With all its places the fixed form is exact, so any correct conversion gives these digits.
   char s[1600];
   const char* const end =
-      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, places).ptr;
+      std::to_chars(s, s + sizeof s, std::fabs(x), std::chars_format::fixed, std::max(0, -q)).ptr;
   const char* const dot = std::find(static_cast<const char*>(s), end, '.');
-  Decimal r;
-  r.digits.reserve(static_cast<std::size_t>(end - s));
-  r.digits.append(static_cast<const char*>(s), dot);
-  if (dot != end) r.digits.append(dot + 1, end);
-  r.point = static_cast<int>(dot - s);
-  const std::size_t first = r.digits.find_first_not_of('0');
-  if (first == std::string::npos) return Decimal{};
-  r.digits.erase(0, first);
-  r.point -= static_cast<int>(first);
-  return r;
+  // The digits without the point and without leading zeros, each of which moves the point.
+  int leading = 0;
+  char* out = r.digits.data();
+  for (const char* p = s; p != end; ++p) {
+    if (*p == '.') continue;
+    if (*p == '0' && out == r.digits.data()) {
+      ++leading;
+    } else {
+      *out++ = *p;
+    }
+  }
+  r.size = static_cast<int>(out - r.digits.data());
+  r.point = r.size == 0 ? 0 : static_cast<int>(dot - s) - leading;
+}
+
+// The exact decimal value of a finite x: at least the leading digits the edit needs (all of
+// them when the value is too large or too small for 128-bit integers).
+void exact_decimal(double x, Needed needed, Decimal& r) {
+  // |x| = m 2^q from the fields of the double: a normal one has the hidden bit and a biased
+  // exponent, a subnormal one neither.
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int q = -1074;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    q = biased - 1075;
+  }
+  r.size = 0;
+  r.point = 0;
+  if (m == 0) return;
+  // The lowest set bit of m is the last binary place, and as many decimals write the value
+  // exactly (a float widened needs far fewer than 52).
+  const int zeros = std::countr_zero(m);
+  if (exact_decimal_in_integers(m >> zeros, q + zeros, needed, r)) return;
+  if (scaled_decimal(m >> zeros, q + zeros, needed, r)) return;
+  exact_decimal_in_full(x, q + zeros, r);
 }
 
 // Keeps `keep` leading digits (none when keep <= 0), rounding halves away from zero: with the
-// exact digits at hand, a next digit of 5 or more rounds up.
+// exact digits at hand, a next digit of 5 or more rounds up. Places beyond the digits kept
+// stay zeros.
 void round_to(Decimal& v, int keep) {
-  if (keep < 0 || static_cast<std::size_t>(keep) >= v.digits.size()) {
-    if (keep >= 0) v.digits.resize(static_cast<std::size_t>(keep), '0');
-    if (keep < 0) v = Decimal{};
+  if (keep < 0) {
+    v.size = 0;
+    v.point = 0;
     return;
   }
+  if (keep >= v.size) return;
   const bool up = v.digits[static_cast<std::size_t>(keep)] >= '5';
-  v.digits.resize(static_cast<std::size_t>(keep));
+  v.size = keep;
   if (!up) return;
   int i = keep - 1;
   for (; i >= 0 && v.digits[static_cast<std::size_t>(i)] == '9'; --i) {
@@ -252,90 +398,126 @@ void round_to(Decimal& v, int keep) {
   if (i >= 0) {
     ++v.digits[static_cast<std::size_t>(i)];
   } else {
-    v.digits.insert(v.digits.begin(), '1');  // 0.99..9 became 1.00..0: one digit more
+    // 0.99..9 became 1.00..0: one digit more, its zeros the places beyond the digits.
+    v.digits[0] = '1';
+    v.size = 1;
     ++v.point;
   }
 }
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
-
-std::string right_align(const std::string& s, int w) {
-  if (static_cast<int>(s.size()) >= w) return s;
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+// Writes the places [from, to) of v at p: its digits where it has them, zeros elsewhere.
+// Returns the end.
+char* put_places(char* p, const Decimal& v, int from, int to) {
+  if (from >= to) return p;
+  const int lead = std::min(std::max(0, -from), to - from);
+  p = std::fill_n(p, lead, '0');
+  const int begin = std::max(from, 0);
+  const int end = std::min(to, v.size);
+  if (begin < end) p = std::copy(v.data() + begin, v.data() + end, p);
+  return std::fill_n(p, std::max(to - std::max(begin, end), 0), '0');
 }
 
-// A number with or without its leading "0" before the point, whichever fits; else asterisks.
-std::string fit(std::string_view sign, bool zero_lead, std::string_view body, int w,
-                bool zero_needed) {
+// A field of w characters is written in place, at `field`: the callers reserve its room, and it
+// comes blank, so a number right-justified in it writes only itself.
+void put_stars(char* field, int w) { std::fill_n(field, w, '*'); }
+
+// How a number of `lean` characters (its sign and body) fills a field of w, with or without its
+// leading "0" before the point, whichever fits: where it starts after the blanks that lead it,
+// and whether the zero is written. False when it does not fit (the field is asterisks).
+bool fit(char* field, std::size_t lean, bool zero_lead, int w, bool zero_needed, char*& start,
+         bool& zero) {
   const std::size_t width = static_cast<std::size_t>(std::max(w, 0));
-  const std::size_t lean = sign.size() + body.size();
   const std::size_t full = lean + (zero_lead ? 1 : 0);
-  std::string r;
-  if (full <= width) {
-    r.reserve(width);
-    r.append(width - full, ' ');
-  } else if (!zero_lead || zero_needed || lean > width) {
-    return stars(w);
-  } else {
-    zero_lead = false;  // the leading zero goes so that the number fits
+  zero = zero_lead;
+  if (full > width) {
+    if (!zero_lead || zero_needed || lean > width) return false;
+    zero = false;  // the leading zero goes so that the number fits
   }
-  r += sign;
-  if (zero_lead) r += '0';
-  r += body;
-  return r;
+  start = field + (width - lean - (zero ? 1 : 0));
+  return true;
 }
 
-std::string edit_I(int v, int w) {
-  const std::string s = std::to_string(v);
-  return static_cast<int>(s.size()) <= w ? right_align(s, w) : stars(w);
+void edit_I(char* field, int v, int w) {
+  char text[12];
+  const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
+  const auto size = static_cast<int>(end - text);
+  if (size > w) return put_stars(field, w);
+  std::copy(static_cast<const char*>(text), end, field + (w - size));
 }
 
-std::string edit_F(double x, int w, int d) {
-  if (!std::isfinite(x)) return stars(w);
-  Decimal v = exact_decimal(x);
+void edit_F(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
+  Decimal v;
+  exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
-  if (v.digits.empty()) v.point = 0;
+  if (v.size == 0) v.point = 0;
   // The digits before the point, the point, and d decimals (zeros where none are written).
-  std::string body;
-  body.reserve(static_cast<std::size_t>(std::max(v.point, 0) + d + 1));
-  for (int i = 0; i < v.point; ++i) body += v.digits[static_cast<std::size_t>(i)];
-  const bool whole_empty = body.empty();
-  body += '.';
-  for (int i = v.point; i < v.point + d; ++i) {
-    const bool written = i >= 0 && i < static_cast<int>(v.digits.size());
-    body += written ? v.digits[static_cast<std::size_t>(i)] : '0';
-  }
-  const bool all_zero = v.digits.find_first_not_of('0') == std::string::npos;
-  const std::string_view sign = (std::signbit(x) && !all_zero) ? "-" : "";
+  const int whole = std::max(v.point, 0);
+  const bool negative = std::signbit(x) && v.size != 0;
   // With no decimals the leading zero is the only digit and stays.
-  return fit(sign, whole_empty, body, w, d == 0);
+  const auto body = static_cast<std::size_t>(whole + 1 + d);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), whole == 0, w, d == 0, p, zero)) {
+    return put_stars(field, w);
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  p = put_places(p, v, 0, whole);
+  *p++ = '.';
+  put_places(p, v, v.point, v.point + d);
 }
 
-std::string edit_E(double x, int w, int d) {
-  if (!std::isfinite(x)) return stars(w);
-  Decimal v = exact_decimal(x);
+void edit_E(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
+  Decimal v;
+  exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
-  const int exponent = v.digits.empty() ? 0 : v.point;
-  v.digits.resize(static_cast<std::size_t>(d), '0');  // a carry may have added a digit
-  const std::string_view sign = (std::signbit(x) && x != 0.0) ? "-" : "";
+  const int exponent = v.size == 0 ? 0 : v.point;
+  const bool negative = std::signbit(x) && x != 0.0;
   const int mag = std::abs(exponent);
-  if (mag > 999) return stars(w);
+  if (mag > 999) return put_stars(field, w);
   // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
-  std::string body;
-  body.reserve(v.digits.size() + 5);
-  body += '.';
-  body += v.digits;
-  if (mag <= 99) body += 'E';
-  body += exponent < 0 ? '-' : '+';
-  if (mag > 99) body += static_cast<char>('0' + mag / 100);
-  body += static_cast<char>('0' + mag / 10 % 10);
-  body += static_cast<char>('0' + mag % 10);
-  return fit(sign, true, body, w, false);
+  const auto body = static_cast<std::size_t>(1 + d + 4);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), true, w, false, p, zero)) {
+    return put_stars(field, w);
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  *p++ = '.';
+  // The first d digits (a carry may have added one more: it is not written).
+  const int written = std::min(v.size, d);
+  p = std::fill_n(std::copy_n(v.data(), written, p), d - written, '0');
+  if (mag <= 99) *p++ = 'E';
+  *p++ = exponent < 0 ? '-' : '+';
+  if (mag > 99) *p++ = static_cast<char>('0' + mag / 100);
+  *p++ = static_cast<char>('0' + mag / 10 % 10);
+  *p = static_cast<char>('0' + mag % 10);
+}
+
+// Aw: the text cut or blank-padded on the left to w; A alone: the text as it stands.
+void edit_A(char* field, std::string_view s, int w) {
+  if (w < 0 || s.size() >= static_cast<std::size_t>(w)) {
+    std::copy_n(s.data(), w < 0 ? s.size() : static_cast<std::size_t>(w), field);
+  } else {
+    std::copy(s.begin(), s.end(), field + (static_cast<std::size_t>(w) - s.size()));
+  }
+}
+
+// The characters a descriptor writes (texts may write none).
+std::size_t field_width(const Item& it, const FmtArg& v) {
+  if (it.code != 'A' || it.w >= 0) return static_cast<std::size_t>(std::max(it.w, 0));
+  return v.kind() == FmtArg::Kind::TEXT ? v.as_text().size() : 1;
 }
 
 class Writer {
  public:
-  explicit Writer(const std::vector<FmtValue>& values) : values_(values) {}
+  Writer(std::span<const FmtArg> values, LineSink sink, std::string& line)
+      : values_(values), sink_(sink), line_(line) {
+    line_.clear();
+  }
 
   // Runs the items; false when a data descriptor found no value left.
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
@@ -348,20 +530,22 @@ class Writer {
     return true;
   }
 
+  // Hands the line made so far to the sink and begins the next.
   void end_line() {
-    lines_.push_back(line_);
+    sink_(line_);
     line_.clear();
     skipped_ = 0;
   }
   std::size_t used() const { return next_; }
   bool values_left() const { return next_ < values_.size(); }
-  std::vector<std::string> take_lines() { return std::move(lines_); }
 
  private:
   bool step(const Item& it) {
     switch (it.kind) {
       case Item::LITERAL:
-        put(it.text);
+        if (char* field = begin_field(it.text.size())) {
+          std::copy(it.text.begin(), it.text.end(), field);
+        }
         return true;
       case Item::BLANKS:
         ++skipped_;
@@ -375,49 +559,53 @@ class Writer {
         break;
     }
     if (!values_left()) return false;
-    put(edit(it, values_[next_++]));
+    const FmtArg& v = values_[next_++];
+    check_kind(it, v);
+    if (char* field = begin_field(field_width(it, v))) edit(it, v, field);
     return true;
   }
 
+  // The room of the next field on the line, after the blanks of the X descriptors before it.
   // X only moves the position: its blanks are written when something follows them on the
-  // line, so an X at the end of a line does not lengthen it.
-  void put(const std::string& text) {
-    if (text.empty()) return;
-    line_.append(skipped_, ' ');
+  // line, so an X at the end of a line does not lengthen it. None for a field of no width.
+  char* begin_field(std::size_t width) {
+    if (width == 0) return nullptr;
+    const std::size_t at = line_.size() + skipped_;
+    line_.append(skipped_ + width, ' ');
     skipped_ = 0;
-    line_ += text;
+    return line_.data() + at;
   }
 
-  std::string edit(const Item& it, const FmtValue& v) const {
-    if (it.code == 'I') {
-      if (const int* n = std::get_if<int>(&v)) return edit_I(*n, it.w);
-    } else if (it.code == 'A') {
-      if (const std::string* s = std::get_if<std::string>(&v)) return edit_A(*s, it.w);
-    } else if (const std::optional<double> x = real(v)) {
-      return it.code == 'F' ? edit_F(*x, it.w, it.d) : edit_E(*x, it.w, it.d);
+  void check_kind(const Item& it, const FmtArg& v) const {
+    const FmtArg::Kind k = v.kind();
+    const bool real = k == FmtArg::Kind::FLOAT || k == FmtArg::Kind::DOUBLE;
+    if (it.code == 'I' ? k == FmtArg::Kind::INT : it.code == 'A' ? k == FmtArg::Kind::TEXT : real) {
+      return;
     }
     throw std::invalid_argument("value " + std::to_string(next_) + " is of the wrong kind for " +
                                 std::string(1, it.code) + " editing");
   }
 
-  // A float or double value, widened exactly; none for an int or a text.
-  static std::optional<double> real(const FmtValue& v) {
-    if (const float* f = std::get_if<float>(&v)) return static_cast<double>(*f);
-    if (const double* x = std::get_if<double>(&v)) return *x;
-    return std::nullopt;
+  static void edit(const Item& it, const FmtArg& v, char* field) {
+    switch (it.code) {
+      case 'I':
+        return edit_I(field, v.as_int(), it.w);
+      case 'A':
+        return edit_A(field, v.as_text(), it.w);
+      default: {
+        // A float is widened exactly.
+        const double x =
+            v.kind() == FmtArg::Kind::FLOAT ? static_cast<double>(v.as_float()) : v.as_double();
+        return it.code == 'F' ? edit_F(field, x, it.w, it.d) : edit_E(field, x, it.w, it.d);
+      }
+    }
   }
 
-  static std::string edit_A(const std::string& s, int w) {
-    if (w < 0) return s;
-    if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<std::size_t>(w));
-    return right_align(s, w);
-  }
-
-  const std::vector<FmtValue>& values_;
+  std::span<const FmtArg> values_;
+  LineSink sink_;
+  std::string& line_;
   std::size_t next_ = 0;
   std::size_t skipped_ = 0;  // blanks of X descriptors not yet written
-  std::string line_;
-  std::vector<std::string> lines_;
 };
 
 // Where editing resumes when the layout runs out: its last top-level group, or its start.
@@ -596,38 +784,131 @@ std::string conversion_fault(std::string_view text, bool integer) {
 
 }  // namespace
 
-std::vector<std::string> format_lines(std::string_view layout,
-                                      const std::vector<FmtValue>& values) {
-  const std::vector<Item> items = LayoutParser(layout).parse();
-  Writer out(values);
+FmtArg as_arg(const FmtValue& v) {
+  if (const int* n = std::get_if<int>(&v)) return *n;
+  if (const float* f = std::get_if<float>(&v)) return *f;
+  if (const double* x = std::get_if<double>(&v)) return *x;
+  return std::string_view(std::get<std::string>(v));
+}
+
+Layout::Layout(std::string_view text)
+    : text_(text),
+      items_(LayoutParser(text).parse()),
+      resume_(reversion_point(items_)),
+      has_data_(granul::has_data(items_)) {}
+Layout::Layout(const Layout& other) = default;
+Layout::Layout(Layout&& other) noexcept = default;
+Layout& Layout::operator=(const Layout& other) = default;
+Layout& Layout::operator=(Layout&& other) noexcept = default;
+Layout::~Layout() = default;
+
+namespace {
+
+// Edits the values, handing every line but the last to the sink; the last stays in `line`.
+// Returns the number of lines handed over.
+std::size_t edit_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
+                       std::string& line) {
+  std::size_t handed = 0;
+  auto counted = [&](const std::string& l) {
+    ++handed;
+    sink(l);
+  };
+  Writer out(values, LineSink(counted), line);
+  const std::vector<Item>& items = layout.items();
   if (out.run(items)) {
-    const std::size_t resume = reversion_point(items);
     while (out.values_left()) {
-      if (!has_data(items)) {
-        throw std::invalid_argument("layout \"" + std::string(layout) +
+      if (!layout.has_data()) {
+        throw std::invalid_argument("layout \"" + std::string(layout.text()) +
                                     "\" has no data descriptor for its values");
       }
       out.end_line();
       const std::size_t before = out.used();
-      const bool complete = out.run(items, resume);
+      const bool complete = out.run(items, layout.resume());
       if (out.used() == before) {
-        throw std::invalid_argument("layout \"" + std::string(layout) +
+        throw std::invalid_argument("layout \"" + std::string(layout.text()) +
                                     "\" repeats a part without data descriptors");
       }
       if (!complete) break;
     }
   }
-  out.end_line();
-  return out.take_lines();
+  return handed;
+}
+
+std::vector<FmtArg> args_of(const std::vector<FmtValue>& values) {
+  std::vector<FmtArg> args;
+  args.reserve(values.size());
+  for (const FmtValue& v : values) args.push_back(as_arg(v));
+  return args;
+}
+
+}  // namespace
+
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
+                 std::string& line) {
+  edit_lines(layout, values, sink, line);
+  sink(line);
+}
+
+void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, LineSink sink,
+                 std::string& line) {
+  write_lines(layout, std::span<const FmtArg>(values.begin(), values.size()), sink, line);
+}
+
+// Room for a line of the usual length at once, rather than growing it as the fields come.
+constexpr std::size_t LINE_ROOM = 160;
+
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {
+  std::string line;
+  line.reserve(LINE_ROOM);
+  write_lines(layout, values, sink, line);
+}
+
+std::vector<std::string> format_lines(const Layout& layout, std::span<const FmtArg> values) {
+  std::vector<std::string> lines;
+  std::string line;
+  line.reserve(LINE_ROOM);
+  edit_lines(
+      layout, values, [&](const std::string& l) { lines.push_back(l); }, line);
+  lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<std::string> format_lines(const Layout& layout, std::initializer_list<FmtArg> values) {
+  return format_lines(layout, std::span<const FmtArg>(values.begin(), values.size()));
+}
+
+std::vector<std::string> format_lines(std::string_view layout,
+                                      std::initializer_list<FmtArg> values) {
+  return format_lines(Layout(layout), values);
+}
+
+std::vector<std::string> format_lines(std::string_view layout,
+                                      const std::vector<FmtValue>& values) {
+  return format_lines(Layout(layout), args_of(values));
+}
+
+std::string format_line(const Layout& layout, std::span<const FmtArg> values) {
+  std::string line;
+  line.reserve(LINE_ROOM);
+  const std::size_t before = edit_lines(
+      layout, values, [](const std::string&) {}, line);
+  if (before != 0) {
+    throw std::logic_error("layout \"" + std::string(layout.text()) + "\" made " +
+                           std::to_string(before + 1) + " lines, not one");
+  }
+  return line;
+}
+
+std::string format_line(const Layout& layout, std::initializer_list<FmtArg> values) {
+  return format_line(layout, std::span<const FmtArg>(values.begin(), values.size()));
+}
+
+std::string format_line(std::string_view layout, std::initializer_list<FmtArg> values) {
+  return format_line(Layout(layout), values);
 }
 
 std::string format_line(std::string_view layout, const std::vector<FmtValue>& values) {
-  std::vector<std::string> lines = format_lines(layout, values);
-  if (lines.size() != 1) {
-    throw std::logic_error("layout \"" + std::string(layout) + "\" made " +
-                           std::to_string(lines.size()) + " lines, not one");
-  }
-  return std::move(lines.front());
+  return format_line(Layout(layout), args_of(values));
 }
 
 // C's %.nG in the "C" locale (std::to_chars ignores the locale; printf would write a comma

@@ -3,8 +3,11 @@
 // and the readers for fixed columns and for free-format items.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -12,6 +15,91 @@ namespace granul {
 
 // A value edited by a layout: I takes int, F and E take float or double, A takes text.
 using FmtValue = std::variant<int, float, double, std::string>;
+
+// A value handed to the writer as it stands: a number by value, a text viewed in place (it must
+// outlive the call, as any argument of the call does). Editing reads it exactly as the same
+// FmtValue.
+class FmtArg {
+ public:
+  enum class Kind : unsigned char { INT, FLOAT, DOUBLE, TEXT };
+  FmtArg() : FmtArg(0) {}
+  FmtArg(int v) : kind_(Kind::INT), int_(v) {}
+  FmtArg(float v) : kind_(Kind::FLOAT), float_(v) {}
+  FmtArg(double v) : kind_(Kind::DOUBLE), double_(v) {}
+  FmtArg(std::string_view v) : kind_(Kind::TEXT), text_(v) {}
+  FmtArg(const std::string& v) : FmtArg(std::string_view(v)) {}
+  FmtArg(const char* v) : FmtArg(std::string_view(v)) {}
+
+  Kind kind() const { return kind_; }
+  int as_int() const { return int_; }
+  float as_float() const { return float_; }
+  double as_double() const { return double_; }
+  std::string_view as_text() const { return text_; }
+
+ private:
+  Kind kind_;
+  union {
+    int int_;
+    float float_;
+    double double_;
+    std::string_view text_;
+  };
+};
+
+// The same value viewed as an argument (a text stays where the FmtValue holds it).
+FmtArg as_arg(const FmtValue& v);
+
+struct LayoutItem;
+
+// A layout parsed once, for a call site that edits many lines under it (a function-local
+// `static const Layout`). Immutable once made; throws std::invalid_argument when malformed.
+class Layout {
+ public:
+  explicit Layout(std::string_view text);
+  Layout(const Layout& other);
+  Layout(Layout&& other) noexcept;
+  Layout& operator=(const Layout& other);
+  Layout& operator=(Layout&& other) noexcept;
+  ~Layout();
+
+  std::string_view text() const { return text_; }
+  const std::vector<LayoutItem>& items() const { return items_; }
+  std::size_t resume() const { return resume_; }  // where editing resumes after the last item
+  bool has_data() const { return has_data_; }
+
+ private:
+  std::string text_;
+  std::vector<LayoutItem> items_;
+  std::size_t resume_ = 0;
+  bool has_data_ = false;
+};
+
+// Where the writer hands each finished line (valid only during the call); a view of any
+// callable taking a const std::string&, which must outlive the sink.
+class LineSink {
+ public:
+  template <typename F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, LineSink>)
+      LineSink(F&& f)  // NOLINT: a sink is made from the callable at the call
+      : target_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* t, const std::string& line) {
+          (*static_cast<std::remove_reference_t<F>*>(t))(line);
+        }) {}
+  void operator()(const std::string& line) const { call_(target_, line); }
+
+ private:
+  void* target_;
+  void (*call_)(void*, const std::string&);
+};
+
+// Edits the values under the layout, handing each line to `sink` in order, as format_lines
+// makes them. `line` is the buffer the lines are made in (reused; its content is lost). On a
+// fault of the caller's (a value of the wrong kind) the lines before it are handed over already.
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink,
+                 std::string& line);
+void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink);
+void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, LineSink sink,
+                 std::string& line);
 
 // Edits the values under the layout and returns the lines it makes, in order.
 // Descriptors: 'text' (a doubled quote inside is one quote), Iw, Fw.d, Ew.d, Aw, A, nX, "/",
@@ -22,9 +110,16 @@ using FmtValue = std::variant<int, float, double, std::string>;
 // field of asterisks. Throws std::invalid_argument on a malformed layout or a value of the
 // wrong kind for its descriptor.
 std::vector<std::string> format_lines(std::string_view layout, const std::vector<FmtValue>& values);
+std::vector<std::string> format_lines(std::string_view layout,
+                                      std::initializer_list<FmtArg> values);
+std::vector<std::string> format_lines(const Layout& layout, std::span<const FmtArg> values);
+std::vector<std::string> format_lines(const Layout& layout, std::initializer_list<FmtArg> values);
 
 // The same, for a layout that makes exactly one line (throws std::logic_error otherwise).
 std::string format_line(std::string_view layout, const std::vector<FmtValue>& values = {});
+std::string format_line(std::string_view layout, std::initializer_list<FmtArg> values);
+std::string format_line(const Layout& layout, std::span<const FmtArg> values = {});
+std::string format_line(const Layout& layout, std::initializer_list<FmtArg> values);
 
 // A free-format (list-directed) line: the items in turn; a text as it stands, a number after
 // one blank (an int in decimal, a float with up to 7 significant digits as C's %.7G gives them,

@@ -32,8 +32,21 @@ class Table {
   // Contiguous storage: data()[0] is entry 1 (for the transform and the hot loops).
   T* data() { return v_.data(); }
   const T* data() const { return v_.data(); }
+  // The same storage after one check that entries 1..n all exist, for a hot loop over them
+  // (entry I at [I - 1]) that need not check each index again.
+  T* first(int n) {
+    check_count(n);
+    return v_.data();
+  }
+  const T* first(int n) const {
+    check_count(n);
+    return v_.data();
+  }
 
  private:
+  static void check_count(int n) {
+    if (n < 0 || n > N) table_index_fault(n, N);
+  }
   std::array<T, N> v_;
 };
 

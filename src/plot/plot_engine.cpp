@@ -28,9 +28,13 @@ const std::string RULER = [] {
 using Grid = std::array<std::string, PLOT_ROWS>;
 
 // One line of a layout, written to a unit.
-void put(Units& units, int unit, std::string_view layout,
-         const std::vector<FmtValue>& values = {}) {
+void put(Units& units, int unit, const Layout& layout, std::initializer_list<FmtArg> values = {}) {
   units.write(unit, format_line(layout, values));
+}
+
+void put(Units& units, int unit, std::string_view layout,
+         std::initializer_list<FmtArg> values = {}) {
+  put(units, unit, Layout(layout), values);
 }
 
 // Rows or columns per unit of a range; a range of zero width maps every point to offset 0.
@@ -68,12 +72,13 @@ void check_points(const Function& f) {
 // pair of numbers stays off the block.
 void plot_function(Units& units, int IUDAT, Grid& grid, const Function& f, float XMIN, float XMAX,
                    float YMIN, float YMAX) {
+  static const Layout POINT("E12.5 1X E12.5");
   for (int i = 1; i <= f.n; ++i) {
     const float x = f.x[static_cast<std::size_t>(i - 1)];
     const float y = f.y[static_cast<std::size_t>(i - 1)];
     const GridCell c = grid_cell(x, y, XMIN, XMAX, YMIN, YMAX);
     grid[static_cast<std::size_t>(c.row - 1)][static_cast<std::size_t>(c.column - 1)] = f.symbol;
-    if (std::isfinite(x) && std::isfinite(y)) put(units, IUDAT, "E12.5 1X E12.5", {x, y});
+    if (std::isfinite(x) && std::isfinite(y)) put(units, IUDAT, POINT, {x, y});
   }
 }
 
@@ -110,9 +115,10 @@ void write_page(Units& units, int IUPLT, const Texts& t, const Grid& grid, float
   put(units, IUPLT, "' HORIZONTAL AXIS....' A80 A30", {t.xlab, pad("", 30)});
   put(units, IUPLT, "' VERTICLE AXIS....' A80 A32", {t.ylab, pad("", 32)});
   put(units, IUPLT, "1X E9.2 A101", {YMAX, RULER});
+  static const Layout ROW("9X A1 A100 '.'");
   for (int row = 1; row <= PLOT_ROWS; ++row) {
-    const std::string margin = row % 10 == 0 ? "-" : ".";
-    put(units, IUPLT, "9X A1 A100 '.'", {margin, grid[static_cast<std::size_t>(row - 1)]});
+    const std::string_view margin = row % 10 == 0 ? "-" : ".";
+    put(units, IUPLT, ROW, {margin, grid[static_cast<std::size_t>(row - 1)]});
   }
   put(units, IUPLT, "1X F9.5 A101", {YMIN, RULER});
   const float XMID = (XMAX + XMIN) * 0.5f;

@@ -48,28 +48,26 @@ float correct_profile(RunState& rs, Table<float, 2048>& y, const Table<float, 20
   }
   float SLOPE = 0, CEPT = 0, VSLOPE = 0, VCEPT = 0;
   SOLVE(rs, x, yb, vb, 2 * NBKG, SLOPE, CEPT, VSLOPE, VCEPT);
+  float* yv = y.first(std::max(NPTS, 0));  // y(I) at yv[I - 1]
   float b = 0.0f;
   for (int I = 1; I <= NPTS; ++I) {
     b = abscissa(I, XMID, DELTT) * SLOPE + CEPT;
-    y(I) = std::max(y(I), b) - b;
+    yv[I - 1] = std::max(yv[I - 1], b) - b;
   }
   return b;
 }
 
 void list_profile(RunState& rs, bool reference, float b, const Table<float, 2048>& y) {
-  std::vector<FmtValue> values{b, rs.RECRD9.NPTS, rs.CRCRD7.HKLLAB};
+  static const Layout REFERENCE(
+      "/ / ' RAW REFERENCE DATA CORRECTED FOR BACKGROUND OF ' E12.5 ' ON ' I5 "
+      "' MEASUREMENTS OF (' A12 ')....' / ( 1X 12F10.3 )");
+  static const Layout BROADENED(
+      "/ / ' RAW BROADENED DATA CORRECTED FOR BACKGROUND OF ' E12.5 ' ON ' I5 "
+      "' MEASUREMENTS OF (' A12 ')....' / ( 1X 12F10.3 )");
+  std::vector<FmtArg> values{b, rs.RECRD9.NPTS, rs.CRCRD7.HKLLAB};
+  values.reserve(3 + static_cast<std::size_t>(std::max(rs.RECRD9.NPTS, 0)));
   for (int I = 1; I <= rs.RECRD9.NPTS; ++I) values.emplace_back(y(I));
-  if (reference) {
-    report(rs,
-           "/ / ' RAW REFERENCE DATA CORRECTED FOR BACKGROUND OF ' E12.5 ' ON ' I5 "
-           "' MEASUREMENTS OF (' A12 ')....' / ( 1X 12F10.3 )",
-           values);
-  } else {
-    report(rs,
-           "/ / ' RAW BROADENED DATA CORRECTED FOR BACKGROUND OF ' E12.5 ' ON ' I5 "
-           "' MEASUREMENTS OF (' A12 ')....' / ( 1X 12F10.3 )",
-           values);
-  }
+  report(rs, reference ? REFERENCE : BROADENED, values);
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ struct AreaCentroid {
 };
 
 AreaCentroid area_and_centroid(const Table<float, 2048>& y, int n) {
+  const float* yv = y.first(std::max(n, 0));  // y(I) at yv[I - 1]
   float A = 0.0f, M1 = 0.0f;
   for (int I = 1; I <= n; ++I) {
-    A = A + y(I);
-    M1 = M1 + y(I) * static_cast<float>(I - 1);
+    A = A + yv[I - 1];
+    M1 = M1 + yv[I - 1] * static_cast<float>(I - 1);
   }
   return {A, M1 / std::max(A, AREA_FLOOR)};
 }
@@ -35,10 +36,11 @@ AreaCentroid area_and_centroid(const Table<float, 2048>& y, int n) {
 // sqrt|M2/A| * GFWHM / (n - 1) with the unfloored area; 0 where M2/A has no finite value
 // (a profile of zeros gives 0/0).
 float second_moment_breadth(const Table<float, 2048>& y, int n, float c, float A, float GFWHM) {
+  const float* yv = y.first(std::max(n, 0));
   float M2 = 0.0f;
   for (int I = 1; I <= n; ++I) {
     const float d = static_cast<float>(I - 1) - c;
-    M2 = M2 + d * d * y(I);
+    M2 = M2 + d * d * yv[I - 1];
   }
   const float q = M2 / A;
   if (A == 0.0f || !std::isfinite(q)) return 0.0f;
@@ -98,20 +100,21 @@ void warn_outside(RunState& rs, const char* which, const std::string& label, int
 
 void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,
                   float bint, float fwhm, float smom) {
+  static const Layout LINE("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3");
   const float two_theta = cen * rs.RECRD7.DELTT + rs.RECRD7.TTBEG;
-  report(rs, "1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3",
-         {label, std::string(kind), two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD,
-          smom * DEG_PER_RAD});
+  report(
+      rs, LINE,
+      {label, kind, two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD, smom * DEG_PER_RAD});
 }
 
 void breadth_table(RunState& rs) {
   const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
   const RecordIO& io = rs.IO;
-  report(rs,
-         "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
-         "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
-         "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'",
-         {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+  static const Layout HEADING(
+      "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
+      "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
+      "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'");
+  report(rs, HEADING, {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
   breadth_line(rs, label, "REF", io.CENR, io.AREAR, io.BINTR, io.FWHMR, io.SMOMR);
   breadth_line(rs, label, "BRO", io.CENB, io.AREAB, io.BINTB, io.FWHMB, io.SMOMB);
 }
@@ -149,13 +152,13 @@ bool PEAKHM(float height, int n, int ip, const Table<float, 2048>& y, float& wid
 
 namespace {
 
-// PEAKAN, also handing back what the warning lines must say.
-std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, int& ipr, int& ipb) {
+// PEAKAN on the areas and centroids of the pair, also handing back what the warning lines must
+// say.
+std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentroid& ref,
+                                                   const AreaCentroid& bro, int& ipr, int& ipb) {
   RecordIO& io = rs.IO;
   const RecordRECRD9& r9 = rs.RECRD9;
   const int n = r9.NPTS;
-  const AreaCentroid ref = area_and_centroid(r9.REFY, n);
-  const AreaCentroid bro = area_and_centroid(r9.BROY, n);
   io.AREAR = ref.area;
   io.CENR = ref.centroid;
   io.AREAB = bro.area;
@@ -185,7 +188,11 @@ std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, int& ipr, int& 
 
 }  // namespace
 
-void PEAKAN(RunState& rs, int& ipr, int& ipb) { measure_pair(rs, ipr, ipb); }
+void PEAKAN(RunState& rs, int& ipr, int& ipb) {
+  const RecordRECRD9& r9 = rs.RECRD9;
+  measure_pair(rs, area_and_centroid(r9.REFY, r9.NPTS), area_and_centroid(r9.BROY, r9.NPTS), ipr,
+               ipb);
+}
 
 void CENTRD(RunState& rs) {
   RecordIO& io = rs.IO;
@@ -200,7 +207,7 @@ void CENTRD(RunState& rs) {
   rs.CNTRD.ICENR = nearest_int(io.CENR);
   rs.CNTRD.ICENB = nearest_int(io.CENB);
   int ipr = 0, ipb = 0;
-  const auto [nr, nb] = measure_pair(rs, ipr, ipb);
+  const auto [nr, nb] = measure_pair(rs, ref, bro, ipr, ipb);  // the same profiles: no new sums
 
   const int r = io.IREF;
   RecordEMERG& em = rs.EMERG;

@@ -43,8 +43,10 @@ int checked_centre(RunState& rs, int icen, int n) {
 void SSCALE(RunState& rs, Table<float, 2048>& p, const Table<float, 2048>& y, int icen, int n) {
   const int N = rs.EMERG.NFFT;
   const int h = N / 2;
-  for (int i = 1; i <= N; ++i) p(i) = 0.0f;
+  float* pv = p.first(N);  // entry i at pv[i - 1]
+  std::fill(pv, pv + N, 0.0f);
   icen = checked_centre(rs, icen, n);
+  const float* yv = y.first(n);
   const float WAVLEN = rs.RECRD2.WAVLEN;
   const float DTHETA = rs.RAD.DTHETA;
   const float s0 = static_cast<float>(icen) * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
@@ -58,23 +60,30 @@ void SSCALE(RunState& rs, Table<float, 2048>& p, const Table<float, 2048>& y, in
     // Right flank: between points j and j + 1.
     if (scan_position(s0 + ds, WAVLEN, theta0, DTHETA, whole, f)) {
       const int j = icen + whole;
-      if (j >= 1 && j < n) p(h + k) = y(j) + f * (y(j + 1) - y(j));
+      if (j >= 1 && j < n) pv[h + k - 1] = yv[j - 1] + f * (yv[j] - yv[j - 1]);
     }
     // Left flank: f is negative, between points j - 1 and j.
     if (scan_position(s0 - ds, WAVLEN, theta0, DTHETA, whole, f)) {
       const int j = icen + whole;
-      if (j > 1 && j <= n) p(h - k) = y(j) + f * (y(j) - y(j - 1));
+      if (j > 1 && j <= n) pv[h - k - 1] = yv[j - 1] + f * (yv[j - 1] - yv[j - 2]);
     }
   }
 }
 
+// For k < N/2, c(k) = p(N/2 - 1 + k) from the centre rightwards and c(N + 1 - k) = p(N/2 - k)
+// leftwards; the entries between stay zero.
 template <int M>
 void SHIFT(const Table<float, 2048>& p, Table<Complex, M>& c, int N) {
-  for (int k = 1; k <= N; ++k) c(k) = Complex{};
-  for (int k = 1; k <= N / 2 - 1; ++k) {
-    c(k) = Complex{p(N / 2 - 1 + k), 0.0f};
-    c(N + 1 - k) = Complex{p(N / 2 - k), 0.0f};
+  Complex* cv = c.first(N);  // entry k at cv[k - 1]
+  const int h = N / 2;
+  if (h < 2) {
+    std::fill(cv, cv + N, Complex{});
+    return;
   }
+  const float* pv = p.first(N - 2);                                      // entry i at pv[i - 1]
+  for (int i = 0; i < h - 1; ++i) cv[i] = Complex{pv[h - 1 + i], 0.0f};  // c(1..h-1)
+  std::fill(cv + h - 1, cv + N - h + 1, Complex{});                      // c(h..N-h+1)
+  for (int i = N - h + 1; i < N; ++i) cv[i] = Complex{pv[i - (N - h) - 1], 0.0f};
 }
 
 template void SHIFT<2048>(const Table<float, 2048>&, Table<Complex, 2048>&, int);

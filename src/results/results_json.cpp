@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "results/results_text.h"
 
 namespace granul {
 
@@ -224,6 +225,14 @@ struct CsvTable {
   }
 };
 
+// A file in one write; throws naming it when it cannot be written.
+void write_whole(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 json json_number(float v) {
@@ -300,18 +309,15 @@ std::string results_csv(const json& doc) {
 }
 
 void write_results_files(const json& doc, const fs::path& base) {
-  const auto write = [](const fs::path& path, const std::string& text, const char* end) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text << end;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-  };
-  write(fs::path(base.string() + ".json"), doc.dump(2), "\n");
-  write(fs::path(base.string() + ".csv"), results_csv(doc), "");
+  write_whole(fs::path(base.string() + ".json"), doc.dump(2) + "\n");
+  write_whole(fs::path(base.string() + ".csv"), results_csv(doc));
 }
 
 void write_run_results(const RunState& rs, const fs::path& folder) {
-  write_results_files(results_json(rs), folder / run_name(rs));
+  const ResultsText text = run_results_text(rs);
+  const std::string base = (folder / run_name(rs)).string();
+  write_whole(base + ".json", text.json.view());
+  write_whole(base + ".csv", text.csv.view());
 }
 
 }  // namespace granul

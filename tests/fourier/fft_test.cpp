@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace granul {
@@ -103,6 +105,36 @@ TEST(FftComplex, RepeatedCallsOfOneLengthGiveIdenticalResults) {
   fft_complex(other.data(), 100);
   fft_complex(second.data(), 256);
   for (int k = 0; k < 256; ++k) EXPECT_EQ(first[k], second[k]) << "k = " << k;
+}
+
+TEST(Fft, ThreadsAtOnceGiveTheResultsOfOneThread) {
+  // Each thread transforms in its own work arrays, grown as the lengths rise; plans of both
+  // kinds are made under the one lock. Every result must match the one-thread result bit for bit.
+  const std::vector<int> lengths{16, 48, 512, 2048, 4096};
+  auto run_all = [&lengths](std::vector<std::vector<Complex>>& results) {
+    for (int n : lengths) {
+      const std::vector<float> x = test_values(n, 3u * static_cast<unsigned>(n));
+      std::vector<Complex> out(static_cast<std::size_t>(n / 2 + 1));
+      fft_real(x.data(), n, out.data());
+      std::vector<Complex> a(static_cast<std::size_t>(n));
+      for (int m = 0; m < n; ++m) a[m] = Complex{x[m], -x[m]};
+      fft_complex(a.data(), n);
+      results.push_back(out);
+      results.push_back(a);
+    }
+  };
+  std::vector<std::vector<Complex>> want;
+  run_all(want);
+  std::vector<std::vector<std::vector<Complex>>> got(6);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back(run_all, std::ref(g));
+  for (std::thread& t : threads) t.join();
+  for (const auto& g : got) {
+    ASSERT_EQ(g.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      for (std::size_t k = 0; k < want[i].size(); ++k) ASSERT_EQ(g[i][k], want[i][k]);
+    }
+  }
 }
 
 TEST(Fft, RefusesLengthsBelowOne) {

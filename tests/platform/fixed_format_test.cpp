@@ -26,6 +26,25 @@ struct EditCase {
   const char* expected;
 };
 
+std::vector<FmtArg> args_of(const std::vector<FmtValue>& values) {
+  std::vector<FmtArg> args;
+  for (const FmtValue& v : values) args.push_back(as_arg(v));
+  return args;
+}
+
+// The lines from the layout's text, and the same from the layout parsed once, returned or
+// handed over one by one.
+void expect_lines(const char* layout, const std::vector<FmtValue>& values,
+                  const std::vector<std::string>& expected) {
+  EXPECT_EQ(format_lines(layout, values), expected);
+  const Layout parsed(layout);
+  const std::vector<FmtArg> args = args_of(values);
+  EXPECT_EQ(format_lines(parsed, args), expected);
+  std::vector<std::string> handed;
+  write_lines(parsed, args, [&](const std::string& line) { handed.push_back(line); });
+  EXPECT_EQ(handed, expected);
+}
+
 void expect_edits(const std::vector<EditCase>& cases) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -196,7 +215,7 @@ TEST(FixedFormatWrite, LineEndsAndEditingEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    EXPECT_EQ(format_lines(c.layout, c.values), c.expected);
+    expect_lines(c.layout, c.values, c.expected);
   }
 }
 
@@ -220,7 +239,7 @@ TEST(FixedFormatWrite, RepeatsAndReversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    EXPECT_EQ(format_lines(c.layout, c.values), c.expected);
+    expect_lines(c.layout, c.values, c.expected);
   }
 }
 
@@ -253,8 +272,17 @@ TEST(FixedFormatWrite, FaultsAreRejected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     EXPECT_THROW(format_lines(c.layout, c.values), std::invalid_argument);
+    const std::vector<FmtArg> args = args_of(c.values);
+    EXPECT_THROW(format_lines(Layout(c.layout), args), std::invalid_argument);
   }
   EXPECT_THROW(format_line("I2 / I2", {1, 2}), std::logic_error);
+  EXPECT_THROW(format_line(Layout("I2 / I2"), {1, 2}), std::logic_error);
+  try {
+    format_line(Layout("I2 I2"), {1, 2.0f});
+    ADD_FAILURE() << "a float under I was edited";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "value 2 is of the wrong kind for I editing");
+  }
 }
 
 // Layouts of the program's report, written whole

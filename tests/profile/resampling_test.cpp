@@ -1,12 +1,14 @@
 // SSCALE and SHIFT: the profile resampled on the grid uniform in 1/d around its centre, with
 // both flanks interpolated and cut where the scan ends, and laid into the circular table.
 #include "profile/resampling.h"
-#include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#include "support/run_state_fixture.h"
 
 namespace granul {
 namespace {
@@ -104,19 +106,29 @@ TEST(Sscale, GridBeyondTheArcsineStaysZero) {
 
 TEST(Shift, ShortTableMapping) {
   // N = 8: p(4) to the origin c(1), p(5), p(6) to c(2), c(3); p(3), p(2), p(1) to c(8), c(7),
-  // c(6); c(4) and c(5) zero; p(7) and p(8) dropped. Same for the 2049-entry table.
+  // c(6); c(4) and c(5) zero; p(7) and p(8) dropped. Same for the 2049-entry table. An odd
+  // length keeps the same rule (c(k) = p(N/2 - 1 + k), c(N + 1 - k) = p(N/2 - k), k < N/2),
+  // and a table of two has no flank at all.
+  struct Case {
+    int N;
+    std::vector<float> want;
+  };
+  const std::vector<Case> cases{
+      {8, {40, 50, 60, 0, 0, 10, 20, 30}}, {7, {30, 40, 0, 0, 0, 10, 20}}, {2, {0, 0}}};
   Table<float, 2048> p;
   for (int i = 1; i <= 8; ++i) p(i) = 10.0f * i;
-  auto c = std::make_unique<Table<Complex, 2048>>(Complex{3.0f, 3.0f});
-  auto s = std::make_unique<Table<Complex, 2049>>(Complex{3.0f, 3.0f});
-  SHIFT(p, *c, 8);
-  SHIFT(p, *s, 8);
-  const float want[8] = {40, 50, 60, 0, 0, 10, 20, 30};
-  for (int k = 1; k <= 8; ++k) {
-    EXPECT_EQ((*c)(k), (Complex{want[k - 1], 0.0f})) << "entry " << k;
-    EXPECT_EQ((*s)(k), (Complex{want[k - 1], 0.0f})) << "entry " << k;
+  for (const Case& t : cases) {
+    SCOPED_TRACE("N = " + std::to_string(t.N));
+    auto c = std::make_unique<Table<Complex, 2048>>(Complex{3.0f, 3.0f});
+    auto s = std::make_unique<Table<Complex, 2049>>(Complex{3.0f, 3.0f});
+    SHIFT(p, *c, t.N);
+    SHIFT(p, *s, t.N);
+    for (int k = 1; k <= t.N; ++k) {
+      EXPECT_EQ((*c)(k), (Complex{t.want[k - 1], 0.0f})) << "entry " << k;
+      EXPECT_EQ((*s)(k), (Complex{t.want[k - 1], 0.0f})) << "entry " << k;
+    }
+    EXPECT_EQ((*c)(t.N + 1), (Complex{3.0f, 3.0f}));  // beyond N untouched
   }
-  EXPECT_EQ((*c)(9), (Complex{3.0f, 3.0f}));  // beyond N untouched
 }
 
 }  // namespace
