@@ -56,19 +56,27 @@ inline bool small_decimal(const Mantissa& m, long power, float& out) {
 }
 
 #if defined(__SSE2__)
-// Copies a text of at most sixteen bytes to the start of `to`, reading nothing past its end.
-inline void copy_short(std::string_view text, char* to) {
+// The sixteen columns of a field of at most sixteen bytes, blank-padded, read without a byte
+// past its end. Built in registers where it has eight bytes or more: bytes stored piecewise and
+// loaded at once would wait for the stores.
+inline __m128i load_short(std::string_view text) {
+  constexpr std::uint64_t BLANKS = 0x2020202020202020u;
   const char* const p = text.data();
   const std::size_t n = text.size();
-  if (n >= 8) {  // two words that overlap where n < 16
-    std::memcpy(to, p, 8);
-    std::memcpy(to + n - 8, p + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, p, 4);
-    std::memcpy(to + n - 4, p + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = p[i];
+  if (n < 8) {
+    alignas(16) char block[16];
+    std::memset(block, ' ', sizeof block);
+    for (std::size_t i = 0; i < n; ++i) block[i] = p[i];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
   }
+  std::uint64_t low = 0;
+  std::uint64_t tail = 0;  // the last eight bytes, overlapping the first where n < 16
+  std::memcpy(&low, p, 8);
+  std::memcpy(&tail, p + n - 8, 8);
+  const std::size_t more = n - 8;  // bytes 8 .. n-1
+  const std::uint64_t high =
+      (more == 0 ? 0 : tail >> (8 * (8 - more))) | (more == 8 ? 0 : BLANKS << (8 * more));
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
 inline unsigned byte_mask(__m128i bytes, char c) {
@@ -84,14 +92,6 @@ inline std::uint32_t eight_digits(std::uint64_t w) {
   w = w * 10 + (w >> 8);
   return static_cast<std::uint32_t>(
       ((w & EVERY_FOURTH) * HUNDREDS + ((w >> 16) & EVERY_FOURTH) * UNITS) >> 32);
-}
-
-// Copies a field of at most sixteen bytes into `block` (32 bytes, aligned) from column 16 on,
-// blank-padded before and after, and loads its sixteen columns.
-inline __m128i load_short(std::string_view text, char* block) {
-  std::memset(block, ' ', 32);
-  copy_short(text, block + 16);
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
 }
 
 inline std::uint64_t shape_key(__m128i bytes) {
@@ -130,16 +130,26 @@ inline bool make_shape(std::uint64_t key, int d, FieldShape& s) {
 
 // The value of a field of the shape: false when a digit column holds no digit or the digits
 // are beyond an exact mantissa.
-inline bool shaped_value(const FieldShape& s, __m128i bytes, char* block, float& out) {
+inline bool shaped_value(const FieldShape& s, __m128i bytes, float& out) {
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const auto digits = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
   if ((digits & s.digits) != s.digits) return false;
-  _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), values);
-  std::uint64_t w = 0;  // the eight values ending at the last character, the last highest
-  std::memcpy(&w, block + 16 + s.window, 8);
-  w = (w & ~s.through) | ((w << 8) & s.through);  // the digits before the point move up over it
-  const std::uint32_t m = eight_digits(w & s.keep);
+  alignas(16) char stored[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(stored), values);
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, stored, 8);
+  std::memcpy(&high, stored + 8, 8);
+  // The eight values ending at the last character, the last highest (zeros shifted in below
+  // the field; the columns before its digits are dropped by `keep`).
+  const int shift = 8 * s.window;
+  const std::uint64_t w = shift < 0     ? low << -shift
+                          : shift == 0  ? low
+                          : shift == 64 ? high
+                                        : (low >> shift) | (high << (64 - shift));
+  // The digits before the point move up over it.
+  const std::uint32_t m = eight_digits(((w & ~s.through) | ((w << 8) & s.through)) & s.keep);
   if (m > Mantissa::EXACT) return false;
   const auto x = static_cast<float>(m);
   const float v = s.divide ? x / s.scale : x * s.scale;
@@ -152,14 +162,13 @@ inline bool shaped_value(const FieldShape& s, __m128i bytes, char* block, float&
 // one made last, kept or replaced. False where it cannot tell; the reading byte by byte then
 // decides.
 inline bool short_plain_real(std::string_view text, int d, float& out, FieldShape& shape) {
-  alignas(16) char block[32];
-  const __m128i bytes = load_short(text, block);
+  const __m128i bytes = load_short(text);
   if (const std::uint64_t key = shape_key(bytes); key != shape.key || d != shape.d) {
     FieldShape fresh;
     if (!make_shape(key, d, fresh)) return false;
     shape = fresh;
   }
-  return shaped_value(shape, bytes, block, out);
+  return shaped_value(shape, bytes, out);
 }
 #endif
 
