@@ -468,16 +468,72 @@ void edit_F(char* field, double x, int w, int d) {
   put_places(p, v, v.point, v.point + d);
 }
 
-void edit_E(char* field, double x, int w, int d) {
-  if (!std::isfinite(x)) return put_stars(field, w);
+// The first d digits of a normal, positive x (0 < d < 18), rounded with halves away from zero,
+// as an integer, and the point of x = 0.digits * 10^point; false where the shortcut does not
+// reach (then the digits come from the exact decimal). Scaling x by 10^k to a whole number of
+// d + 1 or d + 2 digits, (m 5^k) / 2^-(q+k) to the floor, keeps the digits exact without making
+// all of them; the usual fraction needs only a 64-bit product for it.
+bool rounded_leading_digits(double x, int d, std::uint64_t& digits, int& point) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || d < 1 || d > 17) return false;
+  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  const int q = biased - 1075 + zeros;
+  // 10^e10 <= x < 10^(e10 + 2), as in scaled_decimal.
+  const int e10 = ((std::bit_width(m) - 1 + q) * 78913) >> 18;
+  const int wanted = d + 1;
+  const int k = wanted - 1 - e10;
+  Wide v = 0;
+  if (!times_power_of_five(m, k, v)) return false;  // also when k < 0: a large x
+  const int shift = q + k;
+  if (shift >= 0) {
+    if (width(v) + shift > BITS) return false;
+    v <<= shift;
+  } else {
+    v = -shift < 128 ? v >> -shift : 0;
+  }
+  const std::uint64_t least = POWERS_OF_TEN[static_cast<std::size_t>(wanted - 1)];
+  const std::uint64_t most = POWERS_OF_TEN[static_cast<std::size_t>(wanted)];
+  if (v < least || v >= Wide{most} * 10) return false;  // not met by the bound; kept safe
+  auto t = static_cast<std::uint64_t>(v);
+  point = wanted - k;
+  if (t >= most) {
+    t /= 10;  // the floor of the floor is the floor: the digit after the kept ones stays exact
+    ++point;
+  }
+  digits = (t + 5) / 10;
+  if (digits == POWERS_OF_TEN[static_cast<std::size_t>(d)]) {  // 0.99..95 became 1.00..0
+    digits /= 10;
+    ++point;
+  }
+  return true;
+}
+
+// The first d digits of x rounded, at `out`, and its exponent: from the shortcut where it
+// reaches, else from the exact decimal.
+int rounded_E_digits(double x, int d, char* out) {
+  std::uint64_t digits = 0;
+  int point = 0;
+  if (x != 0.0 && rounded_leading_digits(std::fabs(x), d, digits, point)) {
+    write_digits(digits, d, out);
+    return point;
+  }
   Decimal v;
   exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
-  const int exponent = v.size == 0 ? 0 : v.point;
+  // The first d digits (a carry may have added one more: it is not written).
+  const int written = std::min(v.size, d);
+  std::fill_n(std::copy_n(v.data(), written, out), d - written, '0');
+  return v.size == 0 ? 0 : v.point;
+}
+
+void edit_E(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
   const bool negative = std::signbit(x) && x != 0.0;
-  const int mag = std::abs(exponent);
-  if (mag > 999) return put_stars(field, w);
-  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
+  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits: the same width
+  // whatever the digits, so the field is laid out first and the digits made in place.
   const auto body = static_cast<std::size_t>(1 + d + 4);
   char* p = nullptr;
   bool zero = false;
@@ -487,9 +543,10 @@ void edit_E(char* field, double x, int w, int d) {
   if (negative) *p++ = '-';
   if (zero) *p++ = '0';
   *p++ = '.';
-  // The first d digits (a carry may have added one more: it is not written).
-  const int written = std::min(v.size, d);
-  p = std::fill_n(std::copy_n(v.data(), written, p), d - written, '0');
+  const int exponent = rounded_E_digits(x, d, p);
+  const int mag = std::abs(exponent);
+  if (mag > 999) return put_stars(field, w);
+  p += d;
   if (mag <= 99) *p++ = 'E';
   *p++ = exponent < 0 ? '-' : '+';
   if (mag > 99) *p++ = static_cast<char>('0' + mag / 100);
