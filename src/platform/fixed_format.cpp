@@ -569,11 +569,14 @@ std::size_t field_width(const Item& it, const FmtArg& v) {
   return v.kind() == FmtArg::Kind::TEXT ? v.as_text().size() : 1;
 }
 
+// Room for a line of the usual length at once, rather than growing it as the fields come.
+constexpr std::size_t LINE_ROOM = 160;
+
 class Writer {
  public:
   Writer(std::span<const FmtArg> values, LineSink sink, std::string& line)
       : values_(values), sink_(sink), line_(line) {
-    line_.clear();
+    blank_line();
   }
 
   // Runs the items; false when a data descriptor found no value left.
@@ -589,14 +592,25 @@ class Writer {
 
   // Hands the line made so far to the sink and begins the next.
   void end_line() {
+    finish_line();
     sink_(line_);
-    line_.clear();
-    skipped_ = 0;
+    blank_line();
   }
   std::size_t used() const { return next_; }
   bool values_left() const { return next_ < values_.size(); }
 
+  // Cuts the buffer to the line made in it, as the sink and the caller see it.
+  void finish_line() { line_.resize(length_); }
+
  private:
+  // The buffer, all blanks, for the next line: the fields are made in place in blanks already
+  // laid, once a line rather than once a field.
+  void blank_line() {
+    line_.assign(std::max(line_.capacity(), LINE_ROOM), ' ');
+    length_ = 0;
+    skipped_ = 0;
+  }
+
   bool step(const Item& it) {
     switch (it.kind) {
       case Item::LITERAL:
@@ -627,9 +641,10 @@ class Writer {
   // line, so an X at the end of a line does not lengthen it. None for a field of no width.
   char* begin_field(std::size_t width) {
     if (width == 0) return nullptr;
-    const std::size_t at = line_.size() + skipped_;
-    line_.append(skipped_ + width, ' ');
+    const std::size_t at = length_ + skipped_;
+    length_ = at + width;
     skipped_ = 0;
+    if (length_ > line_.size()) line_.resize(std::max(length_, 2 * line_.size()), ' ');
     return line_.data() + at;
   }
 
@@ -660,7 +675,8 @@ class Writer {
 
   std::span<const FmtArg> values_;
   LineSink sink_;
-  std::string& line_;
+  std::string& line_;  // blanks beyond the length of the line made so far
+  std::size_t length_ = 0;
   std::size_t next_ = 0;
   std::size_t skipped_ = 0;  // blanks of X descriptors not yet written
 };
@@ -888,6 +904,7 @@ std::size_t edit_lines(const Layout& layout, std::span<const FmtArg> values, Lin
       if (!complete) break;
     }
   }
+  out.finish_line();
   return handed;
 }
 
@@ -910,9 +927,6 @@ void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, Lin
                  std::string& line) {
   write_lines(layout, std::span<const FmtArg>(values.begin(), values.size()), sink, line);
 }
-
-// Room for a line of the usual length at once, rather than growing it as the fields come.
-constexpr std::size_t LINE_ROOM = 160;
 
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {
   std::string line;
