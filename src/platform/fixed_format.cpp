@@ -445,8 +445,62 @@ void edit_I(char* field, int v, int w) {
   std::copy(static_cast<const char*>(text), end, field + (w - size));
 }
 
+// |x| times 10^d rounded to a whole number, halves away from zero, for a normal or zero x and
+// d <= 17; false where |x| 10^(d+1) is not below 10^19 or the shortcut does not reach (then the
+// digits come from the exact decimal). floor(|x| 10^(d+1)) = (m 5^(d+1)) scaled by 2^(q+d+1) is
+// exact, and its last digit decides the rounding.
+bool rounded_fixed_value(double x, int d, std::uint64_t& value) {
+  if (d < 0 || d > 17) return false;
+  value = 0;
+  if (x == 0.0) return true;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0) return false;
+  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  const int q = biased - 1075 + zeros;
+  Wide v = 0;
+  if (!times_power_of_five(m, d + 1, v)) return false;
+  const int shift = q + d + 1;
+  if (shift >= 0) {
+    if (width(v) + shift > BITS) return false;
+    v <<= shift;
+  } else {
+    v = -shift < 128 ? v >> -shift : 0;
+  }
+  if (v >= TEN19) return false;
+  value = (static_cast<std::uint64_t>(v) + 5) / 10;
+  return true;
+}
+
+// F editing from the rounded value as one integer: its whole part and its d decimals.
+bool edit_F_from_value(char* field, double x, int w, int d) {
+  std::uint64_t value = 0;
+  if (!rounded_fixed_value(std::fabs(x), d, value)) return false;
+  const std::uint64_t scale = POWERS_OF_TEN[static_cast<std::size_t>(d)];
+  const std::uint64_t whole_part = value / scale;
+  const int whole = digit_count(whole_part);
+  const bool negative = std::signbit(x) && value != 0;
+  const auto body = static_cast<std::size_t>(whole + 1 + d);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), whole == 0, w, d == 0, p, zero)) {
+    put_stars(field, w);
+    return true;
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  write_digits(whole_part, whole, p);
+  p += whole;
+  *p++ = '.';
+  write_digits(value % scale, d, p);
+  return true;
+}
+
 void edit_F(char* field, double x, int w, int d) {
   if (!std::isfinite(x)) return put_stars(field, w);
+  if (edit_F_from_value(field, x, w, d)) return;
   Decimal v;
   exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
