@@ -526,7 +526,7 @@ void edit_F(char* field, double x, int w, int d) {
 // as an integer, and the point of x = 0.digits * 10^point; false where the shortcut does not
 // reach (then the digits come from the exact decimal). Scaling x by 10^k to a whole number of
 // d + 1 or d + 2 digits, (m 5^k) / 2^-(q+k) to the floor, keeps the digits exact without making
-// all of them; the usual fraction needs only a 64-bit product for it.
+// all of them (one 128-bit product and a shift, where the exact decimal may run to 40 digits).
 bool rounded_leading_digits(double x, int d, std::uint64_t& digits, int& point) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
