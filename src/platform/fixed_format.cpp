@@ -445,8 +445,62 @@ void edit_I(char* field, int v, int w) {
   std::copy(static_cast<const char*>(text), end, field + (w - size));
 }
 
+// |x| times 10^d rounded to a whole number, halves away from zero, for a normal or zero x and
+// d <= 17; false where |x| 10^(d+1) is not below 10^19 or the shortcut does not reach (then the
+// digits come from the exact decimal). floor(|x| 10^(d+1)) = (m 5^(d+1)) scaled by 2^(q+d+1) is
+// exact, and its last digit decides the rounding.
+bool rounded_fixed_value(double x, int d, std::uint64_t& value) {
+  if (d < 0 || d > 17) return false;
+  value = 0;
+  if (x == 0.0) return true;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0) return false;
+  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  const int q = biased - 1075 + zeros;
+  Wide v = 0;
+  if (!times_power_of_five(m, d + 1, v)) return false;
+  const int shift = q + d + 1;
+  if (shift >= 0) {
+    if (width(v) + shift > BITS) return false;
+    v <<= shift;
+  } else {
+    v = -shift < 128 ? v >> -shift : 0;
+  }
+  if (v >= TEN19) return false;
+  value = (static_cast<std::uint64_t>(v) + 5) / 10;
+  return true;
+}
+
+// F editing from the rounded value as one integer: its whole part and its d decimals.
+bool edit_F_from_value(char* field, double x, int w, int d) {
+  std::uint64_t value = 0;
+  if (!rounded_fixed_value(std::fabs(x), d, value)) return false;
+  const std::uint64_t scale = POWERS_OF_TEN[static_cast<std::size_t>(d)];
+  const std::uint64_t whole_part = value / scale;
+  const int whole = digit_count(whole_part);
+  const bool negative = std::signbit(x) && value != 0;
+  const auto body = static_cast<std::size_t>(whole + 1 + d);
+  char* p = nullptr;
+  bool zero = false;
+  if (!fit(field, body + (negative ? 1 : 0), whole == 0, w, d == 0, p, zero)) {
+    put_stars(field, w);
+    return true;
+  }
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  write_digits(whole_part, whole, p);
+  p += whole;
+  *p++ = '.';
+  write_digits(value % scale, d, p);
+  return true;
+}
+
 void edit_F(char* field, double x, int w, int d) {
   if (!std::isfinite(x)) return put_stars(field, w);
+  if (edit_F_from_value(field, x, w, d)) return;
   Decimal v;
   exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
@@ -468,16 +522,72 @@ void edit_F(char* field, double x, int w, int d) {
   put_places(p, v, v.point, v.point + d);
 }
 
-void edit_E(char* field, double x, int w, int d) {
-  if (!std::isfinite(x)) return put_stars(field, w);
+// The first d digits of a normal, positive x (0 < d < 18), rounded with halves away from zero,
+// as an integer, and the point of x = 0.digits * 10^point; false where the shortcut does not
+// reach (then the digits come from the exact decimal). Scaling x by 10^k to a whole number of
+// d + 1 or d + 2 digits, (m 5^k) / 2^-(q+k) to the floor, keeps the digits exact without making
+// all of them (one 128-bit product and a shift, where the exact decimal may run to 40 digits).
+bool rounded_leading_digits(double x, int d, std::uint64_t& digits, int& point) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || d < 1 || d > 17) return false;
+  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  const int q = biased - 1075 + zeros;
+  // 10^e10 <= x < 10^(e10 + 2), as in scaled_decimal.
+  const int e10 = ((std::bit_width(m) - 1 + q) * 78913) >> 18;
+  const int wanted = d + 1;
+  const int k = wanted - 1 - e10;
+  Wide v = 0;
+  if (!times_power_of_five(m, k, v)) return false;  // also when k < 0: a large x
+  const int shift = q + k;
+  if (shift >= 0) {
+    if (width(v) + shift > BITS) return false;
+    v <<= shift;
+  } else {
+    v = -shift < 128 ? v >> -shift : 0;
+  }
+  const std::uint64_t least = POWERS_OF_TEN[static_cast<std::size_t>(wanted - 1)];
+  const std::uint64_t most = POWERS_OF_TEN[static_cast<std::size_t>(wanted)];
+  if (v < least || v >= Wide{most} * 10) return false;  // not met by the bound; kept safe
+  auto t = static_cast<std::uint64_t>(v);
+  point = wanted - k;
+  if (t >= most) {
+    t /= 10;  // the floor of the floor is the floor: the digit after the kept ones stays exact
+    ++point;
+  }
+  digits = (t + 5) / 10;
+  if (digits == POWERS_OF_TEN[static_cast<std::size_t>(d)]) {  // 0.99..95 became 1.00..0
+    digits /= 10;
+    ++point;
+  }
+  return true;
+}
+
+// The first d digits of x rounded, at `out`, and its exponent: from the shortcut where it
+// reaches, else from the exact decimal.
+int rounded_E_digits(double x, int d, char* out) {
+  std::uint64_t digits = 0;
+  int point = 0;
+  if (x != 0.0 && rounded_leading_digits(std::fabs(x), d, digits, point)) {
+    write_digits(digits, d, out);
+    return point;
+  }
   Decimal v;
   exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
-  const int exponent = v.size == 0 ? 0 : v.point;
+  // The first d digits (a carry may have added one more: it is not written).
+  const int written = std::min(v.size, d);
+  std::fill_n(std::copy_n(v.data(), written, out), d - written, '0');
+  return v.size == 0 ? 0 : v.point;
+}
+
+void edit_E(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
   const bool negative = std::signbit(x) && x != 0.0;
-  const int mag = std::abs(exponent);
-  if (mag > 999) return put_stars(field, w);
-  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits.
+  // ".digits" then "E+dd", or "+ddd" when the exponent needs three digits: the same width
+  // whatever the digits, so the field is laid out first and the digits made in place.
   const auto body = static_cast<std::size_t>(1 + d + 4);
   char* p = nullptr;
   bool zero = false;
@@ -487,9 +597,10 @@ void edit_E(char* field, double x, int w, int d) {
   if (negative) *p++ = '-';
   if (zero) *p++ = '0';
   *p++ = '.';
-  // The first d digits (a carry may have added one more: it is not written).
-  const int written = std::min(v.size, d);
-  p = std::fill_n(std::copy_n(v.data(), written, p), d - written, '0');
+  const int exponent = rounded_E_digits(x, d, p);
+  const int mag = std::abs(exponent);
+  if (mag > 999) return put_stars(field, w);
+  p += d;
   if (mag <= 99) *p++ = 'E';
   *p++ = exponent < 0 ? '-' : '+';
   if (mag > 99) *p++ = static_cast<char>('0' + mag / 100);
@@ -512,11 +623,14 @@ std::size_t field_width(const Item& it, const FmtArg& v) {
   return v.kind() == FmtArg::Kind::TEXT ? v.as_text().size() : 1;
 }
 
+// Room for a line of the usual length at once, rather than growing it as the fields come.
+constexpr std::size_t LINE_ROOM = 160;
+
 class Writer {
  public:
   Writer(std::span<const FmtArg> values, LineSink sink, std::string& line)
       : values_(values), sink_(sink), line_(line) {
-    line_.clear();
+    blank_line();
   }
 
   // Runs the items; false when a data descriptor found no value left.
@@ -532,14 +646,25 @@ class Writer {
 
   // Hands the line made so far to the sink and begins the next.
   void end_line() {
+    finish_line();
     sink_(line_);
-    line_.clear();
-    skipped_ = 0;
+    blank_line();
   }
   std::size_t used() const { return next_; }
   bool values_left() const { return next_ < values_.size(); }
 
+  // Cuts the buffer to the line made in it, as the sink and the caller see it.
+  void finish_line() { line_.resize(length_); }
+
  private:
+  // The buffer, all blanks, for the next line: the fields are made in place in blanks already
+  // laid, once a line rather than once a field.
+  void blank_line() {
+    line_.assign(std::max(line_.capacity(), LINE_ROOM), ' ');
+    length_ = 0;
+    skipped_ = 0;
+  }
+
   bool step(const Item& it) {
     switch (it.kind) {
       case Item::LITERAL:
@@ -570,9 +695,10 @@ class Writer {
   // line, so an X at the end of a line does not lengthen it. None for a field of no width.
   char* begin_field(std::size_t width) {
     if (width == 0) return nullptr;
-    const std::size_t at = line_.size() + skipped_;
-    line_.append(skipped_ + width, ' ');
+    const std::size_t at = length_ + skipped_;
+    length_ = at + width;
     skipped_ = 0;
+    if (length_ > line_.size()) line_.resize(std::max(length_, 2 * line_.size()), ' ');
     return line_.data() + at;
   }
 
@@ -603,7 +729,8 @@ class Writer {
 
   std::span<const FmtArg> values_;
   LineSink sink_;
-  std::string& line_;
+  std::string& line_;  // blanks beyond the length of the line made so far
+  std::size_t length_ = 0;
   std::size_t next_ = 0;
   std::size_t skipped_ = 0;  // blanks of X descriptors not yet written
 };
@@ -831,6 +958,7 @@ std::size_t edit_lines(const Layout& layout, std::span<const FmtArg> values, Lin
       if (!complete) break;
     }
   }
+  out.finish_line();
   return handed;
 }
 
@@ -853,9 +981,6 @@ void write_lines(const Layout& layout, std::initializer_list<FmtArg> values, Lin
                  std::string& line) {
   write_lines(layout, std::span<const FmtArg>(values.begin(), values.size()), sink, line);
 }
-
-// Room for a line of the usual length at once, rather than growing it as the fields come.
-constexpr std::size_t LINE_ROOM = 160;
 
 void write_lines(const Layout& layout, std::span<const FmtArg> values, LineSink sink) {
   std::string line;

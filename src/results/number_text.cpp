@@ -111,20 +111,36 @@ struct Bounds {
   }
 };
 
-// The decimal digits of 0 < t < 10^15, two at a time from the last; returns their number.
-int write_digits(std::uint64_t t, char* out) {
+// The number of decimal digits of 0 < t < 10^15.
+int digit_count(std::uint64_t t) {
+  const int guess = (std::bit_width(t) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+  return guess + (t >= POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// The n digits of t at `out`, two at a time from the last.
+template <typename Unsigned>
+void write_pairs(Unsigned t, int n, char* out) {
   static constexpr char PAIRS[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  int n = 1;
-  while (n < MAX_EXACT_DIGITS && t >= POWERS_OF_TEN[n]) ++n;
   char* p = out + n;
   for (; t >= 10; t /= 100) {
     p -= 2;
     std::memcpy(p, PAIRS + 2 * (t % 100), 2);
   }
   if (p != out) *--p = static_cast<char>('0' + t);
+}
+
+// The decimal digits of 0 < t < 10^15; returns their number. The usual shortest decimal fits in
+// 32 bits, whose pairs are cheaper.
+int write_digits(std::uint64_t t, char* out) {
+  const int n = digit_count(t);
+  if (t <= UINT32_MAX) {
+    write_pairs(static_cast<std::uint32_t>(t), n, out);
+  } else {
+    write_pairs(t, n, out);
+  }
   return n;
 }
 
@@ -194,8 +210,9 @@ bool well_inside(const Decimal& d) {
 }
 
 char* copy_digits(const char* from, const char* to, char* out) {
-  while (from != to) *out++ = *from++;
-  return out;
+  const auto n = static_cast<std::size_t>(to - from);
+  std::memcpy(out, from, n);
+  return out + n;
 }
 
 char* zeros(int n, char* out) {
