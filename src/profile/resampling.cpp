@@ -6,14 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "fourier/lanes.h"
+
 namespace granul {
 
 namespace {
-
-// Four lanes at once: the same single-precision operations as one value at a time, in the
-// same order, so every lane rounds exactly as the scalar expression would.
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int __attribute__((vector_size(16)));
 
 constexpr int FLANK = MAXTAB / 2;  // the h - 1 grid points either side of the centre, padded
 static_assert(FLANK % 4 == 0);
@@ -25,14 +22,6 @@ struct Flank {
   alignas(16) float frac[FLANK];   // fraction of a step past `whole`, with its sign
   alignas(16) int whole[FLANK];    // whole steps from the centre, truncated toward zero
 };
-
-Float4 load4(const float* a) {
-  Float4 v;
-  std::memcpy(&v, a, sizeof v);
-  return v;
-}
-
-void store4(float* a, Float4 v) { std::memcpy(a, &v, sizeof v); }
 
 // Arguments WAVLEN * s / 2 of the arcsine at s = s0 + k * step (right) and s0 - k * step (left).
 void arcsine_arguments(float s0, float step, float WAVLEN, int lanes, Flank& right, Flank& left) {
