@@ -40,4 +40,21 @@ inline Float4 conjugates(Float4 pair) {
   return std::bit_cast<Float4>(std::bit_cast<Int4>(pair) ^ imaginary_signs);
 }
 
+// c[i] times f, real and imaginary parts alike, for i = 0..n-1.
+inline void scale_complex(Complex* c, int n, float f) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) store_pair(c + i, load_pair(c + i) * f);
+  for (; i < n; ++i) {
+    c[i].re = c[i].re * f;
+    c[i].im = c[i].im * f;
+  }
+}
+
+// c[i] = conj(c[i]) for i = 0..n-1.
+inline void conjugate_complex(Complex* c, int n) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) store_pair(c + i, conjugates(load_pair(c + i)));
+  for (; i < n; ++i) c[i].im = -c[i].im;
+}
+
 }  // namespace granul

@@ -22,16 +22,6 @@ void real_parts(const Complex* c, int N, float* w) {
   for (; i < N; ++i) w[i] = c[i].re;
 }
 
-// c[i] times f, real and imaginary parts alike, for i = 0..n-1.
-void scale(Complex* c, int n, float f) {
-  int i = 0;
-  for (; i + 2 <= n; i += 2) store_pair(c + i, load_pair(c + i) * f);
-  for (; i < n; ++i) {
-    c[i].re = c[i].re * f;
-    c[i].im = c[i].im * f;
-  }
-}
-
 // c[N - i] = conj(c[i]) for i = 1..nh-1: the upper half from the lower, which it never meets.
 void mirror(Complex* c, int N, int nh) {
   int i = 1;
@@ -59,9 +49,9 @@ bool FTRANS(Table<float, 2050>& w, Table<Complex, M>& c, int N, int nh) {
   const float modsq = cv[0].re * cv[0].re + cv[0].im * cv[0].im;
   float f = 1.0f / std::sqrt(modsq);
   const bool scaled = modsq > 0.0f && std::isfinite(f);
-  if (!scaled) f = 1.0f;  // nothing to normalise by: the coefficients stay as transformed
-  scale(cv, nh, f);       // c(1..nh)
-  mirror(cv, N, nh);      // c(N + 2 - I) = conj c(I), I = 2..nh
+  if (!scaled) f = 1.0f;     // nothing to normalise by: the coefficients stay as transformed
+  scale_complex(cv, nh, f);  // c(1..nh)
+  mirror(cv, N, nh);         // c(N + 2 - I) = conj c(I), I = 2..nh
   return scaled;
 }
 
