@@ -3,7 +3,9 @@
 #include "profile/resampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "fourier/lanes.h"
@@ -35,10 +37,17 @@ void arcsine_arguments(float s0, float step, float WAVLEN, int lanes, Flank& rig
 }
 
 // theta = asin(argument) for the first m entries; NaN past 1 in size and in the padding. Kept
-// out of line, so that the loop around the call holds nothing a call could clobber.
+// out of line, so that the loop around the call holds nothing a call could clobber; the size
+// test reads the argument's bits without the sign (the same order as the floats' for every
+// value, NaN above all), so no float constant need be reloaded after each call.
 [[gnu::noinline]] void arcsines(int m, int lanes, Flank& flank) {
+  constexpr std::uint32_t ONE = std::bit_cast<std::uint32_t>(1.0f);
+  constexpr std::uint32_t SIZE_BITS = 0x7fffffffu;
   float* const end = flank.value + m;
-  for (float* v = flank.value; v != end; ++v) *v = std::fabs(*v) <= 1.0f ? std::asin(*v) : NAN;
+  for (float* v = flank.value; v != end; ++v) {
+    const bool within = (std::bit_cast<std::uint32_t>(*v) & SIZE_BITS) <= ONE;
+    *v = within ? std::asin(*v) : NAN;
+  }
   std::fill(end, flank.value + lanes, NAN);
 }
 
