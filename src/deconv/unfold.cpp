@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fourier/fft.h"
+#include "fourier/lanes.h"
 
 namespace granul {
 
@@ -34,11 +35,7 @@ void normalise(RunState& rs, Table<Complex, 2049>& P, int N) {
            {rs.EMERGC.LABELS(rs.IO.IREF, 1)});
     return;
   }
-  Complex* Pv = P.first(N);  // element j at Pv[j - 1]
-  for (int j = 1; j <= N; ++j) {
-    Pv[j - 1].re = Pv[j - 1].re * f;
-    Pv[j - 1].im = Pv[j - 1].im * f;
-  }
+  scale_complex(P.first(N), N, f);  // element j at [j - 1]
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ void REFTRN(RunState& rs) {
     list_table(rs, S, N);
   }
   Complex* Sv = S.first(N);  // element k at Sv[k - 1]
-  for (int k = 1; k <= N; ++k) Sv[k - 1].im = -Sv[k - 1].im;
+  conjugate_complex(Sv, N);
   fft_complex(Sv, N);  // P(j) = sum over k of conj(S(k)) exp(+2 pi i (j-1)(k-1)/N)
   normalise(rs, S, N);
   if (rs.IO.LFCOEF == 1) {

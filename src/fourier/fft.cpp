@@ -6,6 +6,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <type_traits>
 
 #include "fourier/fft_wisdom.h"
+#include "fourier/lanes.h"
 
 namespace granul {
 
@@ -61,6 +63,17 @@ WorkArrays& work_arrays() {
   return arrays;
 }
 
+// out[k] = conj(res[k]) for k = 0..n-1: FFTW's minus-sign transform turned to the plus sign.
+void conjugate_out(const fftwf_complex* res, int n, Complex* out) {
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    Float4 pair;
+    std::memcpy(&pair, res + k, sizeof pair);
+    store_pair(out + k, conjugates(pair));
+  }
+  for (; k < n; ++k) out[k] = Complex{res[k][0], -res[k][1]};
+}
+
 // One real-input plan of length n: n floats in, n/2 + 1 complex values out (minus sign).
 class RealPlan {
  public:
@@ -85,10 +98,7 @@ class RealPlan {
     fftwf_complex* res = work.complexes.at_least(static_cast<std::size_t>(n_ / 2 + 1));
     std::copy(x, x + n_, in);
     fftwf_execute_dft_r2c(plan_, in, res);
-    for (int k = 0; k <= n_ / 2; ++k) {
-      out[k].re = res[k][0];
-      out[k].im = -res[k][1];
-    }
+    conjugate_out(res, n_ / 2 + 1, out);
   }
 
  private:

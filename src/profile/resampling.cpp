@@ -3,28 +3,84 @@
 #include "profile/resampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "fourier/lanes.h"
 
 namespace granul {
 
 namespace {
 
-// A scan position splits into its integer part (truncated toward zero) and the fraction left,
-// which has the sign of the position. Positions that are not finite or lie beyond any table
-// (an arcsine past 1, a zero step) are refused, so nothing outside the scan is read.
-bool split_position(float x, int& whole, float& frac) {
-  if (!(std::fabs(x) < static_cast<float>(MAXTAB))) return false;
-  whole = static_cast<int>(x);
-  frac = x - static_cast<float>(whole);
-  return true;
+constexpr int FLANK = MAXTAB / 2;  // the h - 1 grid points either side of the centre, padded
+static_assert(FLANK % 4 == 0);
+
+// One flank of the grid, worked through in passes so that the loops around the arcsine carry
+// no range checks and keep their constants in registers: entry k - 1 is grid point k steps out.
+struct Flank {
+  alignas(16) float value[FLANK];  // the arcsine's argument, then theta, then the position
+  alignas(16) float frac[FLANK];   // fraction of a step past `whole`, with its sign
+  alignas(16) int whole[FLANK];    // whole steps from the centre, truncated toward zero
+};
+
+// Arguments WAVLEN * s / 2 of the arcsine at s = s0 + k * step (right) and s0 - k * step (left).
+void arcsine_arguments(float s0, float step, float WAVLEN, int lanes, Flank& right, Flank& left) {
+  const Float4 first_k = {1.0f, 2.0f, 3.0f, 4.0f};
+  for (int i = 0; i < lanes; i += 4) {
+    const Float4 k = first_k + static_cast<float>(i);  // exact: k stays far below 2^24
+    const Float4 ds = step * k;
+    store4(right.value + i, WAVLEN * (s0 + ds) * 0.5f);
+    store4(left.value + i, WAVLEN * (s0 - ds) * 0.5f);
+  }
 }
 
-// Scan position, in steps from icen, of the grid point at 1/d = s; false outside the arcsine.
-bool scan_position(float s, float WAVLEN, float theta0, float DTHETA, int& whole, float& frac) {
-  const float arg = WAVLEN * s * 0.5f;
-  if (!(std::fabs(arg) <= 1.0f)) return false;
-  const float theta = std::asin(arg);
-  return split_position((theta - theta0) / DTHETA, whole, frac);
+// theta = asin(argument) for the first m entries; NaN past 1 in size and in the padding. Kept
+// out of line, so that the loop around the call holds nothing a call could clobber; the size
+// test reads the argument's bits without the sign (the same order as the floats' for every
+// value, NaN above all), so no float constant need be reloaded after each call.
+[[gnu::noinline]] void arcsines(int m, int lanes, Flank& flank) {
+  constexpr std::uint32_t ONE = std::bit_cast<std::uint32_t>(1.0f);
+  constexpr std::uint32_t SIZE_BITS = 0x7fffffffu;
+  float* const end = flank.value + m;
+  for (float* v = flank.value; v != end; ++v) {
+    const bool within = (std::bit_cast<std::uint32_t>(*v) & SIZE_BITS) <= ONE;
+    *v = within ? std::asin(*v) : NAN;
+  }
+  std::fill(end, flank.value + lanes, NAN);
+}
+
+// Scan positions (theta - theta0) / DTHETA split into whole steps and the fraction left.
+// Positions that are not finite or lie beyond any table (NaN from the arcsine, a zero step)
+// become a whole count that no scan point has, so nothing outside the scan is read.
+void split_positions(float theta0, float DTHETA, int lanes, Flank& flank) {
+  const Float4 outside = {-2.0f * MAXTAB, -2.0f * MAXTAB, -2.0f * MAXTAB, -2.0f * MAXTAB};
+  for (int i = 0; i < lanes; i += 4) {
+    Float4 x = (load4(flank.value + i) - theta0) / DTHETA;
+    const Float4 size = x < 0.0f ? -x : x;
+    x = size < static_cast<float>(MAXTAB) ? x : outside;
+    const Int4 whole = __builtin_convertvector(x, Int4);
+    store4(flank.frac + i, x - __builtin_convertvector(whole, Float4));
+    std::memcpy(flank.whole + i, &whole, sizeof whole);
+  }
+}
+
+// Right flank: grid point k lies between scan points j and j + 1.
+void interpolate_right(const Flank& flank, int m, int icen, int n, const float* yv, float* out) {
+  for (int i = 0; i < m; ++i) {
+    const int j = icen + flank.whole[i];
+    if (j >= 1 && j < n) out[i] = yv[j - 1] + flank.frac[i] * (yv[j] - yv[j - 1]);
+  }
+}
+
+// Left flank: the fraction is negative, grid point k lies between scan points j - 1 and j;
+// it is written k entries left of the centre.
+void interpolate_left(const Flank& flank, int m, int icen, int n, const float* yv, float* centre) {
+  for (int i = 0; i < m; ++i) {
+    const int j = icen + flank.whole[i];
+    if (j > 1 && j <= n) centre[-1 - i] = yv[j - 1] + flank.frac[i] * (yv[j - 1] - yv[j - 2]);
+  }
 }
 
 int checked_centre(RunState& rs, int icen, int n) {
@@ -53,21 +109,17 @@ void SSCALE(RunState& rs, Table<float, 2048>& p, const Table<float, 2048>& y, in
   const float theta0 = std::asin(s0 * WAVLEN * 0.5f);
   const float grid_step = rs.SZDATA.SSPAN(rs.IO.IREF) / static_cast<float>(N);
   p(h) = y(icen);  // the scan value of one-based index icen itself
-  for (int k = 1; k <= h - 1; ++k) {
-    const float ds = grid_step * static_cast<float>(k);
-    int whole = 0;
-    float f = 0.0f;
-    // Right flank: between points j and j + 1.
-    if (scan_position(s0 + ds, WAVLEN, theta0, DTHETA, whole, f)) {
-      const int j = icen + whole;
-      if (j >= 1 && j < n) pv[h + k - 1] = yv[j - 1] + f * (yv[j] - yv[j - 1]);
-    }
-    // Left flank: f is negative, between points j - 1 and j.
-    if (scan_position(s0 - ds, WAVLEN, theta0, DTHETA, whole, f)) {
-      const int j = icen + whole;
-      if (j > 1 && j <= n) pv[h - k - 1] = yv[j - 1] + f * (yv[j - 1] - yv[j - 2]);
-    }
-  }
+  const int m = std::max(h - 1, 0);
+  const int lanes = (m + 3) / 4 * 4;
+  Flank right;
+  Flank left;
+  arcsine_arguments(s0, grid_step, WAVLEN, lanes, right, left);
+  arcsines(m, lanes, right);
+  arcsines(m, lanes, left);
+  split_positions(theta0, DTHETA, lanes, right);
+  split_positions(theta0, DTHETA, lanes, left);
+  interpolate_right(right, m, icen, n, yv, pv + h);
+  interpolate_left(left, m, icen, n, yv, pv + h - 1);
 }
 
 // For k < N/2, c(k) = p(N/2 - 1 + k) from the centre rightwards and c(N + 1 - k) = p(N/2 - k)

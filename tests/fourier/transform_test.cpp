@@ -28,7 +28,7 @@ std::unique_ptr<Table<Complex, M>> garbage_table() {
 
 TEST(Ftrans, CentreValueAloneGivesOnesAndTheUnscaledOrderHalf) {
   // X(k) = a for every k; divided by |X(0)| = a except entry N/2 + 1, which keeps a.
-  for (int N : {4, 8, 2048}) {
+  for (int N : {4, 6, 8, 10, 2048}) {  // 6 and 10 end on odd pieces of every loop
     SCOPED_TRACE("N = " + std::to_string(N));
     auto w = std::make_unique<Table<float, 2050>>();
     auto c = garbage_table<2049>();
