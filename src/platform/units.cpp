@@ -151,53 +151,29 @@ int write_at(int fd, const std::string& bytes, long long at, std::size_t& done) 
 
 ByteBuffer::ByteBuffer(std::size_t capacity) : capacity_(capacity) {
   constexpr std::size_t MAPPED_FROM = 1 << 16;
-  // From half a huge page on, clearing one huge page costs less than making the small pages.
-  constexpr std::size_t HUGE_FROM = 1 << 20;
-  if (capacity >= HUGE_FROM && map_huge()) return;
-  if (capacity >= MAPPED_FROM && map_small()) return;
+  if (capacity >= MAPPED_FROM) {
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<char*>(p);
+      mapped_ = true;
+      return;
+    }
+  }
   data_ = new char[capacity];
-}
-
-// Whole huge pages at an aligned start, made at once. Where the system gives no huge pages the
-// same mapping holds small ones; where it cannot make them at once they come on first touch.
-bool ByteBuffer::map_huge() {
-  constexpr std::size_t HUGE_PAGE = 2 << 20;
-  const std::size_t length = (capacity_ + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* const p = ::mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  char* const start = static_cast<char*>(p);
-  const std::size_t head =
-      (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
-  if (head > 0) ::munmap(start, head);
-  ::munmap(start + head + length, HUGE_PAGE - head);
-  data_ = start + head;
-  mapped_ = length;
-  ::madvise(data_, length, MADV_HUGEPAGE);
-  ::madvise(data_, length, MADV_POPULATE_WRITE);
-  return true;
-}
-
-bool ByteBuffer::map_small() {
-  void* const p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) return false;
-  data_ = static_cast<char*>(p);
-  mapped_ = capacity_;
-  return true;
 }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
     release();
     data_ = std::exchange(other.data_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
 }
@@ -205,14 +181,14 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 ByteBuffer::~ByteBuffer() { release(); }
 
 void ByteBuffer::release() {
-  if (mapped_ != 0) {
-    ::munmap(data_, mapped_);
+  if (mapped_) {
+    ::munmap(data_, capacity_);
   } else {
     delete[] data_;
   }
   data_ = nullptr;
   capacity_ = 0;
-  mapped_ = 0;
+  mapped_ = false;
 }
 
 Units::~Units() {

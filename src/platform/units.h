@@ -21,8 +21,7 @@ namespace granul {
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
 
 // Room for the bytes of a file read whole, not cleared first. A large one is mapped with its
-// pages made at once, which costs far less than meeting each page on first touch; one of a
-// megabyte or more asks for huge pages, each of which is made once instead of 512 small ones.
+// pages made at once, which costs far less than meeting each page on first touch.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -37,11 +36,9 @@ class ByteBuffer {
 
  private:
   void release();
-  bool map_huge();
-  bool map_small();
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
-  std::size_t mapped_ = 0;  // bytes mapped at data_; 0 for memory from new[]
+  bool mapped_ = false;
 };
 
 // The first line end at or after `from` of a held file's content, or its end `size`: the

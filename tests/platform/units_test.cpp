@@ -179,8 +179,7 @@ TEST_F(UnitsTest, LongContentsAreSkippedAndReadInPlaceLineByLine) {
   }
 }
 
-// Files held in plain memory, in small pages and in huge pages (one and more than one) read
-// the same, up to the last byte.
+// Files held in plain memory and in mapped pages read the same, up to the last byte.
 TEST_F(UnitsTest, FilesOfEverySizeAreHeldWhole) {
   for (const std::size_t size :
        {std::size_t{4000}, std::size_t{1} << 16, (std::size_t{1} << 20) - 20, std::size_t{1} << 20,
