@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/whole_file.h"
 #include "results/results_text.h"
 
 namespace granul {
@@ -227,10 +227,9 @@ struct CsvTable {
 
 // A file in one write; throws naming it when it cannot be written.
 void write_whole(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (write_whole_file(path.string(), text) != 0) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 }  // namespace

@@ -179,6 +179,30 @@ TEST_F(UnitsTest, LongContentsAreSkippedAndReadInPlaceLineByLine) {
   }
 }
 
+// Files held in plain memory and in mapped pages read the same, up to the last byte.
+TEST_F(UnitsTest, FilesOfEverySizeAreHeldWhole) {
+  for (const std::size_t size :
+       {std::size_t{4000}, std::size_t{1} << 16, (std::size_t{1} << 20) - 20, std::size_t{1} << 20,
+        (std::size_t{5} << 20) + 3}) {
+    std::string content;
+    std::vector<std::string> expected;
+    while (content.size() < size) {
+      std::string line = std::to_string(expected.size() * 7919 % 100003);
+      line.resize(std::min(line.size(), size - content.size()));
+      expected.push_back(line);
+      content += line;
+      if (content.size() < size) content += '\n';
+    }
+    put("H.IDL", content);
+    Units u;
+    ASSERT_EQ(u.open(10, path("H.IDL"), OpenMode::Old), 0);
+    EXPECT_EQ(u.lines(10), expected) << size << " bytes";
+    EXPECT_EQ(u.skip(10, static_cast<int>(expected.size()) - 1),
+              static_cast<int>(expected.size()) - 1);
+    EXPECT_EQ(u.read(10), expected.back()) << size << " bytes";
+  }
+}
+
 // Reading in place from every kind of unit hands over the lines reads would, stops at the end,
 // and leaves the position after the line handed over last, even when taking one throws.
 TEST_F(UnitsTest, LinesReadInPlaceAreThoseReadsGiveOnEveryKindOfUnit) {

@@ -1,0 +1,16 @@
+// A file written whole in one go (results, exports), without a buffer of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace granul {
+
+// Makes `text` the whole content of `path`, creating the file when it is missing; returns 0 or
+// the system's error number. An existing file is written over in place and then cut to the new
+// length: emptying it first would free its pages only to take new ones, and makes the file
+// system write the file out when it is closed. When a write fails the file holds the bytes
+// that reached it and nothing of its old content behind them.
+int write_whole_file(const std::string& path, std::string_view text);
+
+}  // namespace granul
