@@ -52,11 +52,36 @@ float read_unusual_count(std::string_view line, const std::string& source, int l
 // The count of a data line whose field has the usual form (see plain_real), as read_count reads
 // it; false for any other form. A usual count is at most 2^24. `shape` is kept from one line to
 // the next.
-inline bool read_usual_count(std::string_view line, float& count, FieldShape& shape) {
-  constexpr std::size_t WIDTH = 10;
-  return plain_real(std::string_view(line.data(), line.size() < WIDTH ? line.size() : WIDTH), 2,
-                    count, shape);
+inline constexpr std::size_t COUNT_WIDTH = 10;  // columns 1-10
+inline constexpr int COUNT_DECIMALS = 2;          // implied
+
+inline std::string_view count_field(std::string_view line) {
+  return line.substr(0, line.size() < COUNT_WIDTH ? line.size() : COUNT_WIDTH);
 }
+
+inline bool read_usual_count(std::string_view line, float& count, FieldShape& shape) {
+  return plain_real(count_field(line), COUNT_DECIMALS, count, shape);
+}
+
+#if defined(__SSE2__)
+// The count of the data line at `p` of a file held in memory (sixteen bytes readable) where its
+// field has the usual form and the line ends within sixteen bytes: the bytes of the line with
+// its end, else 0. A line laid out like `line` is read at known columns; any other one is read
+// as read_usual_count reads it (0 where it is not read at once) and then becomes `line`.
+inline std::size_t read_usual_count_line(const char* p, float& count, LineShape& line,
+                                         FieldShape& shape) {
+  if (plain_detail::line_value(line, p, count)) return line.length;
+  const int end =
+      plain_detail::line_end_within(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  if (end < 0) return 0;
+  const std::size_t size = end > 0 && p[end - 1] == '\r' ? end - 1 : end;
+  // Read with `shape` made for this very field, or not at all.
+  const std::string_view field = count_field(std::string_view(p, size));
+  if (!plain_detail::short_plain_real(field, COUNT_DECIMALS, count, shape)) return 0;
+  plain_detail::make_line_shape(p, shape, line);  // the line end is within sixteen bytes
+  return line.length;
+}
+#endif
 
 // The count of one data line: columns 1-10, two implied decimals.
 inline float read_count(std::string_view line, const std::string& source, int line_number) {

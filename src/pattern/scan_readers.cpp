@@ -97,7 +97,17 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
       check_variance(y(i), line, source, before + i);
     }
   };
+#if defined(__SSE2__)
+  LineShape layout;  // and mostly one layout of their lines, read at known columns
+  const auto read_quick = [&](const char* p) __attribute__((always_inline)) {
+    const std::size_t bytes = read_usual_count_line(p, y(i + 1), layout, shape);
+    if (bytes != 0) ++i;
+    return bytes;
+  };
+  const int read = rs.units.read_each(unit, points, read_quick, read_one);
+#else
   const int read = rs.units.read_each(unit, points, read_one);
+#endif
   if (read < points) {
     rs.FILE.IEOF = 1;
     rs.units.rewind(unit);

@@ -28,6 +28,23 @@ struct FieldShape {
   bool negative = false;
 };
 
+#if defined(__SSE2__)
+// A short line laid out like one read before it: the same bytes wherever that one held no digit
+// of its field (blanks, point, minus, the rest of the line, its end), digits wherever it did.
+// Its field then has the same FieldShape, and its value follows from the digits at known
+// columns without classifying the field again.
+struct LineShape {
+  __m128i expected = _mm_setzero_si128();  // the bytes outside the digit columns, '0' in them
+  unsigned digits = 0;                     // the digit columns
+  unsigned columns = 1u << 16;  // the columns of the line with its end; at first one no line has
+  std::size_t length = 0;                  // bytes of the line with its end
+  int load_at = 0;                         // the first of the eight bytes that end at the digits
+  int up = 0;                              // bits they move up: a field under eight characters
+  FieldShape field;
+};
+
+#endif
+
 namespace plain_detail {
 
 // The digits of a real field as an integer, while it stays an exact float (at most 2^24).
@@ -154,6 +171,55 @@ inline bool shaped_value(const FieldShape& s, __m128i bytes, float& out) {
   const auto x = static_cast<float>(m);
   const float v = s.divide ? x / s.scale : x * s.scale;
   out = s.negative ? -v : v;
+  return true;
+}
+
+// The column of the first line end among the sixteen bytes at `p`, or -1.
+inline int line_end_within(__m128i bytes) {
+  const unsigned ends = byte_mask(bytes, '\n');
+  return ends != 0 ? std::countr_zero(ends) : -1;
+}
+
+// The shape of the line at `p` (sixteen bytes readable), whose field was just read with the
+// shape `field`; false where its end does not lie within the sixteen bytes.
+inline bool make_line_shape(const char* p, const FieldShape& field, LineShape& s) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const int end = line_end_within(bytes);
+  if (end < 0) return false;
+  alignas(16) std::uint8_t select[16];
+  for (int c = 0; c < 16; ++c) select[c] = (field.digits >> c & 1u) != 0 ? 0xFF : 0;
+  const __m128i in_digits = _mm_load_si128(reinterpret_cast<const __m128i*>(select));
+  s.expected = _mm_or_si128(_mm_and_si128(in_digits, _mm_set1_epi8('0')),
+                            _mm_andnot_si128(in_digits, bytes));
+  s.digits = field.digits;
+  s.columns = (2u << end) - 1;
+  s.length = static_cast<std::size_t>(end) + 1;
+  s.load_at = field.window > 0 ? field.window : 0;
+  s.up = field.window < 0 ? -8 * field.window : 0;
+  s.field = field;
+  return true;
+}
+
+// The value of the field of a line of the shape at `p` (sixteen bytes readable): false where
+// the line is laid out otherwise or its digits are beyond an exact mantissa.
+inline bool line_value(const LineShape& s, const char* p, float& out) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const auto digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
+  const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, s.expected)));
+  if (((same | (digits & s.digits)) & s.columns) != s.columns) return false;
+  // The digit bytes to their values: only digits survive `keep`, and the point is moved over.
+  constexpr std::uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0Fu;
+  std::uint64_t raw = 0;
+  std::memcpy(&raw, p + s.load_at, 8);
+  const FieldShape& f = s.field;
+  const std::uint64_t w = (raw & LOW_NIBBLES) << s.up;
+  const std::uint32_t m = eight_digits(((w & ~f.through) | ((w << 8) & f.through)) & f.keep);
+  if (m > Mantissa::EXACT) return false;
+  const auto x = static_cast<float>(m);
+  const float v = f.divide ? x / f.scale : x * f.scale;
+  out = f.negative ? -v : v;
   return true;
 }
 

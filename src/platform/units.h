@@ -112,6 +112,11 @@ class Units {
   // rewind or write the unit.
   template <class Take>
   int read_each(int unit, int count, Take&& take);
+  // The same, where a file held in memory first offers each line to `quick` as the bytes from
+  // its start (sixteen readable, zeros past the content): `quick` returns the bytes of the line
+  // with its line end when it took the line itself, else 0, and `take` is given the line.
+  template <class Quick, class Take>
+  int read_each(int unit, int count, Quick&& quick, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
   int skip(int unit, int count);
   // Writes one line at the current position; it becomes the last line of the file.
@@ -189,6 +194,22 @@ int Units::read_each(int unit, int count, Take&& take) {
     const std::optional<std::string_view> line = read_view(unit);
     if (!line) break;
     take(*line);
+  }
+  return done;
+}
+
+template <class Quick, class Take>
+int Units::read_each(int unit, int count, Quick&& quick, Take&& take) {
+  File& f = file(unit);
+  if (!f.held) return read_each(unit, count, take);
+  int done = 0;
+  for (; done < count && f.at < f.text_size; ++done) {
+    if (const std::size_t bytes = quick(f.text.data() + f.at); bytes != 0) {
+      f.at += bytes;
+      ++f.pos;
+    } else {
+      take(held_line(f));
+    }
   }
   return done;
 }
