@@ -64,22 +64,17 @@ inline bool read_usual_count(std::string_view line, float& count, FieldShape& sh
 }
 
 #if defined(__SSE2__)
-// The count of the data line at `p` of a file held in memory (sixteen bytes readable) where its
-// field has the usual form and the line ends within sixteen bytes: the bytes of the line with
-// its end, else 0. A line laid out like `line` is read at known columns; any other one is read
-// as read_usual_count reads it (0 where it is not read at once) and then becomes `line`.
+// The count of the data line at `p` of a file held in memory (sixteen bytes readable), read as
+// read_usual_count reads it, where its field has the usual form and the line ends within
+// sixteen bytes: the bytes of the line with its end, else 0. The line becomes `line`.
+std::size_t learn_count_line(const char* p, float& count, LineShape& line, FieldShape& shape);
+
+// The same, where a line laid out like `line` is read at known columns and only any other one
+// as read_usual_count reads it.
 inline std::size_t read_usual_count_line(const char* p, float& count, LineShape& line,
                                          FieldShape& shape) {
   if (plain_detail::line_value(line, p, count)) return line.length;
-  const int end =
-      plain_detail::line_end_within(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  if (end < 0) return 0;
-  const std::size_t size = end > 0 && p[end - 1] == '\r' ? end - 1 : end;
-  // Read with `shape` made for this very field, or not at all.
-  const std::string_view field = count_field(std::string_view(p, size));
-  if (!plain_detail::short_plain_real(field, COUNT_DECIMALS, count, shape)) return 0;
-  plain_detail::make_line_shape(p, shape, line);  // the line end is within sixteen bytes
-  return line.length;
+  return learn_count_line(p, count, line, shape);
 }
 #endif
 

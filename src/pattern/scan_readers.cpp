@@ -99,8 +99,10 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   };
 #if defined(__SSE2__)
   LineShape layout;  // and mostly one layout of their lines, read at known columns
+  if (points > Profile::size()) table_index_fault(points, Profile::size());
+  float* const counts = y.data();  // points 1..points, within the table
   const auto read_quick = [&](const char* p) __attribute__((always_inline)) {
-    const std::size_t bytes = read_usual_count_line(p, y(i + 1), layout, shape);
+    const std::size_t bytes = read_usual_count_line(p, counts[i], layout, shape);
     if (bytes != 0) ++i;
     return bytes;
   };

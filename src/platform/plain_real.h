@@ -34,12 +34,13 @@ struct FieldShape {
 // Its field then has the same FieldShape, and its value follows from the digits at known
 // columns without classifying the field again.
 struct LineShape {
-  __m128i expected = _mm_setzero_si128();  // the bytes outside the digit columns, '0' in them
-  unsigned digits = 0;                     // the digit columns
+  __m128i expected = _mm_setzero_si128();       // the bytes outside the digit columns, '0' in them
+  __m128i digit_columns = _mm_setzero_si128();  // all ones in them
   unsigned columns = 1u << 16;  // the columns of the line with its end; at first one no line has
   std::size_t length = 0;                  // bytes of the line with its end
   int load_at = 0;                         // the first of the eight bytes that end at the digits
   int up = 0;                              // bits they move up: a field under eight characters
+  std::uint32_t sign = 0;  // the sign bit of a negative field
   FieldShape field;
 };
 
@@ -191,7 +192,8 @@ inline bool make_line_shape(const char* p, const FieldShape& field, LineShape& s
   const __m128i in_digits = _mm_load_si128(reinterpret_cast<const __m128i*>(select));
   s.expected = _mm_or_si128(_mm_and_si128(in_digits, _mm_set1_epi8('0')),
                             _mm_andnot_si128(in_digits, bytes));
-  s.digits = field.digits;
+  s.digit_columns = in_digits;
+  s.sign = field.negative ? 0x80000000u : 0;
   s.columns = (2u << end) - 1;
   s.length = static_cast<std::size_t>(end) + 1;
   s.load_at = field.window > 0 ? field.window : 0;
@@ -205,10 +207,10 @@ inline bool make_line_shape(const char* p, const FieldShape& field, LineShape& s
 inline bool line_value(const LineShape& s, const char* p, float& out) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const auto digits = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
-  const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, s.expected)));
-  if (((same | (digits & s.digits)) & s.columns) != s.columns) return false;
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i fits =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, s.expected), _mm_and_si128(digits, s.digit_columns));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(fits)) & s.columns) != s.columns) return false;
   // The digit bytes to their values: only digits survive `keep`, and the point is moved over.
   constexpr std::uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0Fu;
   std::uint64_t raw = 0;
@@ -219,7 +221,7 @@ inline bool line_value(const LineShape& s, const char* p, float& out) {
   if (m > Mantissa::EXACT) return false;
   const auto x = static_cast<float>(m);
   const float v = f.divide ? x / f.scale : x * f.scale;
-  out = f.negative ? -v : v;
+  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ s.sign);  // a negation, or none
   return true;
 }
 

@@ -115,6 +115,7 @@ class Units {
   // The same, where a file held in memory first offers each line to `quick` as the bytes from
   // its start (sixteen readable, zeros past the content): `quick` returns the bytes of the line
   // with its line end when it took the line itself, else 0, and `take` is given the line.
+  // `quick` must not throw.
   template <class Quick, class Take>
   int read_each(int unit, int count, Quick&& quick, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
@@ -202,15 +203,25 @@ template <class Quick, class Take>
 int Units::read_each(int unit, int count, Quick&& quick, Take&& take) {
   File& f = file(unit);
   if (!f.held) return read_each(unit, count, take);
+  // The position kept in registers while `quick` takes the lines, and in the file for `take`.
+  const char* const text = f.text.data();
+  std::size_t at = f.at;
+  std::size_t pos = f.pos;
   int done = 0;
-  for (; done < count && f.at < f.text_size; ++done) {
-    if (const std::size_t bytes = quick(f.text.data() + f.at); bytes != 0) {
-      f.at += bytes;
-      ++f.pos;
+  for (; done < count && at < f.text_size; ++done) {
+    if (const std::size_t bytes = quick(text + at); bytes != 0) {
+      at += bytes;
+      ++pos;
     } else {
+      f.at = at;
+      f.pos = pos;
       take(held_line(f));
+      at = f.at;
+      pos = f.pos;
     }
   }
+  f.at = at;
+  f.pos = pos;
   return done;
 }
 
