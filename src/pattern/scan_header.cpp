@@ -96,8 +96,8 @@ float read_unusual_count(std::string_view line, const std::string& source, int l
 #if defined(__SSE2__)
 // Out of line: kept apart from the loop that reads lines of one layout, it leaves that loop
 // its registers.
-__attribute__((noinline)) std::size_t learn_count_line(const char* p, float& count,
-                                                       LineShape& line, FieldShape& shape) {
+__attribute__((noinline)) std::size_t learn_count_line(const char* p, float& count, LineShape& line,
+                                                       FieldShape& shape) {
   const int end =
       plain_detail::line_end_within(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   if (end < 0) return 0;

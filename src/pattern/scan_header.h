@@ -53,7 +53,7 @@ float read_unusual_count(std::string_view line, const std::string& source, int l
 // it; false for any other form. A usual count is at most 2^24. `shape` is kept from one line to
 // the next.
 inline constexpr std::size_t COUNT_WIDTH = 10;  // columns 1-10
-inline constexpr int COUNT_DECIMALS = 2;          // implied
+inline constexpr int COUNT_DECIMALS = 2;        // implied
 
 inline std::string_view count_field(std::string_view line) {
   return line.substr(0, line.size() < COUNT_WIDTH ? line.size() : COUNT_WIDTH);
@@ -74,6 +74,15 @@ std::size_t learn_count_line(const char* p, float& count, LineShape& line, Field
 inline std::size_t read_usual_count_line(const char* p, float& count, LineShape& line,
                                          FieldShape& shape) {
   if (plain_detail::line_value(line, p, count)) return line.length;
+  return learn_count_line(p, count, line, shape);
+}
+
+// The same where the processor has SSSE3.
+__attribute__((target("ssse3"))) inline std::size_t read_usual_count_line_ssse3(const char* p,
+                                                                                float& count,
+                                                                                LineShape& line,
+                                                                                FieldShape& shape) {
+  if (plain_detail::line_value_ssse3(line, p, count)) return line.length;
   return learn_count_line(p, count, line, shape);
 }
 #endif
