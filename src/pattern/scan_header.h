@@ -70,20 +70,27 @@ inline bool read_usual_count(std::string_view line, float& count, FieldShape& sh
 std::size_t learn_count_line(const char* p, float& count, LineShape& line, FieldShape& shape);
 
 // The same, where a line laid out like `line` is read at known columns and only any other one
-// as read_usual_count reads it.
-inline std::size_t read_usual_count_line(const char* p, float& count, LineShape& line,
-                                         FieldShape& shape) {
-  if (plain_detail::line_value(line, p, count)) return line.length;
-  return learn_count_line(p, count, line, shape);
+// as read_usual_count reads it: whether the line was read, with `bytes` those of the line and
+// its end.
+inline bool read_usual_count_line(const char* p, float& count, std::size_t& bytes, LineShape& line,
+                                  FieldShape& shape) {
+  if (plain_detail::line_value(line, p, count)) {
+    bytes = line.length;
+    return true;
+  }
+  bytes = learn_count_line(p, count, line, shape);
+  return bytes != 0;
 }
 
 // The same where the processor has SSSE3.
-__attribute__((target("ssse3"))) inline std::size_t read_usual_count_line_ssse3(const char* p,
-                                                                                float& count,
-                                                                                LineShape& line,
-                                                                                FieldShape& shape) {
-  if (plain_detail::line_value_ssse3(line, p, count)) return line.length;
-  return learn_count_line(p, count, line, shape);
+__attribute__((target("ssse3"))) inline bool read_usual_count_line_ssse3(
+    const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape) {
+  if (plain_detail::line_value_ssse3(line, p, count)) {
+    bytes = line.length;
+    return true;
+  }
+  bytes = learn_count_line(p, count, line, shape);
+  return bytes != 0;
 }
 #endif
 

@@ -101,10 +101,10 @@ __attribute__((always_inline)) inline int read_count_lines(RunState& rs, int uni
   LineShape layout;  // and mostly one layout of their lines, read at known columns
   if (points > Profile::size()) table_index_fault(points, Profile::size());
   float* const counts = y.data();  // points 1..points, within the table
-  const auto read_quick = [&](const char* p) __attribute__((always_inline)) {
-    const std::size_t bytes = quick(p, counts[i], layout, shape);
-    if (bytes != 0) ++i;
-    return bytes;
+  const auto read_quick = [&](const char* p, std::size_t& bytes) __attribute__((always_inline)) {
+    if (!quick(p, counts[i], bytes, layout, shape)) return false;
+    ++i;
+    return true;
   };
   return rs.units.read_each(unit, points, read_quick, read_one);
 #else
@@ -116,8 +116,10 @@ __attribute__((always_inline)) inline int read_count_lines(RunState& rs, int uni
 int read_count_lines_sse2(RunState& rs, int unit, Profile& y, int points) {
   return read_count_lines(
       rs, unit, y, points,
-      [](const char* p, float& count, LineShape& line, FieldShape& shape)
-          __attribute__((always_inline)) { return read_usual_count_line(p, count, line, shape); });
+      [](const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape)
+          __attribute__((always_inline)) {
+            return read_usual_count_line(p, count, bytes, line, shape);
+          });
 }
 
 // Flattened: the lines are read with everything inlined and compiled for SSSE3.
@@ -125,8 +127,10 @@ __attribute__((target("ssse3"), flatten)) int read_count_lines_ssse3(RunState& r
                                                                      Profile& y, int points) {
   return read_count_lines(
       rs, unit, y, points,
-      [](const char* p, float& count, LineShape& line, FieldShape& shape) __attribute__((
-          target("ssse3"))) { return read_usual_count_line_ssse3(p, count, line, shape); });
+      [](const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape)
+          __attribute__((target("ssse3"))) {
+            return read_usual_count_line_ssse3(p, count, bytes, line, shape);
+          });
 }
 
 // Reads the counts into y(1..points); at the end of the file the scan is flagged, the file

@@ -112,10 +112,10 @@ class Units {
   // rewind or write the unit.
   template <class Take>
   int read_each(int unit, int count, Take&& take);
-  // The same, where a file held in memory first offers each line to `quick` as the bytes from
-  // its start (sixteen readable, zeros past the content): `quick` returns the bytes of the line
-  // with its line end when it took the line itself, else 0, and `take` is given the line.
-  // `quick` must not throw.
+  // The same, where a file held in memory first offers each line to `quick(p, bytes)` as the
+  // bytes from its start (sixteen readable, zeros past the content): `quick` returns true when
+  // it took the line itself, with `bytes` those of the line and its line end, and else `take`
+  // is given the line. `quick` must not throw.
   template <class Quick, class Take>
   int read_each(int unit, int count, Quick&& quick, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
@@ -203,25 +203,25 @@ template <class Quick, class Take>
 int Units::read_each(int unit, int count, Quick&& quick, Take&& take) {
   File& f = file(unit);
   if (!f.held) return read_each(unit, count, take);
-  // The position kept in registers while `quick` takes the lines, and in the file for `take`.
+  // The position kept in registers while `quick` takes the lines, and in the file for `take`;
+  // every line read moves it one line on.
   const char* const text = f.text.data();
-  std::size_t at = f.at;
-  std::size_t pos = f.pos;
+  const char* const end = text + f.text_size;
+  const char* at = text + f.at;
+  const std::size_t first = f.pos;
   int done = 0;
-  for (; done < count && at < f.text_size; ++done) {
-    if (const std::size_t bytes = quick(text + at); bytes != 0) {
+  for (; done < count && at < end; ++done) {
+    if (std::size_t bytes = 0; quick(at, bytes)) {
       at += bytes;
-      ++pos;
     } else {
-      f.at = at;
-      f.pos = pos;
+      f.at = static_cast<std::size_t>(at - text);
+      f.pos = first + static_cast<std::size_t>(done);
       take(held_line(f));
-      at = f.at;
-      pos = f.pos;
+      at = text + f.at;
     }
   }
-  f.at = at;
-  f.pos = pos;
+  f.at = static_cast<std::size_t>(at - text);
+  f.pos = first + static_cast<std::size_t>(done);
   return done;
 }
 
