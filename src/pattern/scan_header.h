@@ -66,32 +66,11 @@ inline bool read_usual_count(std::string_view line, float& count, FieldShape& sh
 #if defined(__SSE2__)
 // The count of the data line at `p` of a file held in memory (sixteen bytes readable), read as
 // read_usual_count reads it, where its field has the usual form and the line ends within
-// sixteen bytes: the bytes of the line with its end, else 0. The line becomes `line`.
+// sixteen bytes: the bytes of the line with its end, else 0. The line becomes `line`, and the
+// lines laid out like it are then read at known columns by plain_detail::line_value (or
+// line_value_ssse3).
 std::size_t learn_count_line(const char* p, float& count, LineShape& line, FieldShape& shape);
 
-// The same, where a line laid out like `line` is read at known columns and only any other one
-// as read_usual_count reads it: whether the line was read, with `bytes` those of the line and
-// its end.
-inline bool read_usual_count_line(const char* p, float& count, std::size_t& bytes, LineShape& line,
-                                  FieldShape& shape) {
-  if (plain_detail::line_value(line, p, count)) {
-    bytes = line.length;
-    return true;
-  }
-  bytes = learn_count_line(p, count, line, shape);
-  return bytes != 0;
-}
-
-// The same where the processor has SSSE3.
-__attribute__((target("ssse3"))) inline bool read_usual_count_line_ssse3(
-    const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape) {
-  if (plain_detail::line_value_ssse3(line, p, count)) {
-    bytes = line.length;
-    return true;
-  }
-  bytes = learn_count_line(p, count, line, shape);
-  return bytes != 0;
-}
 #endif
 
 // The count of one data line: columns 1-10, two implied decimals.

@@ -80,11 +80,11 @@ void check_variance(float count, std::string_view line, const std::string& sourc
   if (count > 0.0f && !std::isfinite(count * count)) too_large_for_variance(line, source, number);
 }
 
-// Reads up to `points` counts into y(1..), each line handed to `quick` first where the file
-// is held in memory (see read_usual_count_line); returns how many lines there were.
-template <class Quick>
+// Reads up to `points` counts into y(1..); returns how many lines there were. Where the file is
+// held in memory, a line laid out like the one learnt last is read by `known` at known columns.
+template <class Known>
 __attribute__((always_inline)) inline int read_count_lines(RunState& rs, int unit, Profile& y,
-                                                           int points, Quick quick) {
+                                                           int points, Known known) {
   const std::string& source = rs.units.name(unit);
   const int before = rs.units.line_number(unit);  // one line is read per count
   int i = 0;
@@ -98,17 +98,24 @@ __attribute__((always_inline)) inline int read_count_lines(RunState& rs, int uni
     }
   };
 #if defined(__SSE2__)
-  LineShape layout;  // and mostly one layout of their lines, read at known columns
+  LineShape layout;  // and mostly one layout of their lines
   if (points > Profile::size()) table_index_fault(points, Profile::size());
   float* const counts = y.data();  // points 1..points, within the table
-  const auto read_quick = [&](const char* p, std::size_t& bytes) __attribute__((always_inline)) {
-    if (!quick(p, counts[i], bytes, layout, shape)) return false;
+  const auto read_known = [&](const char* p, std::size_t& bytes) __attribute__((always_inline)) {
+    if (!known(layout, p, counts[i])) return false;
+    bytes = layout.length;
     ++i;
     return true;
   };
-  return rs.units.read_each(unit, points, read_quick, read_one);
+  const auto learn = [&](const char* p, std::size_t& bytes) {
+    bytes = learn_count_line(p, counts[i], layout, shape);
+    if (bytes == 0) return false;
+    ++i;
+    return true;
+  };
+  return rs.units.read_each(unit, points, read_known, learn, read_one);
 #else
-  (void)quick;
+  (void)known;
   return rs.units.read_each(unit, points, read_one);
 #endif
 }
@@ -116,10 +123,8 @@ __attribute__((always_inline)) inline int read_count_lines(RunState& rs, int uni
 int read_count_lines_sse2(RunState& rs, int unit, Profile& y, int points) {
   return read_count_lines(
       rs, unit, y, points,
-      [](const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape)
-          __attribute__((always_inline)) {
-            return read_usual_count_line(p, count, bytes, line, shape);
-          });
+      [](const LineShape& line, const char* p, float& count)
+          __attribute__((always_inline)) { return plain_detail::line_value(line, p, count); });
 }
 
 // Flattened: the lines are read with everything inlined and compiled for SSSE3.
@@ -127,10 +132,9 @@ __attribute__((target("ssse3"), flatten)) int read_count_lines_ssse3(RunState& r
                                                                      Profile& y, int points) {
   return read_count_lines(
       rs, unit, y, points,
-      [](const char* p, float& count, std::size_t& bytes, LineShape& line, FieldShape& shape)
-          __attribute__((target("ssse3"))) {
-            return read_usual_count_line_ssse3(p, count, bytes, line, shape);
-          });
+      [](const LineShape& line, const char* p, float& count) __attribute__((target("ssse3"))) {
+        return plain_detail::line_value_ssse3(line, p, count);
+      });
 }
 
 // Reads the counts into y(1..points); at the end of the file the scan is flagged, the file

@@ -186,11 +186,26 @@ TEST(ScanHeader, AOnePointScanHasNoSpanAndStops) {
 #if defined(__SSE2__)
 using CountLineReader = bool (*)(const char*, float&, std::size_t&, LineShape&, FieldShape&);
 
-// The readers of the count lines of a file held in memory: the SSE2 one always, the SSSE3 one
-// where the processor has it.
+// A count line read as the scan reader reads it: at known columns where it is laid out like
+// the line learnt last, else learnt (or left to the field reader).
+template <bool (*Known)(const LineShape&, const char*, float&)>
+bool read_count_line(const char* p, float& count, std::size_t& bytes, LineShape& line,
+                     FieldShape& shape) {
+  if (Known(line, p, count)) {
+    bytes = line.length;
+    return true;
+  }
+  bytes = learn_count_line(p, count, line, shape);
+  return bytes != 0;
+}
+
+// With the SSE2 reading at known columns always, and the SSSE3 one where the processor has it.
 std::vector<std::pair<std::string, CountLineReader>> count_line_readers() {
-  std::vector<std::pair<std::string, CountLineReader>> readers{{"SSE2", &read_usual_count_line}};
-  if (__builtin_cpu_supports("ssse3")) readers.emplace_back("SSSE3", &read_usual_count_line_ssse3);
+  std::vector<std::pair<std::string, CountLineReader>> readers{
+      {"SSE2", &read_count_line<&plain_detail::line_value>}};
+  if (__builtin_cpu_supports("ssse3")) {
+    readers.emplace_back("SSSE3", &read_count_line<&plain_detail::line_value_ssse3>);
+  }
   return readers;
 }
 
