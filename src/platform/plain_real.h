@@ -177,7 +177,7 @@ inline bool shaped_value(const FieldShape& s, __m128i bytes, float& out) {
   return true;
 }
 
-// The column of the first line end among the sixteen bytes at `p`, or -1.
+// The column of the first line end among sixteen bytes of a line, or -1.
 inline int line_end_within(__m128i bytes) {
   const unsigned ends = byte_mask(bytes, '\n');
   return ends != 0 ? std::countr_zero(ends) : -1;
