@@ -80,11 +80,11 @@ void check_variance(float count, std::string_view line, const std::string& sourc
   if (count > 0.0f && !std::isfinite(count * count)) too_large_for_variance(line, source, number);
 }
 
-// Reads the counts into y(1..points); at the end of the file the scan is flagged, the file
-// rewound, and false returned with the counts read so far left as they are.
-bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
-  y.fill(0.0f);
-  v.fill(1.0f);
+// Reads up to `points` counts into y(1..); returns how many lines there were. Where the file is
+// held in memory, a line laid out like the one learnt last is read by `known` at known columns.
+template <class Known>
+__attribute__((always_inline)) inline int read_count_lines(RunState& rs, int unit, Profile& y,
+                                                           int points, Known known) {
   const std::string& source = rs.units.name(unit);
   const int before = rs.units.line_number(unit);  // one line is read per count
   int i = 0;
@@ -97,7 +97,54 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
       check_variance(y(i), line, source, before + i);
     }
   };
-  const int read = rs.units.read_each(unit, points, read_one);
+#if defined(__SSE2__)
+  LineShape layout;  // and mostly one layout of their lines
+  if (points > Profile::size()) table_index_fault(points, Profile::size());
+  float* const counts = y.data();  // points 1..points, within the table
+  const auto read_known = [&](const char* p, std::size_t& bytes) __attribute__((always_inline)) {
+    if (!known(layout, p, counts[i])) return false;
+    bytes = layout.length;
+    ++i;
+    return true;
+  };
+  const auto learn = [&](const char* p, std::size_t& bytes) {
+    bytes = learn_count_line(p, counts[i], layout, shape);
+    if (bytes == 0) return false;
+    ++i;
+    return true;
+  };
+  return rs.units.read_each(unit, points, read_known, learn, read_one);
+#else
+  (void)known;
+  return rs.units.read_each(unit, points, read_one);
+#endif
+}
+
+int read_count_lines_sse2(RunState& rs, int unit, Profile& y, int points) {
+  return read_count_lines(
+      rs, unit, y, points,
+      [](const LineShape& line, const char* p, float& count)
+          __attribute__((always_inline)) { return plain_detail::line_value(line, p, count); });
+}
+
+// Flattened: the lines are read with everything inlined and compiled for SSSE3.
+__attribute__((target("ssse3"), flatten)) int read_count_lines_ssse3(RunState& rs, int unit,
+                                                                     Profile& y, int points) {
+  return read_count_lines(
+      rs, unit, y, points,
+      [](const LineShape& line, const char* p, float& count) __attribute__((target("ssse3"))) {
+        return plain_detail::line_value_ssse3(line, p, count);
+      });
+}
+
+// Reads the counts into y(1..points); at the end of the file the scan is flagged, the file
+// rewound, and false returned with the counts read so far left as they are.
+bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
+  y.fill(0.0f);
+  v.fill(1.0f);
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  const int read = ssse3 ? read_count_lines_ssse3(rs, unit, y, points)
+                         : read_count_lines_sse2(rs, unit, y, points);
   if (read < points) {
     rs.FILE.IEOF = 1;
     rs.units.rewind(unit);
@@ -109,7 +156,26 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
 // Counts k = from..to-1 of a profile's storage to count rates over a counting time t; the
 // variance of a rate is its Poisson term plus 10 % relative error.
 void rates_over(float* y, float* v, int from, int to, float t) {
-  for (int k = from; k < to; ++k) {
+  int k = from;
+#if defined(__SSE2__)
+  // Four at a time with the same operations; the comparisons select as the branches below do,
+  // a NaN count kept and a NaN variance not raised.
+  const __m128 time = _mm_set1_ps(t);
+  const __m128 time_squared = _mm_set1_ps(t * t);
+  const __m128 smallest_count = _mm_set1_ps(SMALLEST_COUNT);
+  const __m128 relative_error = _mm_set1_ps(RELATIVE_ERROR);
+  const __m128 smallest_variance = _mm_set1_ps(SMALLEST_VARIANCE);
+  for (; k + 4 <= to; k += 4) {
+    const __m128 raw = _mm_loadu_ps(y + k);
+    const __m128 none = _mm_cmple_ps(raw, _mm_setzero_ps());
+    const __m128 count = _mm_or_ps(_mm_and_ps(none, smallest_count), _mm_andnot_ps(none, raw));
+    const __m128 variance = _mm_div_ps(
+        _mm_add_ps(count, _mm_mul_ps(relative_error, _mm_mul_ps(count, count))), time_squared);
+    _mm_storeu_ps(v + k, _mm_max_ps(smallest_variance, variance));  // std::max(variance, 1)
+    _mm_storeu_ps(y + k, _mm_div_ps(count, time));
+  }
+#endif
+  for (; k < to; ++k) {
     const float count = y[k] <= 0.0f ? SMALLEST_COUNT : y[k];
     v[k] = std::max((count + RELATIVE_ERROR * (count * count)) / (t * t), SMALLEST_VARIANCE);
     y[k] = count / t;

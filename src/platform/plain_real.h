@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>  // used only where the processor has SSSE3
 #endif
 
 namespace granul {
@@ -27,6 +28,25 @@ struct FieldShape {
   bool divide = true;
   bool negative = false;
 };
+
+#if defined(__SSE2__)
+// A short line laid out like one read before it: the same bytes wherever that one held no digit
+// of its field (blanks, point, minus, the rest of the line, its end), digits wherever it did.
+// Its field then has the same FieldShape, and its value follows from the digits at known
+// columns without classifying the field again.
+struct LineShape {
+  __m128i expected = _mm_setzero_si128();       // the bytes outside the digit columns, '0' in them
+  __m128i digit_columns = _mm_setzero_si128();  // all ones in them
+  __m128i gather = _mm_setzero_si128();         // their values to eight bytes, see line_value_ssse3
+  unsigned columns = 1u << 16;  // the columns of the line with its end; at first one no line has
+  std::size_t length = 0;       // bytes of the line with its end
+  int load_at = 0;              // the first of the eight bytes that end at the digits
+  int up = 0;                   // bits they move up: a field under eight characters
+  std::uint32_t sign = 0;       // the sign bit of a negative field
+  FieldShape field;
+};
+
+#endif
 
 namespace plain_detail {
 
@@ -155,6 +175,96 @@ inline bool shaped_value(const FieldShape& s, __m128i bytes, float& out) {
   const float v = s.divide ? x / s.scale : x * s.scale;
   out = s.negative ? -v : v;
   return true;
+}
+
+// The column of the first line end among sixteen bytes of a line, or -1.
+inline int line_end_within(__m128i bytes) {
+  const unsigned ends = byte_mask(bytes, '\n');
+  return ends != 0 ? std::countr_zero(ends) : -1;
+}
+
+// The shuffle that puts the values of the digit columns in the first eight bytes, right-aligned
+// (zeros before them); at most eight columns.
+inline __m128i gather_digits(unsigned columns) {
+  alignas(16) std::uint8_t order[16];
+  std::memset(order, 0x80, sizeof order);  // a zero byte
+  for (int to = 7; columns != 0 && to >= 0; --to) {
+    const int last = 31 - std::countl_zero(columns);
+    order[to] = static_cast<std::uint8_t>(last);
+    columns &= ~(1u << last);
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+}
+
+// The shape of the line at `p` (sixteen bytes readable), whose field was just read with the
+// shape `field`; false where its end does not lie within the sixteen bytes.
+inline bool make_line_shape(const char* p, const FieldShape& field, LineShape& s) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const int end = line_end_within(bytes);
+  if (end < 0) return false;
+  alignas(16) std::uint8_t select[16];
+  for (int c = 0; c < 16; ++c) select[c] = (field.digits >> c & 1u) != 0 ? 0xFF : 0;
+  const __m128i in_digits = _mm_load_si128(reinterpret_cast<const __m128i*>(select));
+  s.expected = _mm_or_si128(_mm_and_si128(in_digits, _mm_set1_epi8('0')),
+                            _mm_andnot_si128(in_digits, bytes));
+  s.digit_columns = in_digits;
+  s.gather = gather_digits(field.digits);
+  s.sign = field.negative ? 0x80000000u : 0;
+  s.columns = (2u << end) - 1;
+  s.length = static_cast<std::size_t>(end) + 1;
+  s.load_at = field.window > 0 ? field.window : 0;
+  s.up = field.window < 0 ? -8 * field.window : 0;
+  s.field = field;
+  return true;
+}
+
+// Whether the sixteen bytes of a line are laid out as `s` has it; `values` are the bytes less '0'.
+inline bool fits_line(const LineShape& s, __m128i bytes, __m128i values) {
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i fits =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, s.expected), _mm_and_si128(digits, s.digit_columns));
+  return (static_cast<unsigned>(_mm_movemask_epi8(fits)) & s.columns) == s.columns;
+}
+
+// The value of the digits `m` of a field of the shape: false beyond an exact mantissa.
+inline bool line_float(const LineShape& s, std::uint32_t m, float& out) {
+  if (m > Mantissa::EXACT) return false;
+  const FieldShape& f = s.field;
+  const auto x = static_cast<float>(m);
+  const float v = f.divide ? x / f.scale : x * f.scale;
+  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ s.sign);  // a negation, or none
+  return true;
+}
+
+// The value of the field of a line of the shape at `p` (sixteen bytes readable): false where
+// the line is laid out otherwise or its digits are beyond an exact mantissa.
+inline bool line_value(const LineShape& s, const char* p, float& out) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (!fits_line(s, bytes, _mm_sub_epi8(bytes, _mm_set1_epi8('0')))) return false;
+  // The digit bytes to their values: only digits survive `keep`, and the point is moved over.
+  constexpr std::uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0Fu;
+  std::uint64_t raw = 0;
+  std::memcpy(&raw, p + s.load_at, 8);
+  const FieldShape& f = s.field;
+  const std::uint64_t w = (raw & LOW_NIBBLES) << s.up;
+  return line_float(s, eight_digits(((w & ~f.through) | ((w << 8) & f.through)) & f.keep), out);
+}
+
+// The same with the digits gathered by one shuffle and combined by multiply-adds, where the
+// processor has SSSE3.
+__attribute__((target("ssse3"))) inline bool line_value_ssse3(const LineShape& s, const char* p,
+                                                              float& out) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  if (!fits_line(s, bytes, values)) return false;
+  // Eight digit values, the first the most significant; pairs, then fours of them.
+  const __m128i pairs =
+      _mm_maddubs_epi16(_mm_shuffle_epi8(values, s.gather),
+                        _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(fours));
+  return line_float(
+      s, static_cast<std::uint32_t>(both) * 10000u + static_cast<std::uint32_t>(both >> 32), out);
 }
 
 // A plain field of at most sixteen bytes read all at once: its bytes classified together, and

@@ -112,6 +112,13 @@ class Units {
   // rewind or write the unit.
   template <class Take>
   int read_each(int unit, int count, Take&& take);
+  // The same, where a file held in memory first offers each line to `quick(p, bytes)` and then
+  // to `learn(p, bytes)` as the bytes from its start (sixteen readable, zeros past the
+  // content): each returns true when it took the line itself, with `bytes` those of the line
+  // and its line end, and else `take` is given the line. `quick` must be cheap and call
+  // nothing; neither may throw.
+  template <class Quick, class Learn, class Take>
+  int read_each(int unit, int count, Quick&& quick, Learn&& learn, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
   int skip(int unit, int count);
   // Writes one line at the current position; it becomes the last line of the file.
@@ -190,6 +197,40 @@ int Units::read_each(int unit, int count, Take&& take) {
     if (!line) break;
     take(*line);
   }
+  return done;
+}
+
+template <class Quick, class Learn, class Take>
+int Units::read_each(int unit, int count, Quick&& quick, Learn&& learn, Take&& take) {
+  File& f = file(unit);
+  if (!f.held) return read_each(unit, count, take);
+  // The position kept in registers while `quick` takes the lines, and in the file for `take`;
+  // every line read moves it one line on.
+  const char* const text = f.text.data();
+  const char* const end = text + f.text_size;
+  const char* at = text + f.at;
+  const std::size_t first = f.pos;
+  int done = 0;
+  while (done < count && at < end) {
+    std::size_t bytes = 0;
+    // The lines `quick` takes, in a loop of their own: free of calls, it keeps its registers.
+    while (quick(at, bytes)) {
+      at += bytes;
+      if (++done == count || at >= end) break;
+    }
+    if (done == count || at >= end) break;
+    if (learn(at, bytes)) {
+      at += bytes;
+    } else {
+      f.at = static_cast<std::size_t>(at - text);
+      f.pos = first + static_cast<std::size_t>(done);
+      take(held_line(f));
+      at = text + f.at;
+    }
+    ++done;
+  }
+  f.at = static_cast<std::size_t>(at - text);
+  f.pos = first + static_cast<std::size_t>(done);
   return done;
 }
 

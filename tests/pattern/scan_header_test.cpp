@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
@@ -180,6 +182,133 @@ TEST(ScanHeader, AOnePointScanHasNoSpanAndStops) {
             "0REFLECTION    2   2   0 ON FILE 11: TT BEG, TT END AND DEL(TT) GIVE      1 POINT(S); "
             "A SCAN NEEDS AT LEAST 2.");
 }
+
+#if defined(__SSE2__)
+using CountLineReader = bool (*)(const char*, float&, std::size_t&, LineShape&, FieldShape&);
+
+// A count line read as the scan reader reads it: at known columns where it is laid out like
+// the line learnt last, else learnt (or left to the field reader).
+template <bool (*Known)(const LineShape&, const char*, float&)>
+bool read_count_line(const char* p, float& count, std::size_t& bytes, LineShape& line,
+                     FieldShape& shape) {
+  if (Known(line, p, count)) {
+    bytes = line.length;
+    return true;
+  }
+  bytes = learn_count_line(p, count, line, shape);
+  return bytes != 0;
+}
+
+// With the SSE2 reading at known columns always, and the SSSE3 one where the processor has it.
+std::vector<std::pair<std::string, CountLineReader>> count_line_readers() {
+  std::vector<std::pair<std::string, CountLineReader>> readers{
+      {"SSE2", &read_count_line<&plain_detail::line_value>}};
+  if (__builtin_cpu_supports("ssse3")) {
+    readers.emplace_back("SSSE3", &read_count_line<&plain_detail::line_value_ssse3>);
+  }
+  return readers;
+}
+
+// The lines as a file held in memory: followed by sixteen zero bytes.
+std::string held(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text + std::string(16, '\0');
+}
+
+TEST(ScanHeader, CountLinesOfOneLayoutAreReadAtKnownColumnsAndAnyOtherAsBefore) {
+  struct Case {
+    const char* line;   // with its end
+    std::size_t taken;  // bytes, or 0 where the line is left to the field reader
+    const char* value;
+  };
+  const Case cases[] = {
+      {"    100.64\n", 11, "100.64"},
+      {"    100.65\n", 11, "100.65"},    // the layout of the one before
+      {"     99.99\n", 11, "99.99"},     // a blank where a digit was
+      {"    -12.50\r\n", 12, "-12.50"},  // a minus and a carriage return
+      {"    -12.51\r\n", 12, "-12.51"},
+      {"    -12.5x\r\n", 0, ""},  // no digit where one was
+      {"  12345678\n", 11, "123456.78"},
+      {"  16777217\n", 0, ""},  // beyond an exact mantissa
+      {"  16777216\n", 11, "167772.16"},
+      {"  1.5E+02\n", 0, ""},
+      {"    100.64 AB\n", 14, "100.64"},  // text after the field is part of the layout
+      {"    100.65 AC\n", 14, "100.65"},
+      {"    100.64    more text\n", 0, ""},  // no line end within sixteen bytes
+      {"7\n", 2, "0.07"},
+      {"8\n", 2, "0.08"},
+      {"\n", 0, ""},
+      {"    100.64", 0, ""},  // the last line, without a line end
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : cases) lines.emplace_back(c.line);
+  const std::string text = held(lines);
+  for (const auto& [name, reader] : count_line_readers()) {
+    SCOPED_TRACE(name);
+    LineShape layout;
+    FieldShape shape;
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("'") + c.line + "'");
+      float got = -1.0f;
+      std::size_t bytes = 0;
+      ASSERT_EQ(reader(text.data() + at, got, bytes, layout, shape), c.taken != 0);
+      if (c.taken != 0) {
+        EXPECT_EQ(bytes, c.taken);
+        const float want = std::strtof(c.value, nullptr);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+      }
+      at += std::strlen(c.line);
+    }
+  }
+}
+
+TEST(ScanHeader, CountLinesReadAtKnownColumnsMatchTheReadingOfTheirField) {
+  std::mt19937 g(17);
+  std::vector<std::string> lines;
+  std::string pattern;
+  for (int n = 0; n < 60000; ++n) {
+    if (n % 40 == 0) {  // a new layout: blanks, perhaps a minus, digits with perhaps a point
+      const int digits = 1 + static_cast<int>(g() % 9);
+      const int point = static_cast<int>(g() % (digits + 2)) - 1;
+      pattern = std::string(g() % 5, ' ') + (g() % 4 == 0 ? "-" : "");
+      for (int k = 0; k < digits; ++k) pattern += k == point ? ".9" : "9";
+      if (g() % 5 == 0) pattern += std::string(g() % 4, ' ') + "ab";
+      pattern += g() % 6 == 0 ? "\r\n" : "\n";
+    }
+    std::string line = pattern;
+    for (char& c : line) {
+      if (c >= '0' && c <= '9') c = static_cast<char>('0' + g() % 10);
+    }
+    if (g() % 30 == 0) line[g() % (line.size() - 1)] = "x 5-.b"[g() % 6];
+    lines.push_back(line);
+  }
+  const std::string text = held(lines);
+  for (const auto& [name, reader] : count_line_readers()) {
+    LineShape layout;
+    FieldShape shape;
+    std::size_t at = 0;
+    int taken = 0;
+    for (const std::string& line : lines) {
+      float got = -1.0f;
+      std::size_t bytes = 0;
+      if (reader(text.data() + at, got, bytes, layout, shape)) {
+        ASSERT_EQ(bytes, line.size()) << name << " '" << line << "'";
+        std::string_view view(line);
+        view.remove_suffix(line.ends_with("\r\n") ? 2 : 1);
+        FieldShape fresh;
+        float want = -1.0f;
+        ASSERT_TRUE(read_usual_count(view, want, fresh)) << name << " '" << line << "'";
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << name << " '" << line << "'";
+        ++taken;
+      }
+      at += line.size();
+    }
+    EXPECT_GT(taken, 30000) << name;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace granul

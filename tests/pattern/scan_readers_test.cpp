@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
 
@@ -49,19 +52,21 @@ TEST(ScanReaders, CountsBecomeRatesWithVariances) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " counts in " << c.time << " s");
-    const Scan s = scan_of(3, {c.count, c.count, c.count}, c.time);
+    // One background point each side, a peak of eleven: two groups of four and three more.
+    constexpr int POINTS = 13;
+    const Scan s = scan_of(POINTS, std::vector<float>(POINTS, c.count), c.time);
     PatternRun run(pattern_file("REF", {s}), pattern_file("BRD", {s}));
     QUANRD(*run);
     QUANRE(*run);
     const RecordRECRD9& r = run->RECRD9;
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= POINTS; ++i) {
       EXPECT_FLOAT_EQ(r.REFY(i), c.rate);
       EXPECT_FLOAT_EQ(r.REFV(i), c.variance);
       EXPECT_FLOAT_EQ(r.BROY(i), c.rate);
       EXPECT_FLOAT_EQ(r.BROV(i), c.variance);
     }
     // Beyond the scan the tables are cleared to rate 0, variance 1.
-    EXPECT_EQ(r.REFY(4), 0.0f);
+    EXPECT_EQ(r.REFY(POINTS + 1), 0.0f);
     EXPECT_EQ(r.BROV(2048), 1.0f);
     EXPECT_FLOAT_EQ(run->RECRD7.TPEAK, std::max(c.time, 1.0f));
     EXPECT_FLOAT_EQ(run->RECRD7.TBKG, run->RECRD7.TPEAK);
@@ -296,6 +301,58 @@ TEST(ScanReaders, ACountWhoseVarianceWouldOverflowIsAnInputError) {
   QUANRD(*negative);
   EXPECT_FLOAT_EQ(negative->RECRD9.REFY(2), 0.0001f);
   EXPECT_EQ(negative->RECRD9.REFV(2), 1.0f);
+}
+
+TEST(ScanReaders, CountsOfAFileOnDiskAreReadInPlaceWhateverTheirLayout) {
+  // Lines of one layout, a change of layout, a carriage return, a line too long to be taken
+  // at once, counts beyond an exact mantissa and of other forms.
+  std::vector<std::string> lines = pattern_file("REF", {scan_of(12)});
+  const std::pair<const char*, float> counts[] = {
+      {"    100.64", 100.64f},
+      {"    100.65", 100.65f},
+      {"     99.99", 99.99f},
+      {"   1234.5\r", 1234.5f},
+      {"   1234.6\r", 1234.6f},
+      {"  16777217", 167772.17f},
+      {"  1.5E+02", 150.0f},
+      {"     12.00 and a note", 12.0f},
+      {"        -3", -0.03f},
+      {"7", 0.07f},
+      {"8", 0.08f},
+      {"     10.25", 10.25f},
+  };
+  for (std::size_t k = 0; k < std::size(counts); ++k) lines[2 + k] = counts[k].first;
+  const std::string path = testing::TempDir() + "held_counts.idl";
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << line << "\n";
+  }
+  PatternRun run(lines, {});
+  run->units.close(10);
+  ASSERT_EQ(run->units.open(10, path, OpenMode::Old), 0);
+  QUANRD(*run);
+  ASSERT_EQ(run->FILE.IEOF, 0);
+  for (std::size_t k = 0; k < std::size(counts); ++k) {
+    SCOPED_TRACE(counts[k].first);
+    // Counted for 10 s; a count of zero or less taken as 0.001.
+    const float count = counts[k].second > 0.0f ? counts[k].second : 0.001f;
+    EXPECT_EQ(run->RECRD9.REFY(static_cast<int>(k) + 1), count / 10.0f);
+  }
+  // A count that is not a number is named by its line, after lines read at known columns.
+  lines[2 + 10] = "    1O0.00";
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << line << "\n";
+  }
+  run->units.close(10);
+  ASSERT_EQ(run->units.open(10, path, OpenMode::Old), 0);
+  try {
+    QUANRD(*run);
+    FAIL() << "no input error";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              path + " line 13, columns 1-10 (count): '    1O0.00' is not a number");
+  }
 }
 
 TEST(ScanReaders, AHeaderWithNoStepStopsBeforeAnyDivision) {
