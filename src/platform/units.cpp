@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 
@@ -129,22 +130,6 @@ std::vector<std::string> split_lines(const char* text, std::size_t size) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < size;) lines.emplace_back(held_line_at(text, size, at));
   return lines;
-}
-
-// Writes all of `bytes` at `at`; on failure returns the error number and how much was written.
-int write_at(int fd, const std::string& bytes, long long at, std::size_t& done) {
-  done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(at + static_cast<long long>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace

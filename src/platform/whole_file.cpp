@@ -10,15 +10,11 @@
 
 namespace granul {
 
-namespace {
-
-// Writes `text` from the start of the file; returns 0 or the error number, `done` the bytes
-// written.
-int write_from_start(int fd, std::string_view text, std::size_t& done) {
+int write_at(int fd, std::string_view bytes, long long at, std::size_t& done) {
   done = 0;
-  while (done < text.size()) {
-    const ssize_t n =
-        ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(at + static_cast<long long>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -29,14 +25,12 @@ int write_from_start(int fd, std::string_view text, std::size_t& done) {
   return 0;
 }
 
-}  // namespace
-
 int write_whole_file(const std::string& path, std::string_view text) {
   if (path.find('\0') != std::string::npos) return EINVAL;  // would name another file
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   std::size_t done = 0;
-  int error = write_from_start(fd, text, done);
+  int error = write_at(fd, text, 0, done);
   struct stat st {};
   if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
   // What lies past the bytes written goes: the old content's tail, or all of it after a failure.

@@ -6,6 +6,11 @@
 
 namespace granul {
 
+// Writes all of `bytes` at offset `at` of an open file, again after an interruption; returns 0
+// or the system's error number (ENOSPC for a write that makes no progress), `done` the bytes
+// written.
+int write_at(int fd, std::string_view bytes, long long at, std::size_t& done);
+
 // Makes `text` the whole content of `path`, creating the file when it is missing; returns 0 or
 // the system's error number. An existing file is written over in place and then cut to the new
 // length: emptying it first would free its pages only to take new ones, and makes the file

@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/whole_file.h"
+#include "results/csv_field.h"
 #include "results/results_text.h"
 
 namespace granul {
@@ -120,21 +121,6 @@ const std::map<std::string, std::string>& units_of() {
   return units;
 }
 
-// A field as it stands, or quoted (doubled quotes inside) when it holds a separator or quote.
-void append_field(std::string& out, std::string_view text) {
-  const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
-  if (std::none_of(text.begin(), text.end(), special)) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 // A value as JSON writes it; an integer in decimal without the serializer.
 std::string json_text(const json& v) {
   if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
@@ -194,15 +180,15 @@ struct CsvTable {
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
-    append_field(text, group);
+    append_csv_field(text, group);
     text += ',';
-    append_field(text, id);
+    append_csv_field(text, id);
     text += ',';
-    append_field(text, quantity);
+    append_csv_field(text, quantity);
     text += ',';
     text += index;
     text += ',';
-    append_field(text, csv_value(value));
+    append_csv_field(text, csv_value(value));
     text += ',';
     if (unit != units_of().end()) text += unit->second;
     text += '\n';

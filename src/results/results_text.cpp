@@ -7,6 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "results/csv_field.h"
 #include "results/results_json.h"
 
 namespace granul {
@@ -27,22 +28,6 @@ std::string_view trimmed(std::string_view text) {
 char* put(char* p, std::string_view piece) {
   std::memcpy(p, piece.data(), piece.size());
   return p + piece.size();
-}
-
-// A CSV field as it stands, or quoted (doubled quotes inside) when it holds a separator or quote.
-template <typename Out>
-void append_field(Out& out, std::string_view text) {
-  const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
-  if (std::none_of(text.begin(), text.end(), special)) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 // Objects and arrays laid out one member per line, two blanks per level; empty ones as {} or [].
@@ -94,9 +79,9 @@ class JsonLayout {
 class CsvRows {
  public:
   CsvRows(Text& out, std::string_view group, std::string_view id) : out_(out) {
-    append_field(prefix_, group);
+    append_csv_field(prefix_, group);
     prefix_ += ',';
-    append_field(prefix_, id);
+    append_csv_field(prefix_, id);
     prefix_ += ',';
   }
   // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes.
@@ -123,7 +108,7 @@ class CsvRows {
     out_ += ',';
     out_ += index;
     out_ += ',';
-    append_field(out_, value);
+    append_csv_field(out_, value);
     out_ += ',';
     out_ += unit;
     out_ += '\n';
