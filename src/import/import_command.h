@@ -2,7 +2,9 @@
 // pattern files with the same windows and a starting instruction file.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,5 +41,16 @@ std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1
 // A pattern-file name from an input file's name: its stem in capitals, characters other than
 // letters, digits, '_' and '-' as '_', cut to 11 characters.
 std::string pattern_name(const std::string& path);
+
+// A refusal of an import: its text goes to the error stream, status 1, nothing is written.
+struct ImportRefusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Refuses a pattern name the console could not take: 1 to 11 letters, digits, '_' or '-'.
+void check_pattern_name(const std::string& name);
+
+// Writes `lines`, each ended by a line end, as the file `path`; refuses when it cannot.
+void write_lines_file(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 }  // namespace granul

@@ -26,10 +26,7 @@ constexpr int MAX_POINTS = 2000;  // points a scan of a pattern file may hold
 constexpr int MIN_POINTS = 16;    // fewer make no profile to analyse
 constexpr std::size_t MAX_NAME = 11;
 
-// A refusal of the import: its text goes to the error stream, status 1.
-struct Refusal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using Refusal = ImportRefusal;
 
 struct Wavelengths {
   double ka1 = 0, ka2 = 0, ratio = 0;
@@ -153,25 +150,6 @@ std::vector<PatternBlock> blocks_of(const std::vector<Kept>& kept, bool referenc
   return blocks;
 }
 
-void check_name(const std::string& name) {
-  if (name.empty() || name.size() > MAX_NAME) {
-    throw Refusal("the name '" + name +
-                  "' must have 1 to 11 characters (the console takes no more)");
-  }
-  for (char c : name) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) {
-      throw Refusal("the name '" + name + "' may hold only letters, digits, '_' and '-'");
-    }
-  }
-}
-
-void write_file(const fs::path& path, const std::vector<std::string>& lines) {
-  std::ofstream f(path, std::ios::binary);
-  for (const std::string& l : lines) f << l << '\n';
-  f.flush();
-  if (!f) throw Refusal("cannot write " + path.string());
-}
-
 std::string describe(const MeasuredPattern& p) {
   return p.source + " (" + p.format + ", " + std::to_string(p.two_theta.size()) + " points, " +
          number_text(p.two_theta.front()) + " to " + number_text(p.two_theta.back()) + " degrees)";
@@ -195,8 +173,8 @@ Names output_names(const ImportOptions& o) {
   Names n;
   n.ref = o.names.size() == 2 ? o.names[0] : pattern_name(o.reference);
   n.bro = o.names.size() == 2 ? o.names[1] : pattern_name(o.broadened);
-  check_name(n.ref);
-  check_name(n.bro);
+  check_pattern_name(n.ref);
+  check_pattern_name(n.bro);
   if (upper(n.ref) == upper(n.bro)) {
     throw Refusal("both pattern files would be named " + n.ref + ": give --as REF BRO");
   }
@@ -271,11 +249,12 @@ int import(const ImportOptions& o, std::ostream& out) {
   const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
   if (kept.empty()) throw Refusal("no window is left to write; nothing written");
 
-  write_file(n.outputs[0], pattern_file_lines(title_of(n.ref, ref), ref.date,
-                                              blocks_of(kept, true, w.ka1, n.ref)));
-  write_file(n.outputs[1], pattern_file_lines(title_of(n.bro, bro), bro.date,
-                                              blocks_of(kept, false, w.ka1, n.bro)));
-  write_file(n.outputs[2], instruction_file_lines(instruction_plan(n, ref, bro, kept, stripped)));
+  write_lines_file(n.outputs[0], pattern_file_lines(title_of(n.ref, ref), ref.date,
+                                                    blocks_of(kept, true, w.ka1, n.ref)));
+  write_lines_file(n.outputs[1], pattern_file_lines(title_of(n.bro, bro), bro.date,
+                                                    blocks_of(kept, false, w.ka1, n.bro)));
+  write_lines_file(n.outputs[2],
+                   instruction_file_lines(instruction_plan(n, ref, bro, kept, stripped)));
   out << "wrote " << n.outputs[0].string() << ", " << n.outputs[1].string() << " and "
       << n.outputs[2].string() << " (" << kept.size() << " windows)\n";
   out << "run it: granul run --reference " << n.ref << " --broadened " << n.bro
@@ -284,6 +263,25 @@ int import(const ImportOptions& o, std::ostream& out) {
 }
 
 }  // namespace
+
+void check_pattern_name(const std::string& name) {
+  if (name.empty() || name.size() > MAX_NAME) {
+    throw Refusal("the name '" + name +
+                  "' must have 1 to 11 characters (the console takes no more)");
+  }
+  for (char c : name) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) {
+      throw Refusal("the name '" + name + "' may hold only letters, digits, '_' and '-'");
+    }
+  }
+}
+
+void write_lines_file(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream f(path, std::ios::binary);
+  for (const std::string& l : lines) f << l << '\n';
+  f.flush();
+  if (!f) throw Refusal("cannot write " + path.string());
+}
 
 std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
                                               std::ostream& out) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
@@ -29,11 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr double SAME_WAVELENGTH = 1e-5;           // angstrom
 constexpr int MIN_POINTS = 16, MAX_POINTS = 2000;  // as the import keeps its windows
-constexpr std::size_t MAX_NAME = 11;
 
-struct Refusal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using Refusal = ImportRefusal;
 
 std::string degrees(double v) { return number_text(std::round(v * 1000) / 1000) + " degrees"; }
 
@@ -75,24 +71,10 @@ PatternBlock modelled_block(const InstrumentModel& m, const PatternBlock& b, con
   return out;
 }
 
-void check_name(const std::string& name) {
-  const bool fits =
-      !name.empty() && name.size() <= MAX_NAME && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-      });
-  if (!fits) {
-    throw Refusal("the name '" + name +
-                  "' must have 1 to 11 letters, digits, '_' or '-' (the console takes no more)");
-  }
-}
-
 void write_file(const fs::path& path, const std::vector<std::string>& lines, bool force) {
   if (!force && fs::exists(path))
     throw Refusal(path.string() + " exists: give --force to overwrite it");
-  std::ofstream f(path, std::ios::binary);
-  for (const std::string& l : lines) f << l << '\n';
-  f.flush();
-  if (!f) throw Refusal("cannot write " + path.string());
+  write_lines_file(path, lines);
 }
 
 // Windows of the measured broadened pattern cut as the import cuts them, with their counts.
@@ -137,8 +119,8 @@ Names names_of(const ImportOptions& o, const ModelledReferenceOptions& mo, bool 
     }
     n.broadened = stem;
   }
-  check_name(n.reference);
-  check_name(n.broadened);
+  check_pattern_name(n.reference);
+  check_pattern_name(n.broadened);
   if (upper(n.reference) == upper(n.broadened))
     throw Refusal("the reference would be named like the broadened pattern, " + n.reference +
                   ": give --as REF BRO");
