@@ -1,5 +1,6 @@
 // Sequential text files opened by unit number. Output files keep their descriptor open and
-// take whole lines through a buffer; input files are read whole when opened.
+// take whole lines through a buffer; input files are read a window of whole lines at a time,
+// which takes a few pages however long the file (a pipe or device is read whole at once).
 #include "platform/units.h"
 
 #include <fcntl.h>
@@ -28,6 +29,8 @@ namespace granul {
 namespace {
 
 constexpr std::size_t BUFFER_BYTES = 1 << 16;  // a fuller buffer goes to disk at once
+constexpr std::size_t WINDOW_BYTES = 1 << 16;  // read from an input file at a time
+constexpr int CHANGED = -1;                    // "the file changed while it was read"
 
 std::string trimmed(const std::string& name) {
   const std::size_t end = name.find_last_not_of(' ');
@@ -184,6 +187,7 @@ Units::~Units() {
       // A destructor must not throw; a file that cannot be written keeps its whole lines.
     }
     if (f.fd >= 0) ::close(f.fd);
+    close_input(f);
   }
 }
 
@@ -195,13 +199,7 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   // A NUL would end the name the system sees early and open another file.
   if (f.path.find('\0') != std::string::npos) return EINVAL;
   if (mode == OpenMode::Old) {
-    Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (d.fd < 0) return errno != 0 ? errno : EIO;
-    Content content;
-    if (const int error = read_all(d.fd, content); error != 0) return error;
-    f.text = std::move(content.bytes);
-    f.text_size = content.size;
-    f.held = true;
+    if (const int error = open_input(f); error != 0) return error;
   } else {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::New ? O_EXCL : 0);
     f.fd = ::open(f.path.c_str(), flags, 0666);
@@ -211,6 +209,104 @@ int Units::open(int unit, const std::string& path, OpenMode mode) {
   }
   files_[unit] = std::move(f);
   return 0;
+}
+
+// An input file: a regular file is read a window at a time from its first lines on, anything
+// else (a pipe) whole at once.
+int Units::open_input(File& f) {
+  Descriptor d{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (d.fd < 0) return errno != 0 ? errno : EIO;
+  struct stat st {};
+  if (::fstat(d.fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  f.held = true;
+  if (!S_ISREG(st.st_mode)) {
+    Content content;
+    if (const int error = read_all(d.fd, content); error != 0) return error;
+    f.text = std::move(content.bytes);
+    f.text_size = f.filled = content.size;
+    f.at_end = true;
+    return 0;
+  }
+  f.stamp_size = st.st_size;
+  f.stamp_time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  f.text = ByteBuffer(WINDOW_BYTES + HELD_TAIL);
+  f.in_fd = d.fd;
+  if (const int error = fill_window(f); error != 0) {
+    f.in_fd = -1;
+    return error > 0 ? error : EIO;
+  }
+  d.fd = -1;  // the unit keeps it
+  return 0;
+}
+
+// Moves the incomplete line behind the window's whole lines to its front and reads on behind
+// it until the window holds at least one whole line or all that is left of the file. Returns 0,
+// the system's error number, or CHANGED when the file is no longer as it was opened.
+int Units::fill_window(File& f) {
+  char* text = f.text.data();
+  const std::size_t kept = f.filled - f.text_size;
+  std::memcpy(text + f.text_size, f.hidden, std::min(kept, HELD_TAIL));
+  std::memmove(text, text + f.text_size, kept);
+  f.filled = kept;
+  f.at = 0;
+  f.text_size = 0;
+  while (f.text_size == 0) {
+    if (f.at_end) {
+      f.text_size = f.filled;  // a last line without a line end
+      break;
+    }
+    const std::size_t room = f.text.capacity() - HELD_TAIL;
+    if (f.filled == room) {  // a line longer than the window
+      ByteBuffer larger(2 * room + HELD_TAIL);
+      std::memcpy(larger.data(), f.text.data(), f.filled);
+      f.text = std::move(larger);
+      continue;
+    }
+    text = f.text.data();
+    const ssize_t n =
+        ::pread(f.in_fd, text + f.filled, room - f.filled, static_cast<off_t>(f.read_to));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    struct stat st {};
+    if (::fstat(f.in_fd, &st) != 0) return errno;
+    const long long time =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (st.st_size != f.stamp_size || time != f.stamp_time) return CHANGED;
+    if (n == 0) {
+      f.at_end = true;
+      continue;
+    }
+    const void* const last_end = ::memrchr(text + f.filled, '\n', static_cast<std::size_t>(n));
+    f.filled += static_cast<std::size_t>(n);
+    f.read_to += n;
+    if (last_end != nullptr) f.text_size = static_cast<std::size_t>(static_cast<const char*>(last_end) - text) + 1;
+  }
+  text = f.text.data();
+  std::memcpy(f.hidden, text + f.text_size, std::min(f.filled - f.text_size, HELD_TAIL));
+  std::memset(text + f.text_size, 0, HELD_TAIL);
+  return 0;
+}
+
+bool Units::refill(File& f) {
+  if (f.at_end && f.filled == f.text_size) return false;  // nothing left
+  const int error = fill_window(f);
+  if (error == CHANGED) {
+    throw InputError(f.name + " line " + std::to_string(f.pos + 1) +
+                     ": the file changed while it was read; it must stay as it is during the run");
+  }
+  if (error != 0) {
+    throw InputError(f.name + " line " + std::to_string(f.pos + 1) +
+                     ": the file could not be read: " + std::strerror(error));
+  }
+  return f.text_size > 0;
+}
+
+void Units::close_input(File& f) {
+  if (f.in_fd >= 0) ::close(f.in_fd);
+  f.in_fd = -1;
 }
 
 void Units::open_memory(int unit, const std::string& name, std::vector<std::string> lines) {
@@ -225,6 +321,7 @@ bool Units::is_open(int unit) const { return files_.count(unit) != 0; }
 
 void Units::close(int unit, bool keep) {
   File& f = file(unit);
+  close_input(f);
   if (keep) {
     sync(f);
     close_descriptor(f);
@@ -242,6 +339,12 @@ void Units::close(int unit, bool keep) {
 void Units::rewind(int unit) {
   File& f = file(unit);
   sync(f);
+  if (f.in_fd >= 0) {  // the window starts again from the file's first lines
+    f.read_to = 0;
+    f.filled = 0;
+    f.text_size = 0;
+    f.at_end = false;
+  }
   f.pos = 0;
   f.at = 0;
   f.offset = 0;
@@ -293,9 +396,12 @@ int Units::skip(int unit, int count) {
   File& f = file(unit);
   int done = 0;
   if (f.held) {
-    const int skipped = skip_lines(f.text.data(), f.text_size, f.at, count);
-    f.pos += static_cast<std::size_t>(skipped);
-    return skipped;
+    while (done < count && (f.at < f.text_size || refill(f))) {
+      const int skipped = skip_lines(f.text.data(), f.text_size, f.at, count - done);
+      f.pos += static_cast<std::size_t>(skipped);
+      done += skipped;
+    }
+    return done;
   }
   if (f.fd >= 0) {
     while (done < count && read_disk(f)) ++done;
@@ -308,7 +414,7 @@ int Units::skip(int unit, int count) {
 }
 
 std::optional<std::string_view> Units::next_held(File& f) {
-  if (f.at >= f.text_size) return std::nullopt;
+  if (f.at >= f.text_size && !refill(f)) return std::nullopt;
   return held_line(f);
 }
 
@@ -358,8 +464,15 @@ const std::vector<std::string>& Units::lines(int unit) const {
       throw WriteError(f.path, error, "read");
     }
     f.lines = split_lines(content.bytes.data(), content.size);
-  } else if (f.held && f.lines.empty()) {
-    f.lines = split_lines(f.text.data(), f.text_size);  // an "OLD" file stays
+  } else if (f.held && f.lines.empty()) {  // an "OLD" file stays
+    if (f.in_fd < 0) {
+      f.lines = split_lines(f.text.data(), f.text_size);
+    } else {
+      Content content;
+      const int error = ::lseek(f.in_fd, 0, SEEK_SET) != 0 ? errno : read_all(f.in_fd, content);
+      if (error != 0) throw InputError(f.name + ": the file could not be read: " + std::strerror(error));
+      f.lines = split_lines(content.bytes.data(), content.size);
+    }
   }
   return f.lines;
 }
@@ -383,6 +496,7 @@ void Units::flush_all() {
 void Units::close_all() {
   std::exception_ptr first;
   for (auto& [unit, f] : files_) {
+    close_input(f);
     try {
       sync(f);
       close_descriptor(f);

@@ -1,7 +1,8 @@
 // Sequential text files opened by unit number: open modes, rewind, end-of-file mark,
 // close with keep or delete. An output file is a real file on disk from the moment it is
 // opened; its lines go through a buffer that reaches the disk at every flush (and whenever it
-// fills), always as whole lines. An input file opened "OLD" is read whole when it is opened.
+// fills), always as whole lines. An input file opened "OLD" is read through a window of whole
+// lines that moves on as they are read, and must stay as it is while it is read.
 #pragma once
 
 #if defined(__SSE2__)
@@ -104,7 +105,7 @@ class Units {
   // The next line, or nothing at the end of the file.
   std::optional<std::string> read(int unit);
   // The same line without a copy where it is held in memory (an "OLD" file, a memory unit):
-  // valid until the unit is next written or closed.
+  // valid until the unit is next read, written or closed.
   std::optional<std::string_view> read_view(int unit);
   // Hands each of up to `count` next lines to `take` as read_view would read them, and returns
   // how many there were. A file held in memory is read in place, without a look-up per line;
@@ -113,8 +114,8 @@ class Units {
   template <class Take>
   int read_each(int unit, int count, Take&& take);
   // The same, where a file held in memory first offers each line to `quick(p, bytes)` and then
-  // to `learn(p, bytes)` as the bytes from its start (sixteen readable, zeros past the
-  // content): each returns true when it took the line itself, with `bytes` those of the line
+  // to `learn(p, bytes)` as the bytes from its start (sixteen readable, zeros past the whole
+  // lines of the window): each returns true when it took the line itself, with `bytes` those of the line
   // and its line end, and else `take` is given the line. `quick` must be cheap and call
   // nothing; neither may throw.
   template <class Quick, class Learn, class Take>
@@ -139,12 +140,22 @@ class Units {
     std::string name;
     std::string path;  // empty for a memory unit
     int fd = -1;       // an output file on disk; -1 for memory units and "OLD" files
-    // "OLD" files: the whole content, read line by line from the byte `at`; `lines` is made
-    // from it only when asked for.
+    // "OLD" files: a window of whole lines, `text_size` bytes followed by HELD_TAIL zeros, read
+    // line by line from the byte `at`. The window holds `filled` bytes read from the file, the
+    // start of a line not yet complete behind the whole lines (its first bytes kept in
+    // `hidden` while the zeros stand over them); the file's next byte is at `read_to`. `lines`
+    // is made only when asked for.
     bool held = false;
+    int in_fd = -1;
     ByteBuffer text;
     std::size_t text_size = 0;
     std::size_t at = 0;
+    std::size_t filled = 0;
+    long long read_to = 0;
+    bool at_end = false;  // the file's end is read: the window holds all that is left
+    char hidden[HELD_TAIL] = {};
+    long long stamp_size = 0;  // the file as opened, to tell one changed while it is read
+    long long stamp_time = 0;
     // Memory units: the lines. Both: the position among them.
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -167,6 +178,12 @@ class Units {
   static void close_descriptor(File& f);
   static std::optional<std::string> read_disk(File& f);
   static std::optional<std::string_view> next_held(File& f);
+  // Moves the window on to the next whole lines; false at the end of the file. Throws
+  // InputError when the file cannot be read or has changed since it was opened.
+  static bool refill(File& f);
+  static int open_input(File& f);
+  static int fill_window(File& f);
+  static void close_input(File& f);
   // The next line of a held file not at its end.
   static std::string_view held_line(File& f) {
     ++f.pos;
@@ -189,7 +206,7 @@ template <class Take>
 int Units::read_each(int unit, int count, Take&& take) {
   int done = 0;
   if (File& f = file(unit); f.held) {
-    for (; done < count && f.at < f.text_size; ++done) take(held_line(f));
+    for (; done < count && (f.at < f.text_size || refill(f)); ++done) take(held_line(f));
     return done;
   }
   for (; done < count; ++done) {
@@ -204,33 +221,35 @@ template <class Quick, class Learn, class Take>
 int Units::read_each(int unit, int count, Quick&& quick, Learn&& learn, Take&& take) {
   File& f = file(unit);
   if (!f.held) return read_each(unit, count, take);
-  // The position kept in registers while `quick` takes the lines, and in the file for `take`;
-  // every line read moves it one line on.
-  const char* const text = f.text.data();
-  const char* const end = text + f.text_size;
-  const char* at = text + f.at;
   const std::size_t first = f.pos;
   int done = 0;
-  while (done < count && at < end) {
-    std::size_t bytes = 0;
-    // The lines `quick` takes, in a loop of their own: free of calls, it keeps its registers.
-    while (quick(at, bytes)) {
-      at += bytes;
-      if (++done == count || at >= end) break;
+  while (done < count && (f.at < f.text_size || refill(f))) {
+    // The position kept in registers while `quick` takes the lines of the window, and in the
+    // file for `take`; every line read moves it one line on.
+    const char* const text = f.text.data();
+    const char* const end = text + f.text_size;
+    const char* at = text + f.at;
+    while (done < count && at < end) {
+      std::size_t bytes = 0;
+      // The lines `quick` takes, in a loop of their own: free of calls, it keeps its registers.
+      while (quick(at, bytes)) {
+        at += bytes;
+        if (++done == count || at >= end) break;
+      }
+      if (done == count || at >= end) break;
+      if (learn(at, bytes)) {
+        at += bytes;
+      } else {
+        f.at = static_cast<std::size_t>(at - text);
+        f.pos = first + static_cast<std::size_t>(done);
+        take(held_line(f));
+        at = text + f.at;
+      }
+      ++done;
     }
-    if (done == count || at >= end) break;
-    if (learn(at, bytes)) {
-      at += bytes;
-    } else {
-      f.at = static_cast<std::size_t>(at - text);
-      f.pos = first + static_cast<std::size_t>(done);
-      take(held_line(f));
-      at = text + f.at;
-    }
-    ++done;
+    f.at = static_cast<std::size_t>(at - text);
+    f.pos = first + static_cast<std::size_t>(done);
   }
-  f.at = static_cast<std::size_t>(at - text);
-  f.pos = first + static_cast<std::size_t>(done);
   return done;
 }
 

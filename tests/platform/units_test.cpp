@@ -1,15 +1,21 @@
 // File units on a temporary folder: open modes, reuse, truncation, deletion, memory units.
 #include "platform/units.h"
 
+#include "platform/errors.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace granul {
 namespace {
@@ -179,8 +185,8 @@ TEST_F(UnitsTest, LongContentsAreSkippedAndReadInPlaceLineByLine) {
   }
 }
 
-// Files held in plain memory and in mapped pages read the same, up to the last byte.
-TEST_F(UnitsTest, FilesOfEverySizeAreHeldWhole) {
+// Files of one window and of many read the same, up to the last byte.
+TEST_F(UnitsTest, FilesOfEverySizeReadToTheLastByte) {
   for (const std::size_t size :
        {std::size_t{4000}, std::size_t{1} << 16, (std::size_t{1} << 20) - 20, std::size_t{1} << 20,
         (std::size_t{5} << 20) + 3}) {
@@ -229,6 +235,74 @@ TEST_F(UnitsTest, LinesReadInPlaceAreThoseReadsGiveOnEveryKindOfUnit) {
     EXPECT_EQ(u.line_number(unit), 2);
     EXPECT_EQ(u.read(unit), "c");
   }
+}
+
+// Lines far longer than the window, and lines that `quick` and `learn` take themselves, read
+// across window boundaries as a plain split says, with the position kept line by line.
+TEST_F(UnitsTest, LongLinesAndLinesTakenInPlaceCrossTheWindows) {
+  std::mt19937 g(5);
+  std::string content;
+  std::vector<std::string> expected;
+  for (int k = 0; k < 40000; ++k) {
+    std::string line = k % 9000 == 17 ? std::string(200000 + g() % 9, 'L')
+                                      : (g() % 2 == 0 ? "q12345" : "other " + std::to_string(k));
+    expected.push_back(line);
+    content += line + (g() % 4 == 0 ? "\r\n" : "\n");
+  }
+  put("Q.IDL", content);
+  Units u;
+  ASSERT_EQ(u.open(10, path("Q.IDL"), OpenMode::Old), 0);
+  std::vector<std::string> got;
+  // `quick` takes "q12345\n" itself; `learn` takes nothing; `take` the rest.
+  const auto quick = [&](const char* p, std::size_t& bytes) {
+    if (std::memcmp(p, "q12345\n", 7) != 0) return false;
+    got.emplace_back("q12345");
+    bytes = 7;
+    return true;
+  };
+  const auto learn = [](const char*, std::size_t&) { return false; };
+  const auto take = [&](std::string_view line) { got.emplace_back(line); };
+  int at = 0;
+  while (at < static_cast<int>(expected.size())) {
+    const int asked = 1 + static_cast<int>(g() % 5000);
+    const int read = u.read_each(10, asked, quick, learn, take);
+    ASSERT_EQ(read, std::min(asked, static_cast<int>(expected.size()) - at));
+    at += read;
+    ASSERT_EQ(u.line_number(10), at);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(u.read_view(10), std::nullopt);
+  u.rewind(10);
+  EXPECT_EQ(u.skip(10, 9017), 9017);
+  EXPECT_EQ(u.read_view(10), expected[9017]);
+}
+
+// A file that changes while it is read ends the reading with a message that names it and the
+// line, instead of lines of two versions; a pipe is read whole when it is opened.
+TEST_F(UnitsTest, AFileChangedWhileReadIsAnErrorAndAPipeIsReadWhole) {
+  std::string content;
+  for (int k = 0; k < 30000; ++k) content += "line " + std::to_string(k) + "\n";
+  put("G.IDL", content);
+  Units u;
+  ASSERT_EQ(u.open(10, path("G.IDL"), OpenMode::Old), 0);
+  EXPECT_EQ(u.read(10), "line 0");
+  std::ofstream(dir_ / "G.IDL", std::ios::binary | std::ios::app) << "appended\n";
+  try {
+    u.skip(10, 30000);
+    FAIL() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find(path("G.IDL") + " line "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("changed while it was read"), std::string::npos);
+  }
+
+  ASSERT_EQ(::mkfifo(path("P.IDL").c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(dir_ / "P.IDL", std::ios::binary) << "a\nb\n"; });
+  ASSERT_EQ(u.open(11, path("P.IDL"), OpenMode::Old), 0);
+  writer.join();
+  EXPECT_EQ(u.read(11), "a");
+  EXPECT_EQ(u.read(11), "b");
+  u.rewind(11);
+  EXPECT_EQ(u.read(11), "a");
 }
 
 TEST_F(UnitsTest, SkippingAnOutputFileReadBackCountsItsLines) {
