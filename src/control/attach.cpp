@@ -13,8 +13,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;
-constexpr int LUBRD = 11;
 constexpr std::size_t NAME_FIELD = 26;  // columns of a file name in the run state and lines
 constexpr std::size_t TYPED_NAME = 11;  // characters of a typed name
 

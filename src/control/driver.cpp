@@ -17,8 +17,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;             // reference pattern file
-constexpr int LUBRD = 11;             // broadened pattern file
 constexpr int PLOT_COPY_WIDTH = 130;  // columns of a plot line copied into the report
 constexpr int STATUS_INPUT_ERROR = 2;
 constexpr int STATUS_INTERNAL_ERROR = 3;

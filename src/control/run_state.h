@@ -20,6 +20,8 @@ constexpr int MAXPTS = 2000;  // points per scan
 constexpr int MAXTAB = 2048;  // entries of a profile array and of a Fourier table
 constexpr int MAXCOF = 120;   // coefficients per reflection
 constexpr int MAXSUB = 10;    // Warren-Averbach subsets
+constexpr int LUREF = 10;     // unit of the reference pattern file
+constexpr int LUBRD = 11;     // unit of the broadened pattern file
 
 inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

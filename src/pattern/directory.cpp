@@ -15,8 +15,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;             // reference pattern file
-constexpr int LUBRD = 11;             // broadened pattern file
 constexpr int SMALLEST_START = 8192;  // points; any planned scan is shorter
 constexpr float PAIR_TOLERANCE = 0.001f;
 constexpr int LABELS_PER_LINE = 10;

@@ -7,8 +7,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;      // reference pattern file
-constexpr int LUBRD = 11;      // broadened pattern file
 constexpr int TITLE_LEN = 53;  // columns 1-53 of the title record
 constexpr int DATE_LEN = 19;   // columns 54-72
 constexpr int SHORT_LEN = 6;   // the file's short name in report headings

@@ -13,8 +13,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;                 // reference pattern file
-constexpr int LUBRD = 11;                 // broadened pattern file
 constexpr int MAXCNT = 100000;            // counts; only reported, never compared
 constexpr float SMALLEST_TIME = 1.0f;     // s, counting times below are raised to it
 constexpr float SMALLEST_COUNT = 0.001f;  // replaces counts of zero or less

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int LUREF = 10;               // reference pattern file
-constexpr int LUBRD = 11;               // broadened pattern file
 constexpr int LUINS = 4;                // instruction file
 constexpr std::size_t TYPED_NAME = 11;  // characters of a name the dialogue takes
 

@@ -15,8 +15,6 @@ namespace granul {
 
 namespace {
 
-constexpr int LUREF = 10;  // reference pattern file
-constexpr int LUBRD = 11;  // broadened pattern file
 constexpr std::uint64_t REFERENCE_FILE = 0;
 constexpr std::uint64_t BROADENED_FILE = 1;
 
