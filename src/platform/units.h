@@ -21,8 +21,9 @@ namespace granul {
 
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
 
-// Room for the bytes of a file read whole, not cleared first. A large one is mapped with its
-// pages made at once, which costs far less than meeting each page on first touch.
+// Room for the bytes read from a file (a window of its lines, or a pipe's whole content), not
+// cleared first. A large one is mapped with its pages made at once, which costs less than
+// meeting each page on first touch.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -74,8 +75,8 @@ inline std::string_view held_line_at(const char* text, std::size_t size, std::si
 
 class Units {
  public:
-  // Zero bytes kept past the content of a file read whole, so that a line end is searched
-  // sixteen bytes at a time from any position within it without a check of the end.
+  // Zero bytes kept past the whole lines of an input file's window, so that a line end is
+  // searched sixteen bytes at a time from any position within them without a check of the end.
   static constexpr std::size_t HELD_TAIL = 16;
 
   Units() = default;
