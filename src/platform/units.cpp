@@ -32,6 +32,11 @@ constexpr std::size_t BUFFER_BYTES = 1 << 16;  // a fuller buffer goes to disk a
 constexpr std::size_t WINDOW_BYTES = 1 << 16;  // read from an input file at a time
 constexpr int CHANGED = -1;                    // "the file changed while it was read"
 
+// The modification time, to the nanosecond.
+long long modified_ns(const struct stat& st) {
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 std::string trimmed(const std::string& name) {
   const std::size_t end = name.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : name.substr(0, end + 1);
@@ -229,7 +234,7 @@ int Units::open_input(File& f) {
     return 0;
   }
   f.stamp_size = st.st_size;
-  f.stamp_time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  f.stamp_time = modified_ns(st);
   f.text = ByteBuffer(WINDOW_BYTES + HELD_TAIL);
   f.in_fd = d.fd;
   if (const int error = fill_window(f); error != 0) {
@@ -237,6 +242,32 @@ int Units::open_input(File& f) {
     return error > 0 ? error : EIO;
   }
   d.fd = -1;  // the unit keeps it
+  return 0;
+}
+
+// Reads on behind the window's `filled` bytes; returns 0, the system's error number, or CHANGED.
+// Every read is followed by a look at the file, so that no byte of another version is taken.
+int Units::read_on(File& f) {
+  const std::size_t room = f.text.capacity() - HELD_TAIL;
+  char* const text = f.text.data();
+  ssize_t n;
+  do {
+    n = ::pread(f.in_fd, text + f.filled, room - f.filled, static_cast<off_t>(f.read_to));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  struct stat st {};
+  if (::fstat(f.in_fd, &st) != 0) return errno;
+  if (st.st_size != f.stamp_size || modified_ns(st) != f.stamp_time) return CHANGED;
+  if (n == 0) {
+    f.at_end = true;
+    return 0;
+  }
+  const void* const last_end = ::memrchr(text + f.filled, '\n', static_cast<std::size_t>(n));
+  f.filled += static_cast<std::size_t>(n);
+  f.read_to += n;
+  if (last_end != nullptr) {
+    f.text_size = static_cast<std::size_t>(static_cast<const char*>(last_end) - text) + 1;
+  }
   return 0;
 }
 
@@ -256,33 +287,12 @@ int Units::fill_window(File& f) {
       f.text_size = f.filled;  // a last line without a line end
       break;
     }
-    const std::size_t room = f.text.capacity() - HELD_TAIL;
-    if (f.filled == room) {  // a line longer than the window
-      ByteBuffer larger(2 * room + HELD_TAIL);
+    if (f.filled == f.text.capacity() - HELD_TAIL) {  // a line longer than the window
+      ByteBuffer larger(2 * f.filled + HELD_TAIL);
       std::memcpy(larger.data(), f.text.data(), f.filled);
       f.text = std::move(larger);
-      continue;
     }
-    text = f.text.data();
-    const ssize_t n =
-        ::pread(f.in_fd, text + f.filled, room - f.filled, static_cast<off_t>(f.read_to));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    struct stat st {};
-    if (::fstat(f.in_fd, &st) != 0) return errno;
-    const long long time =
-        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (st.st_size != f.stamp_size || time != f.stamp_time) return CHANGED;
-    if (n == 0) {
-      f.at_end = true;
-      continue;
-    }
-    const void* const last_end = ::memrchr(text + f.filled, '\n', static_cast<std::size_t>(n));
-    f.filled += static_cast<std::size_t>(n);
-    f.read_to += n;
-    if (last_end != nullptr) f.text_size = static_cast<std::size_t>(static_cast<const char*>(last_end) - text) + 1;
+    if (const int error = read_on(f); error != 0) return error;
   }
   text = f.text.data();
   std::memcpy(f.hidden, text + f.text_size, std::min(f.filled - f.text_size, HELD_TAIL));
@@ -470,7 +480,9 @@ const std::vector<std::string>& Units::lines(int unit) const {
     } else {
       Content content;
       const int error = ::lseek(f.in_fd, 0, SEEK_SET) != 0 ? errno : read_all(f.in_fd, content);
-      if (error != 0) throw InputError(f.name + ": the file could not be read: " + std::strerror(error));
+      if (error != 0) {
+        throw InputError(f.name + ": the file could not be read: " + std::strerror(error));
+      }
       f.lines = split_lines(content.bytes.data(), content.size);
     }
   }

@@ -116,9 +116,9 @@ class Units {
   int read_each(int unit, int count, Take&& take);
   // The same, where a file held in memory first offers each line to `quick(p, bytes)` and then
   // to `learn(p, bytes)` as the bytes from its start (sixteen readable, zeros past the whole
-  // lines of the window): each returns true when it took the line itself, with `bytes` those of the line
-  // and its line end, and else `take` is given the line. `quick` must be cheap and call
-  // nothing; neither may throw.
+  // lines of the window): each returns true when it took the line itself, with `bytes` those of
+  // the line and its line end, and else `take` is given the line. `quick` must be cheap and
+  // call nothing; neither may throw.
   template <class Quick, class Learn, class Take>
   int read_each(int unit, int count, Quick&& quick, Learn&& learn, Take&& take);
   // Passes over up to `count` lines as reads would; returns how many there were.
@@ -184,6 +184,7 @@ class Units {
   static bool refill(File& f);
   static int open_input(File& f);
   static int fill_window(File& f);
+  static int read_on(File& f);
   static void close_input(File& f);
   // The next line of a held file not at its end.
   static std::string_view held_line(File& f) {
