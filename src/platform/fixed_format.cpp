@@ -237,12 +237,16 @@ struct Needed {
   int digits(int point) const { return (fixed ? point + count : count) + 1; }
 };
 
-constexpr auto WIDE_POWERS_OF_TEN = [] {
-  std::array<Wide, 39> p{};
+// base^0 .. base^(N - 1), each exact in 128 bits.
+template <std::size_t N>
+constexpr std::array<Wide, N> wide_powers(Wide base) {
+  std::array<Wide, N> p{};
   p[0] = 1;
-  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  for (std::size_t k = 1; k < N; ++k) p[k] = p[k - 1] * base;
   return p;
-}();
+}
+
+constexpr auto WIDE_POWERS_OF_TEN = wide_powers<39>(10);
 
 // The number of decimal digits of v (none for zero).
 int digit_count(Wide v) {
@@ -268,12 +272,7 @@ void leading_digits(Wide v, int n, int wanted, char* out) {
 
 constexpr int BITS = 127;  // below 2^127, and so below 10^19 2^64
 
-constexpr auto POWERS_OF_FIVE = [] {
-  std::array<Wide, 55> p{};
-  p[0] = 1;
-  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
-  return p;
-}();
+constexpr auto POWERS_OF_FIVE = wide_powers<55>(5);
 
 int width(Wide v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
