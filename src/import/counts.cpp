@@ -64,7 +64,8 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
   double counted = t >= SMALLEST_TIME ? rounded_time(t) : t;
   b.time = std::max(counted, SMALLEST_TIME);
   if (t < SMALLEST_TIME) {
-    b.notes.push_back("counted " + number_text(t) + " s per point, less than the 1 s the analysis " +
+    b.notes.push_back("counted " + number_text(t) +
+                      " s per point, less than the 1 s the analysis " +
                       "takes: the counts are written as counted, with 1 s as their time");
   }
   double top = 0;

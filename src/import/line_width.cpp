@@ -21,7 +21,7 @@ constexpr int PASSES = 3;
 constexpr std::size_t SMOOTH = 2;  // points each side of the running mean
 constexpr double SCATTERS = 5.0;   // the line must stand out of this many point-to-point scatters
 constexpr double RISE = 0.1;       // of the height: a rise this large is a second line
-constexpr double TOP_FRACTION = 0.8;  // of the highest net value: the points the top's parabola takes
+constexpr double TOP_FRACTION = 0.8;  // of the top net value: the points its parabola takes
 // The median |difference| of neighbouring points with independent Gaussian noise, in sigmas:
 // 0.6745 sqrt(2).
 constexpr double MEDIAN_STEP_SIGMAS = 0.9539;
@@ -162,9 +162,8 @@ LineWidth width_within(const Line& l, double reach) {
   const Net n = net_values(l, r);
   LineWidth w{0, l.p.two_theta[l.top], ""};
   if (!(n.height > SCATTERS * n.scatter) || !(n.height > 0)) {
-    w.refusal = "no line stands out of the background near " + degrees(w.top) + " (net height " +
-                number_text(n.height) + " against a scatter of " + number_text(n.scatter) +
-                " between neighbouring points)";
+    w.refusal = "no line stands out of the background (net height " + number_text(n.height) +
+                " against a scatter of " + number_text(n.scatter) + " between neighbouring points)";
     return w;
   }
   double lo = 0, hi = 0;
@@ -197,12 +196,13 @@ LineWidth line_width(const MeasuredPattern& p, double centre) {
 std::vector<std::string> span_lines(double width, const LineWidth& broadened) {
   if (!broadened.refusal.empty()) return {"broadened FWHM not measured: " + broadened.refusal};
   const double spans = width / broadened.fwhm;
-  const std::string what = number_text(std::round(spans * 10) / 10) +
-                           " broadened FWHMs (FWHM " + degrees(broadened.fwhm) + ")";
+  const std::string what = number_text(std::round(spans * 10) / 10) + " broadened FWHMs (FWHM " +
+                           degrees(broadened.fwhm) + ")";
   if (spans >= FEWEST_FWHMS) return {"spans " + what};
-  return {"warning: spans only " + what + ", fewer than 5: the tails",
-          "  of the line beyond the window are cut off and its end points, taken as background,",
-          "  still hold tail intensity, so the breadths come out too small and the sizes too large"};
+  return {
+      "warning: spans only " + what + ", fewer than 5: the tails",
+      "  of the line beyond the window are cut off and its end points, taken as background,",
+      "  still hold tail intensity, so the breadths come out too small and the sizes too large"};
 }
 
 }  // namespace granul

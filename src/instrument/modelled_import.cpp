@@ -80,8 +80,8 @@ void write_file(const fs::path& path, const std::vector<std::string>& lines, boo
 
 // A broadened block's line in the summary, with how many of its line's FWHMs it spans and what
 // was done to its counts.
-void print_block(const PatternBlock& b, const LineWidth& line, const std::vector<std::string>& notes,
-                 std::ostream& out) {
+void print_block(const PatternBlock& b, const LineWidth& line,
+                 const std::vector<std::string>& notes, std::ostream& out) {
   out << format_line("1X A8 F9.4 ' -' F9.4 I6 ' points'",
                      {hkl_text(b.hkl), b.start, b.end(), static_cast<int>(b.counts.size())})
       << "\n";
@@ -94,8 +94,9 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
                                           const InstrumentModel& m, const std::string& name,
                                           std::ostream& out) {
   std::vector<PatternBlock> blocks;
-  for (Window& w : cut_windows(plan_windows(requested_reflections(o, m.radiation.ka1, out), bro, o, out),
-                                   bro, bro, {o.keep})) {
+  for (Window& w :
+       cut_windows(plan_windows(requested_reflections(o, m.radiation.ka1, out), bro, o, out), bro,
+                   bro, {o.keep})) {
     const std::string label = hkl_text(w.plan.reflection.hkl);
     // A window not cut has its reason already.
     if ((w.points > 0 || w.problems.empty()) && (w.points < MIN_POINTS || w.points > MAX_POINTS))

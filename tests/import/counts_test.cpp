@@ -34,8 +34,7 @@ TEST(Counts, EachKindOfValueBecomesCountsAndATime) {
       // No uncertainties: the intensities as counts in 1 s (the file's note says so once).
       {"intensities", false, 0, {5.5, 7.25}, {}, 1.0, {5.5, 7.25}, ""},
       // 0.5 s: the counts stay as counted, 1 s is written (the analysis raises it so).
-      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4},
-       "the counts are written as counted, with 1 s as their time"},
+      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4}, "written as counted, with 1 s as their time"},
       // Counts in a file without a time (the file's note says so once).
       {"no time", true, 0, {3, 4}, {}, 1.0, {3, 4}, ""},
       // 2e7 counts in 10 s do not fit F10.2: the time goes to floor(10 x 9999999.99/2e7, 0.01)

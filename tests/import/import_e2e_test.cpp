@@ -388,8 +388,7 @@ TEST(ImportTool, WindowsFollowTheBroadenedFwhmAndNarrowOnesAreWarnedOf) {
   EXPECT_NE(out.find("          warning: spans only 3.3 broadened FWHMs (FWHM 0.3"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("the breadths come out too small and the sizes too large"),
-            std::string::npos)
+  EXPECT_NE(out.find("the breadths come out too small and the sizes too large"), std::string::npos)
       << out;
 }
 

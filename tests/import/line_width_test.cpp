@@ -108,7 +108,7 @@ TEST(LineWidth, RefusesToMeasureWhatIsNoLineAndSaysWhy) {
   };
   const std::vector<Case> cases = {
       {"outside", {{40, 0.1, 1000}}, 30.0, "no measured run holds 30 degrees"},
-      {"flat", {}, 40.0, "no line stands out of the background near"},
+      {"flat", {}, 40.0, "no line stands out of the background (net height 0"},
       // A line 0.7 degrees above the centre: its flank rises past the 0.5 degrees searched.
       {"flank", {{40.7, 0.2, 1000}}, 40.0, "the intensity still rises above 40.5 degrees"},
       // A second line 0.25 degrees up at 0.8 of the height: the valley between them stays
@@ -132,9 +132,9 @@ TEST(LineWidth, SpanLinesCountTheFwhmsAndWarnBelowFive) {
   EXPECT_EQ(few[0].rfind("warning: spans only 3.3 broadened FWHMs (FWHM 0.3 degrees)", 0), 0u);
   EXPECT_NE(few[2].find("the breadths come out too small and the sizes too large"),
             std::string::npos);
-  EXPECT_EQ(span_lines(1.0, {0, 0, "no measured run holds 30 degrees"}),
-            std::vector<std::string>{
-                "broadened FWHM not measured: no measured run holds 30 degrees"});
+  EXPECT_EQ(
+      span_lines(1.0, {0, 0, "no measured run holds 30 degrees"}),
+      std::vector<std::string>{"broadened FWHM not measured: no measured run holds 30 degrees"});
 }
 
 }  // namespace

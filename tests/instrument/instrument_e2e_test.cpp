@@ -100,10 +100,11 @@ TEST(InstrumentNist, ExampleWithAModelledReferenceGivesTheMeasuredSize) {
   // Every file written is named, each block with the FWHMs of its line that it spans, and the
   // command that runs the pair.
   const auto said = dir.lines("out.txt");
-  EXPECT_GE(find_line(said, "wrote ./LAB6M.IDL (6 modelled blocks, 100 s per point) and ./LAB6M.GIN"),
-            0);
   EXPECT_GE(
-      find_line(said, "run it: granul run --reference LAB6M --broadened LAB6NC --instructions LAB6M"),
+      find_line(said, "wrote ./LAB6M.IDL (6 modelled blocks, 100 s per point) and ./LAB6M.GIN"), 0);
+  EXPECT_GE(
+      find_line(said,
+                "run it: granul run --reference LAB6M --broadened LAB6NC --instructions LAB6M"),
       0);
   int spans = 0;
   for (const std::string& l : said) spans += l.find(" broadened FWHMs (FWHM ") != std::string::npos;
@@ -136,8 +137,9 @@ TEST(InstrumentNist, AModelledImportOfAMeasuredPatternNamesAllItsFilesAndTheRun)
             0)
       << file_text(dir / "err.txt");
   const auto said = dir.lines("out.txt");
-  EXPECT_GE(find_line(said, "wrote ./LAB6M.IDL (1 modelled blocks, 100 s per point), ./LAB6NC.IDL "
-                            "and ./LAB6M.GIN"),
+  EXPECT_GE(find_line(said,
+                      "wrote ./LAB6M.IDL (1 modelled blocks, 100 s per point), ./LAB6NC.IDL "
+                      "and ./LAB6M.GIN"),
             0)
       << file_text(dir / "out.txt");
   // Six FWHMs to within a grid step of 0.01 / 0.3 FWHM: 6.0 when rounded.
