@@ -65,8 +65,8 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
   b.time = std::max(counted, SMALLEST_TIME);
   if (t < SMALLEST_TIME) {
     b.notes.push_back("counted " + number_text(t) +
-                      " s per point, less than the 1 s the analysis " +
-                      "takes: the counts are written as counted, with 1 s as their time");
+                      " s per point, less than the 1 s the analysis takes: "
+                      "the counts are written as counted, with 1 s as their time");
   }
   double top = 0;
   for (double r : rate) top = std::max(top, std::fabs(r) * counted);
