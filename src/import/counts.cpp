@@ -17,6 +17,15 @@ constexpr double PEAK_SIGMAS = 5.0;
 
 double rounded_time(double t) { return std::floor(t * 100.0 + 0.5) / 100.0; }
 
+// What is assumed of values that come without uncertainties.
+std::string without_sigma(const MeasuredPattern& p) {
+  if (!p.counts)
+    return "intensities without uncertainties: weighted as Poisson counts on the given scale, "
+           "1 s per point";
+  if (p.counting_time > 0) return "";
+  return "counts without a counting time: 1 s per point assumed";
+}
+
 // Rates and the time that goes with them.
 double rates_and_time(const MeasuredPattern& p, const WindowValues& v, std::vector<double>& rate,
                       std::vector<std::string>& notes) {
@@ -34,16 +43,13 @@ double rates_and_time(const MeasuredPattern& p, const WindowValues& v, std::vect
       return median(times);
     }
   }
-  if (p.counts) {
-    if (p.counting_time > 0) {
-      for (double& r : rate) r /= p.counting_time;
-      return p.counting_time;
-    }
-    notes.push_back("no counting time in the file: 1 s per point assumed");
-    return 1.0;
+  // Without uncertainties the file's note (counting_note) says so once, not per window.
+  if (const std::string assumed = without_sigma(p); !p.sigma.empty() && !assumed.empty())
+    notes.push_back("no usable uncertainty in this window: " + assumed);
+  if (p.counts && p.counting_time > 0) {
+    for (double& r : rate) r /= p.counting_time;
+    return p.counting_time;
   }
-  notes.push_back(
-      "intensities without uncertainties: their weights are assumed Poisson on the given scale");
   return 1.0;
 }
 
@@ -58,8 +64,9 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
   double counted = t >= SMALLEST_TIME ? rounded_time(t) : t;
   b.time = std::max(counted, SMALLEST_TIME);
   if (t < SMALLEST_TIME) {
-    b.notes.push_back("counting time " + number_text(t) +
-                      " s is below the 1 s the analysis accepts: counts kept, time written as 1 s");
+    b.notes.push_back("counted " + number_text(t) +
+                      " s per point, less than the 1 s the analysis takes: "
+                      "the counts are written as counted, with 1 s as their time");
   }
   double top = 0;
   for (double r : rate) top = std::max(top, std::fabs(r) * counted);
@@ -77,6 +84,10 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
   }
   for (double r : rate) b.counts.push_back(std::clamp(r * counted, -999999.99, MAX_COUNT));
   return b;
+}
+
+std::string counting_note(const MeasuredPattern& p) {
+  return p.sigma.empty() ? without_sigma(p) : "";
 }
 
 bool holds_peak(const std::vector<double>& c) {

@@ -23,6 +23,10 @@ struct CountBlock {
 // are scaled with the time, never cut.
 CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v);
 
+// The file's one line on values without uncertainties (intensities taken as Poisson counts,
+// counts without a time), or "" when its values need no such assumption.
+std::string counting_note(const MeasuredPattern& p);
+
 // Whether the counts hold a peak: the net counts of the middle half of the window, over a
 // straight background through the end points, exceed PEAK_SIGMAS times their Poisson error.
 bool holds_peak(const std::vector<double>& counts);

@@ -33,7 +33,7 @@ void add_import_command(CLI::App& app, int& status) {
   auto* window = sub->add_option("--window", o->window, "width of each window, degrees 2-theta")
                      ->capture_default_str();
   sub->add_option("--window-fwhm", o->window_fwhm,
-                  "width of each window as K times the reference's FWHM")
+                  "width of each window as K times the FWHM of the broadened line")
       ->excludes(window);
   sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 from both patterns (Rachinger)");
   sub->add_option("--ka2-ratio", o->ka2_ratio,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/reflections.h"
+#include "import/windows.h"
 
 namespace granul {
 
@@ -18,7 +19,7 @@ struct ImportOptions {
   std::string hkl;                   // "111,200" or "all:MAX2THETA"
   std::string peaks;                 // "2THETA:LABEL,..."
   double window = 2.0;               // degrees 2-theta
-  double window_fwhm = 0;            // multiple of the reference FWHM; 0: use `window`
+  double window_fwhm = 0;            // multiple of the broadened FWHM; 0: use `window`
   bool strip_ka2 = false;
   double ka2_ratio = 0;            // 0: the file's, else 0.5
   std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, where the files give none
@@ -37,6 +38,13 @@ int run_import(const ImportOptions& options, std::ostream& out, std::ostream& er
 // reflection that has no Bragg angle at the wavelength is skipped with a line on `out`.
 std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
                                               std::ostream& out);
+
+// The windows around the reflections: --window degrees wide, or --window-fwhm times the FWHM
+// of the broadened line, measured on `broadened`; a reflection whose FWHM cannot be measured is
+// skipped with a line on `out` that says why.
+std::vector<WindowPlan> plan_windows(const std::vector<Reflection>& reflections,
+                                     const MeasuredPattern& broadened, const ImportOptions& o,
+                                     std::ostream& out);
 
 // A pattern-file name from an input file's name: its stem in capitals, characters other than
 // letters, digits, '_' and '-' as '_', cut to 11 characters.

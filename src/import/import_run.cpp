@@ -12,6 +12,7 @@
 #include "import/counts.h"
 #include "import/import_command.h"
 #include "import/ka2.h"
+#include "import/line_width.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/fixed_format.h"
@@ -58,27 +59,6 @@ Wavelengths settle_wavelengths(const MeasuredPattern& ref, const MeasuredPattern
   return w;
 }
 
-std::vector<WindowPlan> plan_windows(const std::vector<Reflection>& refl,
-                                     const MeasuredPattern& ref, const ImportOptions& o,
-                                     std::ostream& out) {
-  std::vector<WindowPlan> plans;
-  for (const Reflection& r : refl) {
-    double width = o.window;
-    if (o.window_fwhm > 0) {
-      const double fwhm = measured_fwhm(ref, r.two_theta);
-      if (fwhm <= 0) {
-        out << "skipped " << hkl_text(r.hkl)
-            << ": no peak with a measurable FWHM in the reference near " << number_text(r.two_theta)
-            << " degrees\n";
-        continue;
-      }
-      width = o.window_fwhm * fwhm;
-    }
-    plans.push_back({r, r.two_theta - 0.5 * width, r.two_theta + 0.5 * width});
-  }
-  return plans;
-}
-
 struct Kept {
   Window window;
   CountBlock ref, bro;
@@ -88,7 +68,8 @@ double peak_count(const std::vector<double>& c) {
   return c.empty() ? 0 : *std::max_element(c.begin(), c.end());
 }
 
-void print_window(const Window& w, const Kept* k, std::ostream& out) {
+void print_window(const Window& w, const Kept* k, const std::vector<std::string>& span,
+                  std::ostream& out) {
   const std::string label = hkl_text(w.plan.reflection.hkl);
   if (k) {
     out << format_line("1X A8 F9.4 ' -' F9.4 I6 ' points, peak counts' F12.2 ' /' F12.2",
@@ -98,6 +79,7 @@ void print_window(const Window& w, const Kept* k, std::ostream& out) {
   } else {
     out << format_line("1X A8 F9.4 ' -' F9.4 ' skipped'", {label, w.plan.lo, w.plan.hi}) << "\n";
   }
+  for (const std::string& s : span) out << "          " << s << "\n";
   for (const std::string& p : w.problems)
     out << "          " << (k ? "warning: " : "") << p << "\n";
   for (const std::string& n : w.notes) out << "          " << n << "\n";
@@ -127,13 +109,15 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
           k.window.problems.push_back(std::string("holds no peak in the ") + which + " pattern");
       }
       if (k.window.problems.empty() || keep) {
-        print_window(k.window, &k, out);
+        const double width = w.two_theta(w.points - 1) - w.two_theta(0);
+        print_window(k.window, &k, span_lines(width, line_width(bro, w.plan.reflection.two_theta)),
+                     out);
         kept.push_back(std::move(k));
         continue;
       }
       w = k.window;
     }
-    print_window(w, nullptr, out);
+    print_window(w, nullptr, {}, out);
   }
   return kept;
 }
@@ -198,6 +182,7 @@ MeasuredPattern read_input(const std::string& path, const std::string& role,
   MeasuredPattern p = read_measured_file(path, {o.block});
   out << role << " " << name << ": " << describe(p) << "\n";
   for (const std::string& n : p.notes) out << "          " << n << "\n";
+  if (const std::string n = counting_note(p); !n.empty()) out << "          " << n << "\n";
   return p;
 }
 
@@ -245,7 +230,7 @@ int import(const ImportOptions& o, std::ostream& out) {
   const auto reflections = requested_reflections(o, w.ka1, out);
   const std::string stripped = o.strip_ka2 ? strip_both(ref, bro, w) : "";
   if (!stripped.empty()) out << stripped << "\n";
-  auto windows = cut_windows(plan_windows(reflections, ref, o, out), ref, bro, {o.keep});
+  auto windows = cut_windows(plan_windows(reflections, bro, o, out), ref, bro, {o.keep});
   const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
   if (kept.empty()) throw Refusal("no window is left to write; nothing written");
 
@@ -304,6 +289,26 @@ std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1
     }
   }
   return r;
+}
+
+std::vector<WindowPlan> plan_windows(const std::vector<Reflection>& refl,
+                                     const MeasuredPattern& bro, const ImportOptions& o,
+                                     std::ostream& out) {
+  std::vector<WindowPlan> plans;
+  for (const Reflection& r : refl) {
+    double width = o.window;
+    if (o.window_fwhm > 0) {
+      const LineWidth b = line_width(bro, r.two_theta);
+      if (!b.refusal.empty()) {
+        out << "skipped " << hkl_text(r.hkl) << ": no FWHM measured in the broadened pattern near "
+            << number_text(r.two_theta) << " degrees: " << b.refusal << "\n";
+        continue;
+      }
+      width = o.window_fwhm * b.fwhm;
+    }
+    plans.push_back({r, r.two_theta - 0.5 * width, r.two_theta + 0.5 * width});
+  }
+  return plans;
 }
 
 std::string pattern_name(const std::string& path) {

@@ -150,41 +150,4 @@ std::vector<Window> cut_windows(const std::vector<WindowPlan>& plans, const Meas
   return out;
 }
 
-double measured_fwhm(const MeasuredPattern& p, double centre) {
-  constexpr double REACH = 1.5, PEAK_REACH = 0.5;  // degrees around the centre
-  constexpr std::size_t ENDS = 5;                  // points averaged at each end
-  const auto& tt = p.two_theta;
-  const auto runs = measured_segments(tt);
-  const Segment* s = segment_holding(runs, tt, centre, 0.0);
-  if (!s) return 0.0;
-  std::size_t a = s->first, b = s->last;
-  while (a < b && tt[a] < centre - REACH) ++a;
-  while (b > a && tt[b] > centre + REACH) --b;
-  if (b - a + 1 < 4 * ENDS) return 0.0;
-  double lo = 0, hi = 0;
-  for (std::size_t i = 0; i < ENDS; ++i) {
-    lo += p.y[a + i] / ENDS;
-    hi += p.y[b - i] / ENDS;
-  }
-  const auto net = [&](std::size_t i) {
-    return p.y[i] - (lo + (hi - lo) * (tt[i] - tt[a]) / (tt[b] - tt[a]));
-  };
-  std::size_t top = a;
-  for (std::size_t i = a; i <= b; ++i) {
-    if (std::fabs(tt[i] - centre) <= PEAK_REACH &&
-        (std::fabs(tt[top] - centre) > PEAK_REACH || net(i) > net(top)))
-      top = i;
-  }
-  const double half = 0.5 * net(top);
-  if (!(half > 0)) return 0.0;
-  std::size_t l = top, r = top;
-  while (l > a && net(l) > half) --l;
-  while (r < b && net(r) > half) ++r;
-  if (net(l) > half || net(r) > half) return 0.0;
-  const auto cross = [&](std::size_t out, std::size_t in) {
-    return tt[out] + (half - net(out)) / (net(in) - net(out)) * (tt[in] - tt[out]);
-  };
-  return cross(r, r - 1) - cross(l, l + 1);
-}
-
 }  // namespace granul

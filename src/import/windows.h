@@ -40,7 +40,4 @@ struct WindowOptions {
 std::vector<Window> cut_windows(const std::vector<WindowPlan>& plans, const MeasuredPattern& ref,
                                 const MeasuredPattern& bro, const WindowOptions& options);
 
-// Full width at half maximum of the reference peak near `centre`, degrees; 0 when none is found.
-double measured_fwhm(const MeasuredPattern& p, double centre);
-
 }  // namespace granul

@@ -12,6 +12,7 @@
 #include "formats/text.h"
 #include "import/counts.h"
 #include "import/ka2.h"
+#include "import/line_width.h"
 #include "import/windows.h"
 #include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
@@ -77,20 +78,28 @@ void write_file(const fs::path& path, const std::vector<std::string>& lines, boo
   write_lines_file(path, lines);
 }
 
+// A broadened block's line in the summary, with how many of its line's FWHMs it spans and what
+// was done to its counts.
+void print_block(const PatternBlock& b, const LineWidth& line,
+                 const std::vector<std::string>& notes, std::ostream& out) {
+  out << format_line("1X A8 F9.4 ' -' F9.4 I6 ' points'",
+                     {hkl_text(b.hkl), b.start, b.end(), static_cast<int>(b.counts.size())})
+      << "\n";
+  for (const std::string& s : span_lines(b.end() - b.start, line)) out << "          " << s << "\n";
+  for (const std::string& n : notes) out << "          " << n << "\n";
+}
+
 // Windows of the measured broadened pattern cut as the import cuts them, with their counts.
 std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPattern& bro,
                                           const InstrumentModel& m, const std::string& name,
                                           std::ostream& out) {
-  std::vector<WindowPlan> plans;
-  for (const Reflection& r : requested_reflections(o, m.radiation.ka1, out)) {
-    const double width =
-        o.window_fwhm > 0 ? o.window_fwhm * measured_fwhm(bro, r.two_theta) : o.window;
-    if (width > 0) plans.push_back({r, r.two_theta - 0.5 * width, r.two_theta + 0.5 * width});
-  }
   std::vector<PatternBlock> blocks;
-  for (Window& w : cut_windows(plans, bro, bro, {o.keep})) {
+  for (Window& w :
+       cut_windows(plan_windows(requested_reflections(o, m.radiation.ka1, out), bro, o, out), bro,
+                   bro, {o.keep})) {
     const std::string label = hkl_text(w.plan.reflection.hkl);
-    if (w.points < MIN_POINTS || w.points > MAX_POINTS)
+    // A window not cut has its reason already.
+    if ((w.points > 0 || w.problems.empty()) && (w.points < MIN_POINTS || w.points > MAX_POINTS))
       w.problems.push_back(std::to_string(w.points) + " points");
     CountBlock c;
     if (w.problems.empty() || o.keep) c = to_counts(bro, w.broadened);
@@ -99,9 +108,27 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
+    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
   }
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
   return blocks;
+}
+
+// A block of a pattern file as a measured pattern, for measuring its line.
+MeasuredPattern block_pattern(const PatternBlock& b) {
+  MeasuredPattern p;
+  p.y = b.counts;
+  for (std::size_t i = 0; i < b.counts.size(); ++i) p.two_theta.push_back(b.start + b.step * i);
+  return p;
+}
+
+// The blocks of a broadened pattern file, kept as they are; each measured at its highest point.
+void print_kept_blocks(const std::vector<PatternBlock>& blocks, std::ostream& out) {
+  for (const PatternBlock& b : blocks) {
+    const MeasuredPattern p = block_pattern(b);
+    const auto top = std::max_element(p.y.begin(), p.y.end()) - p.y.begin();
+    print_block(b, line_width(p, p.two_theta[static_cast<std::size_t>(top)]), {}, out);
+  }
 }
 
 struct Names {
@@ -164,8 +191,11 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     bro = std::move(f.blocks);
     bro_date = f.date;
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
+    print_kept_blocks(bro, out);
   } else {
     MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block});
+    if (const std::string note = counting_note(p); !note.empty())
+      out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
       throw Refusal(o.broadened + " gives Ka1 " + number_text(p.ka1) + ", the model " +
                     number_text(m.radiation.ka1));
@@ -197,9 +227,11 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
              o.force);
   write_instruction_file(n, m, mo.instrument, ref, o);
   out << "wrote " << ref_path.string() << " (" << ref.size() << " modelled blocks, "
-      << number_text(MODEL_TIME) << " s per point) and " << n.reference << ".GIN\n";
-  out << "run it: granul, answering " << n.reference << ", " << n.broadened
-      << ", Y (overwrite), Y (instruction file), " << n.reference << "\n";
+      << number_text(MODEL_TIME) << " s per point)"
+      << (pattern_file ? "" : ", " + (fs::path(o.folder) / (n.broadened + ".IDL")).string())
+      << " and " << (fs::path(o.folder) / (n.reference + ".GIN")).string() << "\n";
+  out << "run it: granul run --reference " << n.reference << " --broadened " << n.broadened
+      << " --instructions " << n.reference << "\n";
   return 0;
 }
 

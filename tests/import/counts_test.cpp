@@ -31,12 +31,12 @@ TEST(Counts, EachKindOfValueBecomesCountsAndATime) {
        3.0,
        {100, 400},
        "median of I/sigma^2"},
-      // No uncertainties: the intensities as counts in 1 s.
-      {"intensities", false, 0, {5.5, 7.25}, {}, 1.0, {5.5, 7.25}, "assumed Poisson"},
+      // No uncertainties: the intensities as counts in 1 s (the file's note says so once).
+      {"intensities", false, 0, {5.5, 7.25}, {}, 1.0, {5.5, 7.25}, ""},
       // 0.5 s: the counts stay as counted, 1 s is written (the analysis raises it so).
-      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4}, "counts kept, time written as 1 s"},
-      // Counts in a file without a time.
-      {"no time", true, 0, {3, 4}, {}, 1.0, {3, 4}, "1 s per point assumed"},
+      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4}, "written as counted, with 1 s as their time"},
+      // Counts in a file without a time (the file's note says so once).
+      {"no time", true, 0, {3, 4}, {}, 1.0, {3, 4}, ""},
       // 2e7 counts in 10 s do not fit F10.2: the time goes to floor(10 x 9999999.99/2e7, 0.01)
       // = 4.99 s and the counts with it, 2e7 x 0.499 = 9980000.
       {"wide", true, 10.0, {2e7, 1e6}, {}, 4.99, {9980000, 499000}, "too wide for their field"},
@@ -58,6 +58,22 @@ TEST(Counts, EachKindOfValueBecomesCountsAndATime) {
       EXPECT_TRUE(notes.empty()) << notes;
     }
   }
+}
+
+TEST(Counts, ValuesWithoutUncertaintiesAreNotedOncePerFile) {
+  MeasuredPattern intensities, counts, timeless, with_sigma;
+  counts.counts = timeless.counts = true;
+  counts.counting_time = 2;
+  with_sigma.sigma = {1.0};
+  EXPECT_NE(counting_note(intensities).find("weighted as Poisson counts"), std::string::npos);
+  EXPECT_EQ(counting_note(timeless), "counts without a counting time: 1 s per point assumed");
+  EXPECT_EQ(counting_note(counts), "");
+  EXPECT_EQ(counting_note(with_sigma), "");
+  // A window whose uncertainties are all zero says what it assumed instead.
+  with_sigma.sigma = {0.0, 0.0};
+  const CountBlock b = to_counts(with_sigma, {{3, 4}, {0, 0}, 0});
+  ASSERT_EQ(b.notes.size(), 1u);
+  EXPECT_NE(b.notes[0].find("no usable uncertainty in this window"), std::string::npos);
 }
 
 TEST(Counts, PeakTestTellsALineFromAFlatBackground) {

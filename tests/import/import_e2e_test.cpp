@@ -303,16 +303,22 @@ TEST(ImportTool, RoundTripOfTheGeneratorsPatternsThroughTextColumnsAndXrdml) {
   EXPECT_EQ(report_x, from_directory(classic_run(own_x, "LAB6", "LAB6NC", "LAB6")));
 }
 
-// A Gaussian line of FWHM 0.2 degrees at 30 degrees on 100 counts per 0.01-degree step, 2 s
-// per point; nothing at 40 degrees.
-void write_one_line(const RunFolder& dir, const std::string& name) {
+// A Gaussian line of FWHM `fwhm` degrees at 30 degrees on 100 counts per 0.01-degree step, 2 s
+// per point, as rates with their Poisson errors (or, with `intensities`, the counts alone);
+// nothing at 40 degrees.
+void write_one_line(const RunFolder& dir, const std::string& name, double fwhm = 0.2,
+                    bool intensities = false) {
   std::vector<std::string> lines = {"# one line"};
-  const double sigma = 0.2 / (2 * std::sqrt(2 * std::log(2.0)));
+  const double sigma = fwhm / (2 * std::sqrt(2 * std::log(2.0)));
   for (int i = 0; i <= 2000; ++i) {
     const double tt = 25.0 + 0.01 * i;
     const double counts = 100 + 5000 * std::exp(-0.5 * std::pow((tt - 30.0) / sigma, 2));
     char line[64];
-    std::snprintf(line, sizeof line, "%.2f %.6f %.6f", tt, counts / 2, std::sqrt(counts) / 2);
+    if (intensities) {
+      std::snprintf(line, sizeof line, "%.2f %.6f", tt, counts);
+    } else {
+      std::snprintf(line, sizeof line, "%.2f %.6f %.6f", tt, counts / 2, std::sqrt(counts) / 2);
+    }
     lines.push_back(line);
   }
   dir.write(name, lines);
@@ -344,9 +350,9 @@ TEST(ImportTool, AWindowWithoutAPeakIsNamedAndWindowsFollowTheFwhm) {
   // Ten times the FWHM of 0.2 degrees: 2 degrees, 201 points; no FWHM at 40 degrees.
   r = run_tool(dir, args + " --window-fwhm 10 --force");
   out = joined(r.console);
-  EXPECT_NE(
-      out.find("skipped 200: no peak with a measurable FWHM in the reference near 40 degrees"),
-      std::string::npos)
+  EXPECT_NE(out.find("skipped 200: no FWHM measured in the broadened pattern near 40 degrees: "
+                     "no line stands out of the background"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("      111  29.0000 -  31.0000   201 points"), std::string::npos) << out;
   // Rates with Poisson errors over 2 s: the counts and the time come back.
@@ -354,6 +360,73 @@ TEST(ImportTool, AWindowWithoutAPeakIsNamedAndWindowsFollowTheFwhm) {
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].tau, 2.0);
   EXPECT_EQ(blocks[0].data.front(), "    100.00");
+}
+
+// The reference's line is 0.1 degrees wide, the broadened one 0.3: the windows follow the
+// broadened line, and the summary counts its FWHMs in each window.
+TEST(ImportTool, WindowsFollowTheBroadenedFwhmAndNarrowOnesAreWarnedOf) {
+  RunFolder dir;
+  write_one_line(dir, "ref.xy", 0.1);
+  write_one_line(dir, "bro.xy", 0.3);
+  const std::string args =
+      "import --reference ref.xy --broadened bro.xy --wavelength 1.54 --peaks 30:111";
+  // 8 x 0.3 = 2.4 degrees: 28.80 to 31.20 on the 0.01 grid, 241 points, to within a step.
+  RunResult r = run_tool(dir, args + " --window-fwhm 8");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string out = joined(r.console);
+  const auto blocks = blocks_of(dir.lines("BRO.IDL"));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_NEAR(blocks[0].n, 241, 1);
+  EXPECT_NEAR(blocks[0].ttbeg, 28.8, 0.01);
+  EXPECT_NEAR(blocks[0].ttend, 31.2, 0.01);
+  EXPECT_NE(out.find("          spans 8 broadened FWHMs (FWHM 0.3"), std::string::npos) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+  // 1 degree holds 1 / 0.3 = 3.3 FWHMs of the broadened line: warned of, with what it does.
+  r = run_tool(dir, args + " --window 1 --force");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  out = joined(r.console);
+  EXPECT_NE(out.find("          warning: spans only 3.3 broadened FWHMs (FWHM 0.3"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("the breadths come out too small and the sizes too large"), std::string::npos)
+      << out;
+}
+
+// Intensities alone in two columns: one line per file says how they are weighted, however
+// many windows there are.
+TEST(ImportTool, IntensitiesWithoutUncertaintiesAreNotedOncePerFile) {
+  RunFolder dir;
+  write_one_line(dir, "ref.xy", 0.1, true);
+  write_one_line(dir, "bro.xy", 0.3, true);
+  const RunResult r = run_tool(dir,
+                               "import --reference ref.xy --broadened bro.xy --wavelength 1.54 "
+                               "--window 2 --keep-overlaps --peaks 30:111,33:200,36:220");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  int poisson = 0;
+  for (const std::string& l : r.console) poisson += l.find("Poisson") != std::string::npos;
+  EXPECT_EQ(poisson, 2) << joined(r.console);
+  EXPECT_EQ(blocks_of(dir.lines("REF.IDL")).size(), 3u);
+}
+
+// Counts over 0.5 s per point: written as counted, with 1 s as their time, and said so.
+TEST(ImportTool, ATimeBelowOneSecondKeepsTheCountsAndSaysSo) {
+  RunFolder dir;
+  Block b = blocks_of(read_lines(EXAMPLES / "LAB6.IDL")).at(2);
+  b.tau = 0.5;
+  write_xrdml(dir, "ref.xrdml", b);
+  write_xrdml(dir, "bro.xrdml", b);
+  const RunResult r = run_tool(
+      dir, "import --reference ref.xrdml --broadened bro.xrdml " + peaks_of({b}) + " --as REF BRO");
+  ASSERT_EQ(r.status, 0) << r.errors << joined(r.console);
+  EXPECT_NE(joined(r.console).find(
+                "reference: counted 0.5 s per point, less than the 1 s the analysis takes: "
+                "the counts are written as counted, with 1 s as their time"),
+            std::string::npos)
+      << joined(r.console);
+  const auto written = blocks_of(dir.lines("REF.IDL"));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].tau, 1.0);
+  EXPECT_EQ(written[0].data, b.data);
 }
 
 TEST(ImportTool, RefusalsLeaveNothingBehind) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace granul {
 namespace {
 
@@ -108,17 +106,6 @@ TEST(Windows, ABroadenedPatternOnAnotherGridIsResampledOntoTheReferenceGrid) {
   EXPECT_EQ(w[0].broadened.interpolated, static_cast<std::size_t>(w[0].points));
   for (int i = 0; i < w[0].points; ++i)
     EXPECT_NEAR(w[0].broadened.y[i], 100.0 * w[0].two_theta(i), 1e-6);
-}
-
-TEST(Windows, FwhmOfAGaussianLine) {
-  // FWHM 0.1 degrees: sigma = 0.1 / (2 sqrt(2 ln 2)); fine steps, so the crossing is close.
-  MeasuredPattern p = scan(38.0, 0.002, 2001);
-  const double sigma = 0.1 / (2 * std::sqrt(2 * std::log(2.0)));
-  for (std::size_t i = 0; i < p.y.size(); ++i) {
-    p.y[i] = 50 + 1000 * std::exp(-0.5 * std::pow((p.two_theta[i] - 40.0) / sigma, 2));
-  }
-  EXPECT_NEAR(measured_fwhm(p, 40.01), 0.1, 1e-4);
-  EXPECT_EQ(measured_fwhm(p, 30.0), 0.0);  // outside the scan
 }
 
 }  // namespace

@@ -97,6 +97,18 @@ TEST(InstrumentNist, ExampleWithAModelledReferenceGivesTheMeasuredSize) {
   ASSERT_EQ(granul(dir, "import --instrument lab6.json --broadened LAB6NC.IDL --as LAB6M LAB6NC"),
             0)
       << file_text(dir / "err.txt");
+  // Every file written is named, each block with the FWHMs of its line that it spans, and the
+  // command that runs the pair.
+  const auto said = dir.lines("out.txt");
+  EXPECT_GE(
+      find_line(said, "wrote ./LAB6M.IDL (6 modelled blocks, 100 s per point) and ./LAB6M.GIN"), 0);
+  EXPECT_GE(
+      find_line(said,
+                "run it: granul run --reference LAB6M --broadened LAB6NC --instructions LAB6M"),
+      0);
+  int spans = 0;
+  for (const std::string& l : said) spans += l.find(" broadened FWHMs (FWHM ") != std::string::npos;
+  EXPECT_EQ(spans, 6);
   // The modelled reference has the broadened blocks' windows, steps and labels.
   const auto made = dir.lines("LAB6M.IDL"), bro = dir.lines("LAB6NC.IDL");
   ASSERT_EQ(made.size(), bro.size());
@@ -112,6 +124,30 @@ TEST(InstrumentNist, ExampleWithAModelledReferenceGivesTheMeasuredSize) {
   const double with_model = case1_size(dir.lines("LAB6MLAB6NC.GPN"));
   const double with_measured = case1_size(dir.lines("LAB6LAB6NC.GPN"));
   EXPECT_NEAR(with_model / with_measured, 1.0, 0.05) << with_model << " against " << with_measured;
+}
+
+// A measured broadened pattern: its pattern file is written too and named, and the suggested
+// command runs.
+TEST(InstrumentNist, AModelledImportOfAMeasuredPatternNamesAllItsFilesAndTheRun) {
+  RunFolder dir;
+  ASSERT_EQ(granul(dir, instrument_args("lab6.json")), 0) << file_text(dir / "err.txt");
+  const std::string xye = (SOURCE / "examples" / "LAB6NC.xye").string();
+  ASSERT_EQ(granul(dir, "import --instrument lab6.json --broadened '" + xye +
+                            "' --as LAB6M LAB6NC --cell 4.15678 --hkl 110 --window-fwhm 6"),
+            0)
+      << file_text(dir / "err.txt");
+  const auto said = dir.lines("out.txt");
+  EXPECT_GE(find_line(said,
+                      "wrote ./LAB6M.IDL (1 modelled blocks, 100 s per point), ./LAB6NC.IDL "
+                      "and ./LAB6M.GIN"),
+            0)
+      << file_text(dir / "out.txt");
+  // Six FWHMs to within a grid step of 0.01 / 0.3 FWHM: 6.0 when rounded.
+  EXPECT_NE(file_text(dir / "out.txt").find("          spans 6 broadened FWHMs (FWHM "),
+            std::string::npos);
+  EXPECT_EQ(granul(dir, "run --reference LAB6M --broadened LAB6NC --instructions LAB6M"), 0)
+      << file_text(dir / "err.txt");
+  EXPECT_TRUE(dir.exists("LAB6MLAB6NC.GPN"));
 }
 
 TEST(InstrumentNist, ReflectionsFarOutsideTheStandardAreRefusedUnlessAllowed) {
