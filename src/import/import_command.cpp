@@ -27,6 +27,10 @@ void add_import_command(CLI::App& app, int& status) {
                               "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA");
   auto* peaks = sub->add_option(
       "--peaks", o->peaks, "reflections by position: 2THETA:LABEL,... (for example 37.44:111)");
+  sub->add_option("--space-group", o->space_group,
+                  "space group of the cell (F m -3 m, Fm-3m or 225): its absent reflections are\n"
+                  "left out")
+      ->needs(cell);
   hkl->needs(cell);
   peaks->excludes(hkl);
   peaks->excludes(cell);

@@ -16,6 +16,7 @@ struct ImportOptions {
   std::string reference, broadened;  // input files
   std::vector<double> cell;          // a, or a b c alpha beta gamma
   std::string hkl;                   // "111,200" or "all:MAX2THETA"
+  std::string space_group;           // Hermann-Mauguin symbol or number; empty: absences unknown
   std::string peaks;                 // "2THETA:LABEL,..."
   double window = 2.0;               // degrees 2-theta
   double window_fwhm = 0;            // multiple of the reference FWHM; 0: use `window`
@@ -33,8 +34,9 @@ struct ImportOptions {
 // file that cannot be read.
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
-// The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA); a listed
-// reflection that has no Bragg angle at the wavelength is skipped with a line on `out`.
+// The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA), without
+// the absences of --space-group; a line on `out` says which absences are left out, and each
+// listed reflection that is absent or has no Bragg angle at the wavelength is skipped with a line.
 std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
                                               std::ostream& out);
 

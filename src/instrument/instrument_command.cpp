@@ -51,6 +51,8 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
                                    number_text(setup.stripping_ratio) + "): Ka1 alone is fitted"
                              : "ratio " + number_text(r.ratio))
       << "; " << setup.radiation_from << "\n";
+  const auto& group = setup.selection.group;
+  out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
   const InstrumentModel m = fit_standard(p, setup, &used);
   print_fit_table(m, out);
@@ -94,6 +96,9 @@ void add_instrument_command(CLI::App& app, int& status) {
       ->required();
   sub->add_option("--hkl", o->hkl,
                   "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA (default: all)");
+  sub->add_option("--space-group", o->space_group,
+                  "space group of the cell (F m -3 m, Fm-3m or 225): its absent reflections are\n"
+                  "neither fitted nor taken as neighbours");
   sub->add_option("--window", o->window,
                   "degrees 2-theta of scan beyond the doublet, half on each side")
       ->capture_default_str();
