@@ -131,6 +131,10 @@ std::string cell_condition(const gemmi::SpaceGroup& g, const Cell& c) {
   return "";
 }
 
+std::string with_article(const std::string& word) {
+  return (word.front() == 'o' ? "an " : "a ") + word;  // only orthorhombic starts with a vowel
+}
+
 std::string cell_text(const Cell& c) {
   return "a " + number_text(c.a) + ", b " + number_text(c.b) + ", c " + number_text(c.c) +
          ", alpha " + number_text(c.alpha) + ", beta " + number_text(c.beta) + ", gamma " +
@@ -144,7 +148,7 @@ SpaceGroup::SpaceGroup(const std::string& symbol, const Cell& cell) {
   const std::string needs = cell_condition(*g, cell);
   if (!needs.empty()) {
     throw std::invalid_argument("the cell does not fit the space group " + description_of(*g) +
-                                ": a " + gemmi::crystal_system_str(g->crystal_system()) +
+                                ": " + with_article(gemmi::crystal_system_str(g->crystal_system())) +
                                 " cell needs " + needs + "; the cell given has " +
                                 cell_text(cell));
   }
