@@ -2,6 +2,7 @@
 // pattern files with the same windows and a starting instruction file.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iosfwd>
 #include <stdexcept>
@@ -29,6 +30,9 @@ struct ImportOptions {
   std::string block;               // powder CIF data block
   std::string folder = ".";        // where the files are written
 };
+
+// Adds --space-group to a subcommand: the symbol quoted or as separate words (F m -3 m).
+CLI::Option* add_space_group_option(CLI::App& sub, std::string& symbol);
 
 // Runs the import; returns the exit status: 0 done, 1 refused (nothing written), 2 an input
 // file that cannot be read.

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "formats/readers.h"
 #include "formats/text.h"
+#include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/fixed_format.h"
 
@@ -96,9 +97,7 @@ void add_instrument_command(CLI::App& app, int& status) {
       ->required();
   sub->add_option("--hkl", o->hkl,
                   "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA (default: all)");
-  sub->add_option("--space-group", o->space_group,
-                  "space group of the cell (F m -3 m, Fm-3m or 225): its absent reflections are\n"
-                  "neither fitted nor taken as neighbours");
+  add_space_group_option(*sub, o->space_group);
   sub->add_option("--window", o->window,
                   "degrees 2-theta of scan beyond the doublet, half on each side")
       ->capture_default_str();

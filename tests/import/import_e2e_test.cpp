@@ -93,7 +93,8 @@ TEST(ImportTool, HelpNamesTheToolAndItsOptions) {
   EXPECT_EQ(sub.status, 0);
   for (const char* option :
        {"--reference", "--broadened", "--cell", "--hkl", "--peaks", "--window", "--window-fwhm",
-        "--strip-ka2", "--wavelength", "--as", "--force", "--keep-overlaps", "--block"}) {
+        "--strip-ka2", "--wavelength", "--as", "--force", "--keep-overlaps", "--block",
+        "--space-group"}) {
     EXPECT_NE(joined(sub.console).find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run_tool(dir, "import --reference").status, 2);  // a missing value
@@ -461,7 +462,7 @@ TEST(ImportTool, AFaceCentredCellWithItsSpaceGroupListsOnlyReflectionsThatExist)
   // at 136.90 and 420 at 145.21, all eight allowed lines 111 ... 420 at least 5 degrees apart.
   write_fcc(dir, "ref.xy", 3.61, 0.15);
   write_fcc(dir, "bro.xy", 3.61, 0.4);
-  RunResult r = run_tool(dir, fcc + "3.61 --hkl all:150 --space-group 'F m -3 m'");
+  RunResult r = run_tool(dir, fcc + "3.61 --hkl all:150 --space-group F m -3 m");  // as words
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> allowed = {"111", "200", "220", "311", "222", "400", "331", "420"};
   EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))), allowed);
