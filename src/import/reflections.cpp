@@ -150,8 +150,8 @@ double bragg_two_theta(const Cell& cell, const Hkl& hkl, double wavelength) {
   return 2.0 * std::asin(s) / RADIANS;
 }
 
-std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength,
-                                          double max_two_theta, const SpaceGroup* group) {
+std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength, double max_two_theta,
+                                          const SpaceGroup* group) {
   const double d_min =
       wavelength / (2.0 * std::sin(std::min(max_two_theta, 180.0) * 0.5 * RADIANS));
   // An index above (cell edge / d_min) times a margin for oblique cells cannot reach d_min.

@@ -47,8 +47,7 @@ double bragg_two_theta(const Cell& cell, const Hkl& hkl, double wavelength);
 // with a space group, only those it does not leave out as systematically absent. Of indices
 // sharing a d the one with the fewest negative indices and then the largest h, k, l stands for
 // them all.
-std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength,
-                                          double max_two_theta,
+std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength, double max_two_theta,
                                           const SpaceGroup* group = nullptr);
 
 // "37.44:111,43.51:200" (2-theta and the label, as in parse_hkl); throws std::invalid_argument.

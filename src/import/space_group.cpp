@@ -2,11 +2,10 @@
 // checked against the crystal system, and the absences of each reflection.
 #include "import/space_group.h"
 
-#include <gemmi/symmetry.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <gemmi/symmetry.hpp>
 #include <stdexcept>
 
 #include "formats/text.h"
@@ -95,8 +94,8 @@ std::string description_of(const gemmi::SpaceGroup& g) {
 std::string cell_condition(const gemmi::SpaceGroup& g, const Cell& c) {
   using gemmi::CrystalSystem;
   const bool all_right = right(c.alpha) && right(c.beta) && right(c.gamma);
-  const bool hexagonal = same(c.a, c.b) && right(c.alpha) && right(c.beta) &&
-                         equal_angles(c.gamma, 120);
+  const bool hexagonal =
+      same(c.a, c.b) && right(c.alpha) && right(c.beta) && equal_angles(c.gamma, 120);
   switch (g.crystal_system()) {
     case CrystalSystem::Triclinic:
       return "";
@@ -148,9 +147,9 @@ SpaceGroup::SpaceGroup(const std::string& symbol, const Cell& cell) {
   const std::string needs = cell_condition(*g, cell);
   if (!needs.empty()) {
     throw std::invalid_argument("the cell does not fit the space group " + description_of(*g) +
-                                ": " + with_article(gemmi::crystal_system_str(g->crystal_system())) +
-                                " cell needs " + needs + "; the cell given has " +
-                                cell_text(cell));
+                                ": " +
+                                with_article(gemmi::crystal_system_str(g->crystal_system())) +
+                                " cell needs " + needs + "; the cell given has " + cell_text(cell));
   }
   operations_ = std::make_shared<const Operations>(Operations{g, g->operations()});
 }

@@ -31,9 +31,9 @@ struct StandardSelection {
 };
 
 // The reflections asked for, in order of 2-theta, each with its window or the reason it is left
-// out: systematically absent in the space group, outside the scan (its window runs past the measured range by more than a quarter of the
-// window), overlapped (another reflection of the cell has a line inside its window), or too
-// weak (its net counts are not clearly above the noise).
+// out: systematically absent in the space group, outside the scan (its window runs past the
+// measured range by more than a quarter of the window), overlapped (another reflection of the cell
+// has a line inside its window), or too weak (its net counts are not clearly above the noise).
 std::vector<StandardWindow> standard_windows(const MeasuredPattern& standard, const Radiation& r,
                                              const StandardSelection& s);
 

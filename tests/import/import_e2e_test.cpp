@@ -91,10 +91,9 @@ TEST(ImportTool, HelpNamesTheToolAndItsOptions) {
   EXPECT_NE(joined(top.console).find("import"), std::string::npos);
   const RunResult sub = run_tool(dir, "import --help");
   EXPECT_EQ(sub.status, 0);
-  for (const char* option :
-       {"--reference", "--broadened", "--cell", "--hkl", "--peaks", "--window", "--window-fwhm",
-        "--strip-ka2", "--wavelength", "--as", "--force", "--keep-overlaps", "--block",
-        "--space-group"}) {
+  for (const char* option : {"--reference", "--broadened", "--cell", "--hkl", "--peaks", "--window",
+                             "--window-fwhm", "--strip-ka2", "--wavelength", "--as", "--force",
+                             "--keep-overlaps", "--block", "--space-group"}) {
     EXPECT_NE(joined(sub.console).find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run_tool(dir, "import --reference").status, 2);  // a missing value
@@ -493,8 +492,7 @@ TEST(ImportTool, AFaceCentredCellWithItsSpaceGroupListsOnlyReflectionsThatExist)
   write_fcc(dir, "bro.xy", 5.411, 0.4);
   r = run_tool(dir, fcc + "5.411 --hkl all:75 --force");
   ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(window_lines(r.console, "400").find("overlaps the window of 410"),
-            std::string::npos)
+  EXPECT_NE(window_lines(r.console, "400").find("overlaps the window of 410"), std::string::npos)
       << joined(r.console);
   EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))),
             (std::vector<std::string>{"111", "200", "220"}));

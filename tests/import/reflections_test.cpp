@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "import/space_group.h"
-
 #include <cmath>
+
+#include "import/space_group.h"
 
 namespace granul {
 namespace {

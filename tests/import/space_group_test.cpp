@@ -35,7 +35,8 @@ TEST(SpaceGroup, UsualSpellingsAndNumbersNameTheGroupAndItsSetting) {
       // Hexagonal or rhombohedral axes as the cell's angles say.
       {"R-3m", HEXAGONAL, "R -3 m (No. 166, hexagonal axes)"},
       {"166", make_cell({5, 5, 5, 60, 60, 60}), "R -3 m (No. 166, rhombohedral axes)"},
-      {"P2_1/c", make_cell({5, 6, 7, 90, 100, 90}), "P 1 21/c 1 (No. 14, unique axis b, cell choice 1)"},
+      {"P2_1/c", make_cell({5, 6, 7, 90, 100, 90}),
+       "P 1 21/c 1 (No. 14, unique axis b, cell choice 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);

@@ -173,15 +173,15 @@ TEST(InstrumentMade, WithItsSpaceGroupNoAbsentReflectionIsTriedOrCalledTooWeak) 
   for (const std::string& hkl : allowed) lines.push_back({parse_hkl(hkl), 80});
   const WidthLaw law{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};
   write_two_columns(dir / "std.xy",
-                    synthetic_standard(ceria, lines, 25, 90,
-                                       law, {1.5405929, 1.5444274, 0.5}));
+                    synthetic_standard(ceria, lines, 25, 90, law, {1.5405929, 1.5444274, 0.5}));
   const std::string args = "instrument --standard std.xy" + CU.substr(CU.find(" --wavelength")) +
                            " --cell 5.411 --force -o m.json";
 
   ASSERT_EQ(granul(dir, args + " --space-group Fm-3m"), 0) << file_text(dir / "err.txt");
   std::vector<std::string> out = dir.lines("out.txt");
-  EXPECT_GE(find_line(out, "space group F m -3 m (No. 225): its systematically absent "
-                           "reflections are left out"),
+  EXPECT_GE(find_line(out,
+                      "space group F m -3 m (No. 225): its systematically absent "
+                      "reflections are left out"),
             0);
   EXPECT_EQ(file_text(dir / "out.txt").find("too weak"), std::string::npos)
       << file_text(dir / "out.txt");
@@ -193,8 +193,9 @@ TEST(InstrumentMade, WithItsSpaceGroupNoAbsentReflectionIsTriedOrCalledTooWeak) 
   // Without the group every absent reflection in the scan is tried: 210 at 37.12 among them.
   ASSERT_EQ(granul(dir, args), 0) << file_text(dir / "err.txt");
   out = dir.lines("out.txt");
-  EXPECT_GE(find_line(out, "systematic absences are not known: every reflection of the cell is "
-                           "taken (--space-group SYMBOL leaves out the absent ones)"),
+  EXPECT_GE(find_line(out,
+                      "systematic absences are not known: every reflection of the cell is "
+                      "taken (--space-group SYMBOL leaves out the absent ones)"),
             0);
   ASSERT_EQ(rows_of(out, "210").size(), 1u);
   EXPECT_NE(rows_of(out, "210")[0].find("left out: too weak"), std::string::npos);
