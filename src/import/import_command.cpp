@@ -9,6 +9,16 @@
 
 namespace granul {
 
+CLI::Option* add_space_group_option(CLI::App& sub, std::string& symbol) {
+  // Blanks split the symbol into words and join them again, however it was quoted.
+  return sub
+      .add_option("--space-group", symbol,
+                  "space group of the cell (F m -3 m, Fm-3m or 225): leaves out its absences")
+      ->expected(1, 6)
+      ->delimiter(' ')
+      ->multi_option_policy(CLI::MultiOptionPolicy::Join);
+}
+
 void add_import_command(CLI::App& app, int& status) {
   auto o = std::make_shared<ImportOptions>();
   CLI::App* sub = app.add_subcommand(
@@ -27,6 +37,7 @@ void add_import_command(CLI::App& app, int& status) {
                               "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA");
   auto* peaks = sub->add_option(
       "--peaks", o->peaks, "reflections by position: 2THETA:LABEL,... (for example 37.44:111)");
+  add_space_group_option(*sub, o->space_group)->needs(cell);
   hkl->needs(cell);
   peaks->excludes(hkl);
   peaks->excludes(cell);

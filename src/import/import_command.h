@@ -2,6 +2,7 @@
 // pattern files with the same windows and a starting instruction file.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iosfwd>
 #include <stdexcept>
@@ -17,6 +18,7 @@ struct ImportOptions {
   std::string reference, broadened;  // input files
   std::vector<double> cell;          // a, or a b c alpha beta gamma
   std::string hkl;                   // "111,200" or "all:MAX2THETA"
+  std::string space_group;           // Hermann-Mauguin symbol or number; empty: absences unknown
   std::string peaks;                 // "2THETA:LABEL,..."
   double window = 2.0;               // degrees 2-theta
   double window_fwhm = 0;            // multiple of the broadened FWHM; 0: use `window`
@@ -30,12 +32,16 @@ struct ImportOptions {
   std::string folder = ".";        // where the files are written
 };
 
+// Adds --space-group to a subcommand: the symbol quoted or as separate words (F m -3 m).
+CLI::Option* add_space_group_option(CLI::App& sub, std::string& symbol);
+
 // Runs the import; returns the exit status: 0 done, 1 refused (nothing written), 2 an input
 // file that cannot be read.
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
-// The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA); a listed
-// reflection that has no Bragg angle at the wavelength is skipped with a line on `out`.
+// The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA), without
+// the absences of --space-group; a line on `out` says which absences are left out, and each
+// listed reflection that is absent or has no Bragg angle at the wavelength is skipped with a line.
 std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
                                               std::ostream& out);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "import/import_command.h"
 #include "import/ka2.h"
 #include "import/line_width.h"
+#include "import/space_group.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/fixed_format.h"
@@ -273,16 +275,23 @@ std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1
   if (!o.peaks.empty()) return parse_peaks(o.peaks);
   if (o.cell.empty() || o.hkl.empty()) throw Refusal("give --cell with --hkl, or --peaks");
   const Cell cell = make_cell(o.cell);
-  if (starts_with_ci(o.hkl, "all:")) {
+  std::optional<SpaceGroup> group;
+  if (!o.space_group.empty()) group.emplace(o.space_group, cell);
+  const bool all = starts_with_ci(o.hkl, "all:");
+  // Absences only matter where the cell makes the list, unless a group is named.
+  if (group || all) out << absences_note(group ? &*group : nullptr) << "\n";
+  if (all) {
     const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
     if (!max || *max <= 0 || *max > 180)
       throw Refusal("--hkl " + o.hkl + ": expected all:MAX2THETA, 0 to 180 degrees");
-    return reflections_up_to(cell, ka1, *max);
+    return reflections_up_to(cell, ka1, *max, group ? &*group : nullptr);
   }
   std::vector<Reflection> r;
   for (const Hkl& x : parse_hkl_list(o.hkl)) {
     const double tt = bragg_two_theta(cell, x, ka1);
-    if (tt < 0) {
+    if (group && group->is_absent(x)) {
+      out << "skipped " << hkl_text(x) << ": " << group->absence_reason() << "\n";
+    } else if (tt < 0) {
       out << "skipped " << hkl_text(x) << ": its d is below half the wavelength\n";
     } else {
       r.push_back({x, tt});

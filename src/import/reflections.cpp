@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "formats/text.h"
+#include "import/space_group.h"
 
 namespace granul {
 
@@ -149,8 +150,8 @@ double bragg_two_theta(const Cell& cell, const Hkl& hkl, double wavelength) {
   return 2.0 * std::asin(s) / RADIANS;
 }
 
-std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength,
-                                          double max_two_theta) {
+std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength, double max_two_theta,
+                                          const SpaceGroup* group) {
   const double d_min =
       wavelength / (2.0 * std::sin(std::min(max_two_theta, 180.0) * 0.5 * RADIANS));
   // An index above (cell edge / d_min) times a margin for oblique cells cannot reach d_min.
@@ -165,7 +166,7 @@ std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength,
         const Hkl x{h, k, l};
         if (x == Hkl{}) continue;
         const double d = d_spacing(cell, x);
-        if (d >= d_min * (1 - 1e-12)) found.push_back({d, x});
+        if (d >= d_min * (1 - 1e-12) && !(group && group->is_absent(x))) found.push_back({d, x});
       }
     }
   }

@@ -7,6 +7,8 @@
 
 namespace granul {
 
+class SpaceGroup;
+
 struct Hkl {
   int h = 0, k = 0, l = 0;
   bool operator==(const Hkl&) const = default;
@@ -41,11 +43,12 @@ std::string hkl_text(const Hkl& hkl);
 // 2-theta of the reflection for the wavelength, degrees; negative when it cannot be reached.
 double bragg_two_theta(const Cell& cell, const Hkl& hkl, double wavelength);
 
-// Every reflection with 2-theta up to `max_two_theta`, one per distinct d, in order of 2-theta.
-// Of indices sharing a d the one with the fewest negative indices and then the largest h, k, l
-// stands for them all.
-std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength,
-                                          double max_two_theta);
+// Every reflection with 2-theta up to `max_two_theta`, one per distinct d, in order of 2-theta;
+// with a space group, only those it does not leave out as systematically absent. Of indices
+// sharing a d the one with the fewest negative indices and then the largest h, k, l stands for
+// them all.
+std::vector<Reflection> reflections_up_to(const Cell& cell, double wavelength, double max_two_theta,
+                                          const SpaceGroup* group = nullptr);
 
 // "37.44:111,43.51:200" (2-theta and the label, as in parse_hkl); throws std::invalid_argument.
 std::vector<Reflection> parse_peaks(const std::string& list);

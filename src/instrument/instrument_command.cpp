@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "formats/readers.h"
 #include "formats/text.h"
+#include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/fixed_format.h"
 
@@ -51,6 +52,8 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
                                    number_text(setup.stripping_ratio) + "): Ka1 alone is fitted"
                              : "ratio " + number_text(r.ratio))
       << "; " << setup.radiation_from << "\n";
+  const auto& group = setup.selection.group;
+  out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
   const InstrumentModel m = fit_standard(p, setup, &used);
   print_fit_table(m, out);
@@ -94,6 +97,7 @@ void add_instrument_command(CLI::App& app, int& status) {
       ->required();
   sub->add_option("--hkl", o->hkl,
                   "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA (default: all)");
+  add_space_group_option(*sub, o->space_group);
   sub->add_option("--window", o->window,
                   "degrees 2-theta of scan beyond the doublet, half on each side")
       ->capture_default_str();

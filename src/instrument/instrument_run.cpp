@@ -46,6 +46,7 @@ StandardSelection settle_selection(const MeasuredPattern& p, const InstrumentOpt
   s.window = o.window;
   try {
     s.cell = make_cell(o.cell);
+    if (!o.space_group.empty()) s.group.emplace(o.space_group, s.cell);
     if (starts_with_ci(o.hkl, "all:")) {
       const auto max = to_number(trim(std::string_view(o.hkl).substr(4)));
       if (!max || *max <= 0 || *max > 180)

@@ -18,6 +18,7 @@ struct InstrumentOptions {
   std::string standard;            // the standard's measured pattern
   std::vector<double> cell;        // a, or a b c alpha beta gamma
   std::string hkl;                 // "111,200" or "all:MAX2THETA"; empty: all in the scan
+  std::string space_group;         // Hermann-Mauguin symbol or number; empty: absences unknown
   double window = 2.0;             // degrees 2-theta beyond the doublet, half on each side
   bool strip_ka2 = false;          // strip K-alpha2 from the standard and model K-alpha1 alone
   double ka2_ratio = 0;            // 0: the file's, else 0.5

@@ -20,19 +20,22 @@ std::string at_text(double two_theta) { return number_text(std::round(two_theta 
 // Every reflection of the cell that can lie near the scan, for the overlap test.
 std::vector<Reflection> neighbours(const MeasuredPattern& p, const Radiation& r,
                                    const StandardSelection& s) {
-  return reflections_up_to(s.cell, r.ka1, std::min(180.0, p.two_theta.back() + s.window));
+  return reflections_up_to(s.cell, r.ka1, std::min(180.0, p.two_theta.back() + s.window),
+                           s.group ? &*s.group : nullptr);
 }
 
 std::vector<Reflection> requested(const MeasuredPattern& p, const Radiation& r,
                                   const StandardSelection& s, std::vector<StandardWindow>& out) {
   if (s.hkl.empty()) {
     const double max = s.max_two_theta > 0 ? s.max_two_theta : p.two_theta.back();
-    return reflections_up_to(s.cell, r.ka1, max);
+    return reflections_up_to(s.cell, r.ka1, max, s.group ? &*s.group : nullptr);
   }
   std::vector<Reflection> refl;
   for (const Hkl& h : s.hkl) {
     const double tt = bragg_two_theta(s.cell, h, r.ka1);
-    if (tt < 0) {
+    if (s.group && s.group->is_absent(h)) {
+      out.push_back({h, std::max(tt, 0.0), 0, {}, {}, {}, s.group->absence_reason()});
+    } else if (tt < 0) {
       out.push_back({h, 0, 0, {}, {}, {}, "its d is below half the wavelength"});
     } else {
       refl.push_back({h, tt});

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "import/reflections.h"
 #include "platform/fixed_format.h"
 #include "support/e2e.h"
 
@@ -90,9 +91,9 @@ TEST(ImportTool, HelpNamesTheToolAndItsOptions) {
   EXPECT_NE(joined(top.console).find("import"), std::string::npos);
   const RunResult sub = run_tool(dir, "import --help");
   EXPECT_EQ(sub.status, 0);
-  for (const char* option :
-       {"--reference", "--broadened", "--cell", "--hkl", "--peaks", "--window", "--window-fwhm",
-        "--strip-ka2", "--wavelength", "--as", "--force", "--keep-overlaps", "--block"}) {
+  for (const char* option : {"--reference", "--broadened", "--cell", "--hkl", "--peaks", "--window",
+                             "--window-fwhm", "--strip-ka2", "--wavelength", "--as", "--force",
+                             "--keep-overlaps", "--block", "--space-group"}) {
     EXPECT_NE(joined(sub.console).find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run_tool(dir, "import --reference").status, 2);  // a missing value
@@ -480,6 +481,131 @@ TEST(ImportTool, StrippingIsStatedInTheOutputAndTheInstructionFile) {
   EXPECT_NE(joined(r.console).find(stated), std::string::npos) << joined(r.console);
   EXPECT_GE(find_line(dir.lines("NIST.GIN"), "* " + stated), 0);
   classic_run(dir, "NIST", "LAB6NC", "NIST");
+}
+
+// A face-centred cubic specimen measured with Cu K-alpha1 alone from 20 to 150 degrees in
+// 0.01-degree steps: Gaussian lines of 5000 counts at every allowed reflection (h, k, l all odd
+// or all even) on 100 counts, FWHM `fwhm`.
+void write_fcc(const RunFolder& dir, const std::string& name, double a, double fwhm) {
+  std::vector<double> lines;
+  for (int n = 1; n < 40; ++n) {
+    const double s = 1.5405929 * std::sqrt(double(n)) / (2 * a);
+    bool allowed = false;  // n = h^2 + k^2 + l^2 of an allowed h >= k >= l >= 0
+    for (int h = 0; h * h <= n; ++h)
+      for (int k = 0; k <= h; ++k)
+        for (int l = 0; l <= k; ++l)
+          allowed |= h * h + k * k + l * l == n && h % 2 == k % 2 && k % 2 == l % 2;
+    if (allowed && s < 1) lines.push_back(2 * std::asin(s) * 180 / 3.14159265358979323846);
+  }
+  std::vector<std::string> out = {"# face-centred cubic, a " + std::to_string(a)};
+  for (int i = 0; i <= 13000; ++i) {
+    const double tt = 20 + 0.01 * i;
+    double y = 100;
+    for (double c : lines) y += 5000 * std::exp(-4 * std::log(2.0) * std::pow((tt - c) / fwhm, 2));
+    char line[64];
+    std::snprintf(line, sizeof line, "%.2f %.3f", tt, y);
+    out.push_back(line);
+  }
+  dir.write(name, out);
+}
+
+std::vector<std::string> labels_of(const std::vector<Block>& blocks) {
+  std::vector<std::string> out;
+  for (const Block& b : blocks) out.push_back(hkl_text({b.h, b.k, b.l}));
+  return out;
+}
+
+// The summary's lines for one window: its own and the indented ones below it.
+std::string window_lines(const std::vector<std::string>& console, const std::string& label) {
+  std::string out;
+  bool inside = false;
+  for (const std::string& l : console) {
+    if (l.rfind("          ", 0) != 0) inside = l.rfind("      " + label + " ", 0) == 0;
+    if (inside) out += l + "\n";
+  }
+  return out;
+}
+
+TEST(ImportTool, AFaceCentredCellWithItsSpaceGroupListsOnlyReflectionsThatExist) {
+  RunFolder dir;
+  const std::string fcc =
+      "import --reference ref.xy --broadened bro.xy --wavelength " + LAMBDA + " --window 3 --cell ";
+  // a = 3.61: with N = h^2 + k^2 + l^2, 2-theta = 2 asin(0.21338 sqrt(N)): 400 at 117.19, 331
+  // at 136.90 and 420 at 145.21, all eight allowed lines 111 ... 420 at least 5 degrees apart.
+  write_fcc(dir, "ref.xy", 3.61, 0.15);
+  write_fcc(dir, "bro.xy", 3.61, 0.4);
+  RunResult r = run_tool(dir, fcc + "3.61 --hkl all:150 --space-group F m -3 m");  // as words
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::vector<std::string> allowed = {"111", "200", "220", "311", "222", "400", "331", "420"};
+  EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))), allowed);
+  std::string out = joined(r.console);
+  EXPECT_NE(out.find("space group F m -3 m (No. 225): its systematically absent reflections are "
+                     "left out\n"),
+            std::string::npos)
+      << out;
+  for (const char* absent : {"100", "110", "210", "300", "410", "411", "421"})
+    EXPECT_EQ(window_lines(r.console, absent), "") << absent;
+  // Without the group the absent ones are tried, found empty and named as such.
+  r = run_tool(dir, fcc + "3.61 --hkl all:150 --force");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  out = joined(r.console);
+  EXPECT_NE(out.find("systematic absences are not known: every reflection of the cell is taken "
+                     "(--space-group SYMBOL leaves out the absent ones)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(window_lines(r.console, "410").find("skipped\n          holds no peak"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))), allowed);
+
+  // A larger cell, a = 5.411 (as CeO2), 2-theta = 2 asin(0.14236 sqrt(N)): 400 at 69.42 has the
+  // absent 410 at 71.88 within 3 degrees, so without the group its window is lost; 311 and 222
+  // (56.35 and 59.09) overlap each other with the group too.
+  write_fcc(dir, "ref.xy", 5.411, 0.15);
+  write_fcc(dir, "bro.xy", 5.411, 0.4);
+  r = run_tool(dir, fcc + "5.411 --hkl all:75 --force");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(window_lines(r.console, "400").find("overlaps the window of 410"), std::string::npos)
+      << joined(r.console);
+  EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))),
+            (std::vector<std::string>{"111", "200", "220"}));
+  r = run_tool(dir, fcc + "5.411 --hkl all:75 --force --space-group 225");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))),
+            (std::vector<std::string>{"111", "200", "220", "400"}));
+}
+
+TEST(ImportTool, AbsentReflectionsOfAListAndBadSpaceGroupsAreNamed) {
+  RunFolder dir;
+  write_fcc(dir, "ref.xy", 3.61, 0.15);
+  write_fcc(dir, "bro.xy", 3.61, 0.4);
+  const std::string args =
+      "import --reference ref.xy --broadened bro.xy --wavelength " + LAMBDA + " --window 3";
+  // A listed absent reflection is left out with its reason; the rest are written.
+  RunResult r = run_tool(dir, args + " --cell 3.61 --hkl 111,100,200 --space-group Fm3m");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(joined(r.console).find("skipped 100: systematically absent in F m -3 m (No. 225)\n"),
+            std::string::npos)
+      << joined(r.console);
+  EXPECT_EQ(labels_of(blocks_of(dir.lines("REF.IDL"))), (std::vector<std::string>{"111", "200"}));
+  // An unknown symbol and a cell of another crystal system: refused, nothing written.
+  struct Case {
+    const char* options;
+    const char* error;
+  };
+  for (const Case& c : {Case{"--cell 3.61 --hkl all:150 --space-group Q9",
+                             "granul import: unknown space group 'Q9'"},
+                        Case{"--cell 3.61 3.61 3.7 90 90 90 --hkl all:150 --space-group Fm-3m",
+                             "a cubic cell needs a = b = c"}}) {
+    SCOPED_TRACE(c.options);
+    RunFolder empty;
+    empty.write("ref.xy", dir.lines("ref.xy"));
+    empty.write("bro.xy", dir.lines("bro.xy"));
+    r = run_tool(empty, args + " " + c.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find(c.error), std::string::npos) << r.errors;
+    EXPECT_FALSE(empty.exists("REF.IDL"));
+  }
 }
 
 }  // namespace

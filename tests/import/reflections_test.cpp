@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "import/space_group.h"
+
 namespace granul {
 namespace {
 
@@ -65,6 +67,33 @@ TEST(Reflections, EveryReflectionUpToAnAngleOnePerSpacing) {
   EXPECT_EQ(h[1].hkl, (Hkl{1, 0, 0}));
   EXPECT_NEAR(h[1].two_theta, 2 * std::asin(1.5406 / (2 * 3.2498 * std::sqrt(3.0) / 2)) * 180 / PI,
               1e-9);
+}
+
+std::vector<Hkl> indices(const std::vector<Reflection>& r) {
+  std::vector<Hkl> out;
+  for (const Reflection& x : r) out.push_back(x.hkl);
+  return out;
+}
+
+TEST(Reflections, ASpaceGroupLeavesOutItsAbsencesBeforeOnePerSpacingIsChosen) {
+  const Cell lab6 = make_cell({4.15678});
+  const SpaceGroup fcc("Fm-3m", lab6), diamond("Fd-3m", lab6), pyrite("Pa-3", lab6);
+  // To 70 degrees the cell reaches N = h^2 + k^2 + l^2 = 9 (300/221 at 67.55); face-centred keeps
+  // 111, 200 and 220 (N 3, 4, 8), diamond 111 and 220 (200 has h00 with h not 4n).
+  using H = std::vector<Hkl>;
+  EXPECT_EQ(indices(reflections_up_to(lab6, 1.5405929, 70.0, &fcc)),
+            (H{{1, 1, 1}, {2, 0, 0}, {2, 2, 0}}));
+  EXPECT_EQ(indices(reflections_up_to(lab6, 1.5405929, 70.0, &diamond)), (H{{1, 1, 1}, {2, 2, 0}}));
+  // Pa-3 takes 0kl only with k even (and its cyclic kin): 100 and 110 go in every permutation
+  // and sign, 210 stays as 210 itself, and at d = a/3 300 is absent, so 221 alone stands for
+  // that d where without the group 300 does.
+  EXPECT_EQ(indices(reflections_up_to(lab6, 1.5405929, 70.0, &pyrite)),
+            (H{{1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}, {2, 2, 1}}));
+  // ZnO (P6_3mc) to 37 degrees: 001 (17.0) is absent, 100, 002 and 101 remain.
+  const Cell zno = make_cell({3.2498, 3.2498, 5.2066, 90, 90, 120});
+  const SpaceGroup wurtzite("P6_3mc", zno);
+  EXPECT_EQ(indices(reflections_up_to(zno, 1.5406, 37.0, &wurtzite)),
+            (H{{1, 0, 0}, {0, 0, 2}, {1, 0, 1}}));
 }
 
 TEST(Reflections, PeaksByPositionInOrderOfTwoTheta) {

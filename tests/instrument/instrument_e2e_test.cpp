@@ -10,6 +10,7 @@
 #include "instrument/instrument_run.h"
 #include "instrument/json_schema.h"
 #include "support/e2e.h"
+#include "support/synthetic_standard.h"
 
 namespace granul::test {
 namespace {
@@ -186,6 +187,62 @@ TEST(InstrumentNist, RefusalsNameTheirReason) {
         << file_text(dir / "err.txt");
   }
   EXPECT_FALSE(dir.exists("x.json"));
+}
+
+// The fit table's rows of one reflection: lines that start with its label.
+std::vector<std::string> rows_of(const std::vector<std::string>& out, const std::string& hkl) {
+  std::vector<std::string> rows;
+  for (const std::string& l : out) {
+    if (l.rfind(" " + hkl + " ", 0) == 0) rows.push_back(l);
+  }
+  return rows;
+}
+
+// A face-centred standard (a 5.411, as CeO2) made in the test with Cu K-alpha1 and K-alpha2
+// from 25 to 90 degrees: lines at its nine allowed reflections 111 ... 422 and nowhere else.
+TEST(InstrumentMade, WithItsSpaceGroupNoAbsentReflectionIsTriedOrCalledTooWeak) {
+  RunFolder dir;
+  const Cell ceria = make_cell({5.411});
+  const std::vector<std::string> allowed = {"111", "200", "220", "311", "222",
+                                            "400", "331", "420", "422"};
+  std::vector<StandardLine> lines;
+  for (const std::string& hkl : allowed) lines.push_back({parse_hkl(hkl), 80});
+  const WidthLaw law{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};
+  write_two_columns(dir / "std.xy",
+                    synthetic_standard(ceria, lines, 25, 90, law, {1.5405929, 1.5444274, 0.5}));
+  const std::string args = "instrument --standard std.xy" + CU.substr(CU.find(" --wavelength")) +
+                           " --cell 5.411 --force -o m.json";
+
+  ASSERT_EQ(granul(dir, args + " --space-group Fm-3m"), 0) << file_text(dir / "err.txt");
+  std::vector<std::string> out = dir.lines("out.txt");
+  EXPECT_GE(find_line(out,
+                      "space group F m -3 m (No. 225): its systematically absent "
+                      "reflections are left out"),
+            0);
+  EXPECT_EQ(file_text(dir / "out.txt").find("too weak"), std::string::npos)
+      << file_text(dir / "out.txt");
+  for (const std::string& hkl : allowed) {
+    SCOPED_TRACE(hkl);
+    ASSERT_EQ(rows_of(out, hkl).size(), 1u);
+    EXPECT_EQ(rows_of(out, hkl)[0].find("left out"), std::string::npos);
+  }
+  // Without the group every absent reflection in the scan is tried: 210 at 37.12 among them.
+  ASSERT_EQ(granul(dir, args), 0) << file_text(dir / "err.txt");
+  out = dir.lines("out.txt");
+  EXPECT_GE(find_line(out,
+                      "systematic absences are not known: every reflection of the cell is "
+                      "taken (--space-group SYMBOL leaves out the absent ones)"),
+            0);
+  ASSERT_EQ(rows_of(out, "210").size(), 1u);
+  EXPECT_NE(rows_of(out, "210")[0].find("left out: too weak"), std::string::npos);
+  // An absent reflection of a list is left out with its reason.
+  ASSERT_EQ(granul(dir, args + " --hkl 111,210,200,220,311 --space-group 225"), 0)
+      << file_text(dir / "err.txt");
+  out = dir.lines("out.txt");
+  ASSERT_EQ(rows_of(out, "210").size(), 1u);
+  EXPECT_NE(rows_of(out, "210")[0].find("left out: systematically absent in F m -3 m (No. 225)"),
+            std::string::npos)
+      << rows_of(out, "210")[0];
 }
 
 }  // namespace

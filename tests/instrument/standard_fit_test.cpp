@@ -7,6 +7,7 @@
 #include <map>
 
 #include "instrument/instrument_run.h"
+#include "support/synthetic_standard.h"
 
 namespace granul {
 namespace {
@@ -14,28 +15,13 @@ namespace {
 const Radiation CU{1.5405929, 1.5444274, 0.5};
 const WidthLaw LAW{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};
 
-struct Line {
-  Hkl hkl;
-  double area;  // counts times degrees, K-alpha1
-};
+using test::StandardLine;
 
-// A continuous scan of the lines of a cubic cell on a flat background of 50 counts, noise-free.
-MeasuredPattern standard(const Cell& cell, const std::vector<Line>& lines, double lo, double hi) {
-  MeasuredPattern p;
-  p.source = "made.xy";
-  p.format = "made";
-  p.counts = true;
-  for (double tt = lo; tt <= hi + 1e-9; tt += 0.01) {
-    double y = 50;
-    for (const Line& l : lines) {
-      const double t1 = bragg_two_theta(cell, l.hkl, CU.ka1);
-      const SplitPseudoVoigt shape(widths_at(LAW, t1));
-      y += l.area * doublet_value(shape, CU.ratio, t1, ka2_position(CU, t1), tt);
-    }
-    p.two_theta.push_back(tt);
-    p.y.push_back(y);
-  }
-  return p;
+// A continuous scan of the lines of the cell, made with LAW and Cu K-alpha1 and K-alpha2.
+
+MeasuredPattern standard(const Cell& cell, const std::vector<StandardLine>& lines, double lo,
+                         double hi) {
+  return test::synthetic_standard(cell, lines, lo, hi, LAW, CU);
 }
 
 StandardSetup setup(const Cell& cell, std::vector<Hkl> hkl = {}) {
