@@ -165,7 +165,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     bro_date = f.date;
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
   } else {
-    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block});
+    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file});
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
       throw Refusal(o.broadened + " gives Ka1 " + number_text(p.ka1) + ", the model " +
                     number_text(m.radiation.ka1));

@@ -358,7 +358,8 @@ TEST(ImportTool, AWindowWithoutAPeakIsNamedAndWindowsFollowTheFwhm) {
 
 TEST(ImportTool, RefusalsLeaveNothingBehind) {
   RunFolder dir;
-  const std::string inputs = "import --reference '" + NIST_CIF + "' --broadened '" +
+  const std::string nist = dir.write_nist_without_radiation("nist.cif");
+  const std::string inputs = "import --reference '" + nist + "' --broadened '" +
                              (EXAMPLES / "LAB6NC.xye").string() +
                              "' --cell 4.15678 --hkl 111 --window 1";
   const std::string args = inputs + " --as NIST LAB6NC";
@@ -395,11 +396,12 @@ TEST(ImportTool, RefusalsLeaveNothingBehind) {
 
 TEST(ImportTool, StrippingIsStatedInTheOutputAndTheInstructionFile) {
   RunFolder dir;
-  const RunResult r =
-      run_tool(dir, "import --reference '" + NIST_CIF + "' --broadened '" +
-                        (EXAMPLES / "LAB6NC.xye").string() +
-                        "' --cell 4.15678 --hkl 111,222 --window 1.1 --as NIST LAB6NC"
-                        " --wavelength 1.5405929 1.5444274 --strip-ka2");
+  // The scan without the radiation line: only --wavelength gives the lines.
+  const std::string nist = dir.write_nist_without_radiation("nist.cif");
+  const RunResult r = run_tool(
+      dir, "import --reference '" + nist + "' --broadened '" + (EXAMPLES / "LAB6NC.xye").string() +
+               "' --cell 4.15678 --hkl 111,222 --window 1.1 --as NIST LAB6NC"
+               " --wavelength 1.5405929 1.5444274 --strip-ka2");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string stated =
       "Ka2 stripped from both patterns by the Rachinger method: Ka1 1.54059, Ka2 1.54443 angstrom, "
