@@ -1,6 +1,7 @@
 // GSAS and GSAS-II instrument parameter files: only their wavelengths are read.
 #include "formats/instrument_parameters.h"
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -127,10 +128,13 @@ void take_instrument_wavelengths(MeasuredPattern& p, const InstrumentWavelengths
   } else {
     what += ", one wavelength";
   }
-  p.notes.push_back(
-      "wavelengths from the instrument parameter file " + fs::path(file).filename().string() +
-      ": " + what +
-      (had ? " (in place of the " + wavelength_text(before) + " of the data file)" : ""));
+  if (had) {
+    what += std::fabs(before - w.ka1) <= 1e-6
+                ? " (as the data file states too)"
+                : " (in place of the data file's " + wavelength_text(before) + ")";
+  }
+  p.notes.push_back("wavelengths from the instrument parameter file " +
+                    fs::path(file).filename().string() + ": " + what);
 }
 
 }  // namespace granul

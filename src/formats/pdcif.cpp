@@ -294,7 +294,7 @@ void read_wavelengths(const Parsed& parsed, const cif::Block& block, MeasuredPat
 
 void read_title(const Parsed& parsed, const cif::Block& block, MeasuredPattern& p) {
   const auto phase = item(parsed.doc, block, "_pd_phase_name");
-  p.title = phase ? phase->text() : block.name;
+  p.title = phase && !phase->text().empty() ? phase->text() : block.name;
   if (const auto t = item(parsed.doc, block, "_pd_meas_datetime_initiated")) {
     p.date = t->text().substr(0, 10);
   } else if (const std::string* id = block.find_value("_pd_block_id")) {
