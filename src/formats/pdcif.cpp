@@ -96,6 +96,7 @@ void pair_loops_with_lines(Parsed& p) {
 }
 
 void parse(std::string_view bytes, const std::string& name, Parsed& out) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a byte-order mark
   try {
     pegtl::memory_input<> in(bytes.data(), bytes.size(), "");
     pegtl::parse<cif::rules::file, LinedAction, cif::Errors>(in, out.doc);
