@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/instrument_parameters.h"
 #include "formats/readers.h"
 #include "formats/text.h"
 #include "formats/zip_archive.h"
@@ -115,13 +116,47 @@ MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
   return p;
 }
 
-MeasuredPattern read_measured_file(const std::string& path, const ReadOptions& options) {
+namespace {
+
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError(path + ": cannot be opened for reading");
   std::ostringstream ss;
   ss << in.rdbuf();
   if (in.bad()) throw InputError(path + ": cannot be read");
-  return read_measured(ss.str(), path, options);
+  return ss.str();
+}
+
+// GSAS keeps the wavelengths in the instrument parameter file, not the data file: the one
+// named, else the one beside it.
+void take_instrument_file(MeasuredPattern& p, bool gsas, const ReadOptions& options) {
+  const std::string& named = options.instrument_file;
+  if (!gsas) {
+    if (!named.empty())
+      p.notes.push_back("the instrument parameter file " + named +
+                        " is not used: this is not a GSAS file");
+    return;
+  }
+  const std::string file = named.empty() ? instrument_file_beside(p.source) : named;
+  if (file.empty()) return;
+  const InstrumentWavelengths w = read_instrument_parameters(file_bytes(file), file);
+  if (w.ka1 > 0) {
+    take_instrument_wavelengths(p, w, file);
+    check_pattern(p);
+  } else if (!named.empty()) {
+    bad_input(file, "", "no wavelength in it (no INS ICONS line, no Lam or Lam1 line)");
+  } else {
+    p.notes.push_back("the instrument parameter file " + file + " beside it gives no wavelength");
+  }
+}
+
+}  // namespace
+
+MeasuredPattern read_measured_file(const std::string& path, const ReadOptions& options) {
+  const std::string bytes = file_bytes(path);
+  MeasuredPattern p = read_measured(bytes, path, options);
+  take_instrument_file(p, detect_format(bytes, path) == PatternFormat::Gsas, options);
+  return p;
 }
 
 }  // namespace granul

@@ -1,11 +1,13 @@
 // GSAS powder data (.gsa, .gss, .fxye, .xra): a title line, a BANK line, then the data in the
 // STD (counts, ten per line), ESD (intensity and uncertainty pairs, five per line) or FXYE
 // (2-theta, intensity, uncertainty per line) layout. Angles are in centidegrees. The first bank
-// is read.
+// is read. The wavelengths are in the instrument parameter file; the title or a '#' comment line
+// before the bank may state one too.
 #include <cmath>
 
 #include "formats/readers.h"
 #include "formats/text.h"
+#include "formats/wavelengths.h"
 
 namespace granul {
 
@@ -116,6 +118,19 @@ void read_fxye(const std::vector<std::string_view>& lines, const Bank& b, Measur
   }
 }
 
+// The title line and the '#' comment lines before the BANK line.
+void take_stated_wavelength(const std::vector<std::string_view>& lines, std::size_t bank,
+                            MeasuredPattern& p) {
+  CommentWavelength stated;
+  for (std::size_t n = 0; n < bank; ++n) {
+    std::string_view text = trim(lines[n]);
+    if (n > 0 && (text.empty() || text.front() != '#')) continue;
+    while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    stated.look_at(text, n + 1);
+  }
+  stated.apply_to(p);
+}
+
 }  // namespace
 
 MeasuredPattern read_gsas(std::string_view bytes, const std::string& name) {
@@ -126,6 +141,7 @@ MeasuredPattern read_gsas(std::string_view bytes, const std::string& name) {
   while (at < lines.size() && !starts_with_ci(trim(lines[at]), "BANK")) ++at;
   if (at == lines.size()) bad_input(name, "", "no BANK line: not a GSAS powder data file");
   if (at > 0) p.title = std::string(trim(lines[0]));
+  take_stated_wavelength(lines, at, p);
   const Bank b = read_bank_line(trim(lines[at]), at, name);
   p.format = "GSAS " + b.layout;
   const auto n = static_cast<std::size_t>(b.points);

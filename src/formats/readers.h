@@ -13,6 +13,9 @@ enum class PatternFormat { Xy, Gsas, PowderCif, Xrdml, Ras, Rasx, Brml };
 
 struct ReadOptions {
   std::string cif_block;  // data block of a powder CIF to read; empty: the measured one
+  // Instrument parameter file (.prm, .instprm) whose wavelengths a GSAS file takes; empty: the
+  // one of the same name beside it, if any. Read by read_measured_file only.
+  std::string instrument_file{};
 };
 
 MeasuredPattern read_xy(std::string_view bytes, const std::string& name);
@@ -33,7 +36,8 @@ const char* format_name(PatternFormat f);
 MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
                               const ReadOptions& options = {});
 
-// Reads the file from disk (InputError when it cannot be read) and then as read_measured.
+// Reads the file from disk (InputError when it cannot be read) and then as read_measured; a
+// GSAS file then takes the wavelengths of its instrument parameter file.
 MeasuredPattern read_measured_file(const std::string& path, const ReadOptions& options = {});
 
 }  // namespace granul

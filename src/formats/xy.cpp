@@ -1,9 +1,11 @@
 // Two- and three-column text (.xy, .xye, .dat, .csv, .txt): 2-theta, intensity and an optional
-// standard uncertainty per line; comment lines start with '#', '!' or ';'.
+// standard uncertainty per line; comment lines start with '#', '!' or ';', and one of them may
+// state the wavelength.
 #include <cmath>
 
 #include "formats/readers.h"
 #include "formats/text.h"
+#include "formats/wavelengths.h"
 
 namespace granul {
 
@@ -31,10 +33,12 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
   const auto lines = text_lines(bytes);
   std::size_t columns = 0;
   bool header_seen = false;
+  CommentWavelength stated;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string where = "line " + std::to_string(n + 1);
     if (is_comment(lines[n])) {
       if (p.title.empty() && p.two_theta.empty()) p.title = comment_text(lines[n]);
+      stated.look_at(comment_text(lines[n]), n + 1);
       continue;
     }
     const auto items = split_items(lines[n]);
@@ -71,6 +75,7 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
   if (p.two_theta.empty())
     bad_input(name, "",
               "not a diffraction pattern of a known format: no lines of 2-theta and intensity");
+  stated.apply_to(p);
   return p;
 }
 

@@ -55,6 +55,9 @@ void add_import_command(CLI::App& app, int& status) {
       ->expected(2);
   sub->add_option("--block", o->block,
                   "data block of a powder CIF to read (default: the measured one)");
+  sub->add_option("--instrument-file", o->instrument_file,
+                  "GSAS instrument parameters (.prm, .instprm) for the GSAS inputs (default: the "
+                  "one of the same name beside each)");
   sub->add_flag("--keep-overlaps", o->keep,
                 "keep windows that overlap, run past the measured range or hold no peak");
   sub->add_flag("--force", o->force, "overwrite existing files");

@@ -29,6 +29,7 @@ struct ImportOptions {
   bool force = false;              // overwrite existing files
   bool keep = false;               // keep overlapping, clipped and peakless windows
   std::string block;               // powder CIF data block
+  std::string instrument_file;     // GSAS instrument parameters; empty: the one beside each file
   std::string folder = ".";        // where the files are written
 };
 

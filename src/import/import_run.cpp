@@ -181,7 +181,7 @@ void check_options(const ImportOptions& o) {
 
 MeasuredPattern read_input(const std::string& path, const std::string& role,
                            const std::string& name, const ImportOptions& o, std::ostream& out) {
-  MeasuredPattern p = read_measured_file(path, {o.block});
+  MeasuredPattern p = read_measured_file(path, {o.block, o.instrument_file});
   out << role << " " << name << ": " << describe(p) << "\n";
   for (const std::string& n : p.notes) out << "          " << n << "\n";
   if (const std::string n = counting_note(p); !n.empty()) out << "          " << n << "\n";

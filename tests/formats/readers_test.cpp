@@ -44,6 +44,7 @@ const std::vector<Facts> FACTS = {
      0,
      0},
     // FXYE: 2-theta in centidegrees per line; the 59497th of the bank's points is 5998.83.
+    // Line 16, "# Calibrated wavelength = 0.413909", states the one wavelength.
     {"11BM_NAC.fxye",
      PatternFormat::Gsas,
      59497,
@@ -52,7 +53,7 @@ const std::vector<Facts> FACTS = {
      {{1, 239.933}, {30000, 410.241}, {59497, 155.021}},
      false,
      0,
-     0,
+     0.413909,
      0},
     // <intensities unit="counts">, commonCountingTime 39.270, usedWavelength 1.5405980/1.5444260.
     {"panalytical_powder.xrdml",
@@ -182,7 +183,10 @@ TEST(RealFiles, PowderCifReadsTheMeasuredBlockOfTwo) {
   EXPECT_DOUBLE_EQ(p.sigma.front(), 1.0 / std::sqrt(0.103));
   EXPECT_DOUBLE_EQ(p.y.back(), 6.93);  // last row "150.908 6.93 2.16e+00"
   EXPECT_FALSE(p.counts);
-  EXPECT_EQ(p.ka1, 0.0);  // the file names Cu K-alpha but gives no wavelength
+  // The file names 'Cu K\a' without numbers: the standard Cu lines (Hoelzer et al. 1997).
+  EXPECT_EQ(p.ka1, 1.5405929);
+  EXPECT_EQ(p.ka2, 1.5444140);
+  EXPECT_EQ(p.ka2_ratio, 0.5);
   EXPECT_EQ(p.date, "2020-10-28");
   EXPECT_NE(p.format.find("_meas"), std::string::npos);
   // The calculated block on request: its first row is "20.300 11.63 1.72e-01".

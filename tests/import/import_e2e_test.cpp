@@ -432,7 +432,8 @@ TEST(ImportTool, ATimeBelowOneSecondKeepsTheCountsAndSaysSo) {
 
 TEST(ImportTool, RefusalsLeaveNothingBehind) {
   RunFolder dir;
-  const std::string inputs = "import --reference '" + NIST_CIF + "' --broadened '" +
+  const std::string nist = dir.write_nist_without_radiation("nist.cif");
+  const std::string inputs = "import --reference '" + nist + "' --broadened '" +
                              (EXAMPLES / "LAB6NC.xye").string() +
                              "' --cell 4.15678 --hkl 111 --window 1";
   const std::string args = inputs + " --as NIST LAB6NC";
@@ -469,11 +470,12 @@ TEST(ImportTool, RefusalsLeaveNothingBehind) {
 
 TEST(ImportTool, StrippingIsStatedInTheOutputAndTheInstructionFile) {
   RunFolder dir;
-  const RunResult r =
-      run_tool(dir, "import --reference '" + NIST_CIF + "' --broadened '" +
-                        (EXAMPLES / "LAB6NC.xye").string() +
-                        "' --cell 4.15678 --hkl 111,222 --window 1.1 --as NIST LAB6NC"
-                        " --wavelength 1.5405929 1.5444274 --strip-ka2");
+  // The scan without the radiation line: only --wavelength gives the lines.
+  const std::string nist = dir.write_nist_without_radiation("nist.cif");
+  const RunResult r = run_tool(
+      dir, "import --reference '" + nist + "' --broadened '" + (EXAMPLES / "LAB6NC.xye").string() +
+               "' --cell 4.15678 --hkl 111,222 --window 1.1 --as NIST LAB6NC"
+               " --wavelength 1.5405929 1.5444274 --strip-ka2");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string stated =
       "Ka2 stripped from both patterns by the Rachinger method: Ka1 1.54059, Ka2 1.54443 angstrom, "
@@ -605,6 +607,51 @@ TEST(ImportTool, AbsentReflectionsOfAListAndBadSpaceGroupsAreNamed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.errors.find(c.error), std::string::npos) << r.errors;
     EXPECT_FALSE(empty.exists("REF.IDL"));
+  }
+}
+
+}  // namespace
+}  // namespace granul::test
+
+namespace granul::test {
+namespace {
+
+// Without --wavelength: the NIST scan names 'Cu K\a' (the standard Cu lines of Hoelzer et al.),
+// FAP.XRA takes INST_XRY.PRM named by --instrument-file (ICONS 1.5405 1.5443, ratio 0.5), and
+// the 11-BM scan the .prm of its own name beside it (ICONS 0.4139090, lambda2 0). The K-alpha1
+// of each heads the pattern files' blocks.
+TEST(ImportTool, WavelengthsComeFromTheFilesWithoutTheOption) {
+  RunFolder dir;
+  const fs::path formats = fs::path(GRANUL_SOURCE_DIR) / "tests" / "data" / "formats";
+  fs::copy_file(formats / "11BM_NAC.fxye", dir / "nac.fxye");
+  fs::copy_file(formats / "11bm_gsas.prm", dir / "nac.PRM");
+  const std::string fap = (formats / "FAP.XRA").string();
+  struct Case {
+    std::string inputs, note, written;
+  };
+  const std::vector<Case> cases = {
+      {"--reference '" + NIST_CIF + "' --broadened '" + (EXAMPLES / "LAB6NC.xye").string() +
+           "' --cell 4.15678 --hkl 111 --window 1.1",
+       "standard Cu K-alpha wavelengths taken, as _diffrn_radiation_type 'Cu K\\a' names no "
+       "numbers: Ka1 1.5405929, Ka2 1.544414 angstrom, ratio 0.5",
+       " 1.5405929"},
+      {"--reference '" + fap + "' --broadened '" + fap + "' --peaks 31.86:211 --window 1.5" +
+           " --instrument-file '" + (formats / "INST_XRY.PRM").string() + "'",
+       "wavelengths from the instrument parameter file INST_XRY.PRM: Ka1 1.5405, Ka2 1.5443 "
+       "angstrom, ratio 0.5",
+       " 1.5405000"},
+      {"--reference nac.fxye --broadened nac.fxye --peaks 11.8165:100 --window 0.3",
+       "wavelengths from the instrument parameter file nac.PRM: Ka1 0.413909 angstrom, one "
+       "wavelength",
+       " 0.4139090"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    const RunResult r = run_tool(dir, "import " + c.inputs + " --as REF BRO --force");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(joined(r.console).find(c.note), std::string::npos) << joined(r.console);
+    EXPECT_NE(dir.lines("REF.IDL").at(1).find(c.written), std::string::npos)
+        << dir.lines("REF.IDL").at(1);
   }
 }
 

@@ -175,7 +175,8 @@ TEST(InstrumentNist, RefusalsNameTheirReason) {
     std::string args, message;
   };
   const std::vector<Case> cases = {
-      {"instrument --standard '" + NIST.string() + "' --cell 4.15678 -o x.json",
+      {"instrument --standard '" + dir.write_nist_without_radiation("nist.cif") +
+           "' --cell 4.15678 -o x.json",
        "give --wavelength KA1 KA2"},
       {instrument_args("x.json") + " --hkl 100,110", "only 2 reflections"},
       {"import --instrument missing.json --broadened LAB6NC.IDL", "missing.json: cannot be read"},

@@ -60,6 +60,17 @@ class RunFolder {
     fs::copy_file(fs::path(GRANUL_SOURCE_DIR) / "examples" / name, dir_ / name,
                   fs::copy_options::overwrite_existing);
   }
+  // The NIST SRM 660c scan of examples/data without its _diffrn_radiation_type line, so that it
+  // names no wavelength, written here as NAME; returns its path.
+  std::string write_nist_without_radiation(const std::string& name) const {
+    std::vector<std::string> kept;
+    for (const std::string& line : read_lines(fs::path(GRANUL_SOURCE_DIR) / "examples" / "data" /
+                                              "nist_srm660c_lab6_cuka.cif")) {
+      if (line.rfind("_diffrn_radiation_type", 0) != 0) kept.push_back(line);
+    }
+    write(name, kept);
+    return (dir_ / name).string();
+  }
 
   // Runs granul here with the answers, one per line, on standard input.
   RunResult run(const std::vector<std::string>& answers) const {
