@@ -195,8 +195,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   } else {
     MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file});
     if (const std::string note = counting_note(p); !note.empty())
-      out << "broadened " << o.broadened << ": " << note << "
-";
+      out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
       throw Refusal(o.broadened + " gives Ka1 " + number_text(p.ka1) + ", the model " +
                     number_text(m.radiation.ka1));
