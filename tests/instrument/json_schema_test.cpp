@@ -1,5 +1,5 @@
-// The schema-subset validator: each keyword it checks refuses what breaks it, with the path,
-// and a keyword it does not check is reported rather than ignored.
+// The schema validator: each keyword refuses what breaks it, with the path, and a keyword it
+// does not check is reported rather than ignored.
 #include "instrument/json_schema.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +65,13 @@ TEST(JsonSchema, EachBrokenRuleIsNamedWithItsPath) {
 }
 
 TEST(JsonSchema, UncheckedKeywordsAndReferencesAreReported) {
-  const auto a = validate_json(json::parse(R"({"pattern": "x"})"), json("y"));
+  // prefixItems came after draft 7: valijson would pass it over.
+  const auto a = validate_json(json::parse(R"({"prefixItems": [{"type": "string"}]})"), json(1));
   ASSERT_EQ(a.size(), 1u);
-  EXPECT_NE(a[0].find("'pattern'"), std::string::npos);
+  EXPECT_NE(a[0].find("'prefixItems'"), std::string::npos);
   const auto b = validate_json(json::parse(R"({"$ref": "#/$defs/none"})"), json(1));
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_NE(b[0].find("undefined none"), std::string::npos);
+  EXPECT_NE(b[0].find("#/$defs/none points to nothing"), std::string::npos) << b[0];
 }
 
 }  // namespace
