@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ struct InstrumentOptions {
   std::string hkl;                 // "111,200" or "all:MAX2THETA"; empty: all in the scan
   double window = 2.0;             // degrees 2-theta beyond the doublet, half on each side
   bool strip_ka2 = false;          // strip K-alpha2 from the standard and model K-alpha1 alone
-  double ka2_ratio = 0;            // 0: the file's, else 0.5
-  std::vector<double> wavelength;  // Ka1 Ka2, angstrom, where the file gives none
+  std::optional<double> ka2_ratio;  // not given: the file's, else 0.5; 0: no K-alpha2 line
+  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the file's; Ka1 alone: no
+                                   // K-alpha2 line
   std::string block;               // powder CIF data block
   std::string output;              // the model file
   bool force = false;              // overwrite the model file
@@ -35,14 +37,15 @@ struct InstrumentRefusal : std::runtime_error {
 
 // What the fit of a standard works with: its radiation and the reflections asked for.
 struct StandardSetup {
-  Radiation radiation;  // ratio 0 after stripping
+  Radiation radiation;  // ratio 0 after stripping, and where there is no K-alpha2 line
   bool ka2_stripped = false;
   double stripping_ratio = 0;
   std::string radiation_from;
+  std::vector<std::string> notes;  // --wavelength in place of the file's, nothing to strip
   StandardSelection selection;
 };
 
-// Settles the radiation (the file's, else the options') and the reflections; strips K-alpha2
+// Settles the radiation (--wavelength, else the file's) and the reflections; strips K-alpha2
 // from the pattern when asked. Throws InstrumentRefusal.
 StandardSetup set_up_standard(MeasuredPattern& standard, const InstrumentOptions& o);
 
