@@ -21,7 +21,8 @@ struct ImportOptions {
   double window = 2.0;               // degrees 2-theta
   double window_fwhm = 0;            // multiple of the reference FWHM; 0: use `window`
   bool strip_ka2 = false;
-  std::optional<double> ka2_ratio;  // not given: the file's, else 0.5; 0: no K-alpha2 line
+  // Not given: the file's, else 0.5; 0: no K-alpha2 line.
+  std::optional<double> ka2_ratio;
   std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the files' ones
   std::vector<std::string> names;  // REF BRO; empty: from the input file names
   bool force = false;              // overwrite existing files

@@ -11,10 +11,10 @@
 namespace granul {
 
 struct Wavelengths {
-  double ka1 = 0, ka2 = 0;  // angstrom; ka2 0 when neither the files nor --wavelength give one
-  double ratio = 0;         // K-alpha2 / K-alpha1 intensity; 0: no K-alpha2 line
-  bool ratio_given = false;        // by --ka2-ratio
-  std::string from;                // where the wavelengths and the ratio came from, in words
+  double ka1 = 0, ka2 = 0;   // angstrom; ka2 0 when neither the files nor --wavelength give one
+  double ratio = 0;          // K-alpha2 / K-alpha1 intensity; 0: no K-alpha2 line
+  bool ratio_given = false;  // by --ka2-ratio
+  std::string from;          // where the wavelengths and the ratio came from, in words
   std::vector<std::string> notes;  // each file whose wavelengths --wavelength replaced
 };
 

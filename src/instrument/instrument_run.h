@@ -21,13 +21,13 @@ struct InstrumentOptions {
   std::string hkl;                 // "111,200" or "all:MAX2THETA"; empty: all in the scan
   double window = 2.0;             // degrees 2-theta beyond the doublet, half on each side
   bool strip_ka2 = false;          // strip K-alpha2 from the standard and model K-alpha1 alone
-  std::optional<double> ka2_ratio;  // not given: the file's, else 0.5; 0: no K-alpha2 line
-  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the file's; Ka1 alone: no
-                                   // K-alpha2 line
+  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the file's; Ka1: no Ka2
   std::string block;               // powder CIF data block
   std::string output;              // the model file
   bool force = false;              // overwrite the model file
   bool leave_one_out = false;      // also fit without each reflection in turn
+  // Not given: the file's, else 0.5; 0: no K-alpha2 line.
+  std::optional<double> ka2_ratio;
 };
 
 // A refusal with its reason: nothing is written, status 1.

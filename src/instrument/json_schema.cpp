@@ -27,8 +27,7 @@ using valijson::adapters::NlohmannJsonAdapter;
 std::string pointer_of(const std::vector<std::string>& context) {
   std::string p;
   for (const std::string& c : context) {
-    if (c.size() >= 2 && c.front() == '[' && c.back() == ']')
-      p += "/" + c.substr(1, c.size() - 2);
+    if (c.size() >= 2 && c.front() == '[' && c.back() == ']') p += "/" + c.substr(1, c.size() - 2);
   }
   return p;
 }
@@ -53,7 +52,8 @@ const json& resolved(const json& root, const json& s) {
 
 // Every subschema that may apply at the pointer: through properties and items, and into each
 // branch of the combining and conditional keywords (which branch failed is not told).
-void schemas_at(const json& root, const json& s, std::string_view rest, std::vector<const json*>& out) {
+void schemas_at(const json& root, const json& s, std::string_view rest,
+                std::vector<const json*>& out) {
   const json& here = resolved(root, s);
   if (!here.is_object()) return;
   for (const char* branch : {"if", "then", "else"}) {
@@ -147,7 +147,8 @@ std::optional<std::string> plain(const valijson::ValidationResults::Error& e, co
     if (starts_with(d, repeat)) return std::nullopt;
   }
   const std::string at = pointer_of(e.context);
-  if (starts_with(d, "Missing required property")) return at + ": " + quoted_name(d) + " is missing";
+  if (starts_with(d, "Missing required property"))
+    return at + ": " + quoted_name(d) + " is missing";
   if (starts_with(d, "Object contains a property"))
     return at + ": " + quoted_name(d) + " is not allowed here";
   if (starts_with(d, "Failed to validate against any child schemas allowed by oneOf"))
@@ -156,8 +157,8 @@ std::optional<std::string> plain(const valijson::ValidationResults::Error& e, co
   const std::string found = "found " + found_text(value);
   for (const Wording& w : WORDINGS) {
     if (!starts_with(d, w.valijson)) continue;
-    const std::string v = keyword_values(schema, at, w.keyword,
-                                         value && w.keyword == CONST ? value->dump() : "");
+    const std::string v =
+        keyword_values(schema, at, w.keyword, value && w.keyword == CONST ? value->dump() : "");
     return at + ": " + w.words + (v.empty() ? "" : " " + v + w.unit) + ", " + found;
   }
   return at + ": " + d + " (" + found + ")";
@@ -165,14 +166,51 @@ std::optional<std::string> plain(const valijson::ValidationResults::Error& e, co
 
 // The keywords of draft 7, which valijson checks, and the annotations it may skip; "$defs" of
 // later drafts only holds subschemas that "$ref" points into.
-const std::set<std::string> KNOWN = {
-    "$schema", "$id", "$ref", "$comment", "$defs", "definitions", "title", "description",
-    "default", "examples", "readOnly", "writeOnly", "type", "enum", "const", "multipleOf",
-    "maximum", "exclusiveMaximum", "minimum", "exclusiveMinimum", "maxLength", "minLength",
-    "pattern", "format", "items", "additionalItems", "maxItems", "minItems", "uniqueItems",
-    "contains", "maxProperties", "minProperties", "required", "properties", "patternProperties",
-    "additionalProperties", "dependencies", "propertyNames", "if", "then", "else", "allOf",
-    "anyOf", "oneOf", "not"};
+const std::set<std::string> KNOWN = {"$schema",
+                                     "$id",
+                                     "$ref",
+                                     "$comment",
+                                     "$defs",
+                                     "definitions",
+                                     "title",
+                                     "description",
+                                     "default",
+                                     "examples",
+                                     "readOnly",
+                                     "writeOnly",
+                                     "type",
+                                     "enum",
+                                     "const",
+                                     "multipleOf",
+                                     "maximum",
+                                     "exclusiveMaximum",
+                                     "minimum",
+                                     "exclusiveMinimum",
+                                     "maxLength",
+                                     "minLength",
+                                     "pattern",
+                                     "format",
+                                     "items",
+                                     "additionalItems",
+                                     "maxItems",
+                                     "minItems",
+                                     "uniqueItems",
+                                     "contains",
+                                     "maxProperties",
+                                     "minProperties",
+                                     "required",
+                                     "properties",
+                                     "patternProperties",
+                                     "additionalProperties",
+                                     "dependencies",
+                                     "propertyNames",
+                                     "if",
+                                     "then",
+                                     "else",
+                                     "allOf",
+                                     "anyOf",
+                                     "oneOf",
+                                     "not"};
 
 // Keywords of later drafts that valijson would pass over without a word, and local references
 // that point to nothing, each with its place.
@@ -192,8 +230,8 @@ void unchecked_keywords(const json& root, const json& s, const std::string& at,
                           "propertyNames", "if", "then", "else", "not"}) {
     if (s.contains(one)) unchecked_keywords(root, s[one], at + "/" + one, out);
   }
-  for (const char* map : {"properties", "patternProperties", "$defs", "definitions",
-                          "dependencies"}) {
+  for (const char* map :
+       {"properties", "patternProperties", "$defs", "definitions", "dependencies"}) {
     if (!s.contains(map) || !s[map].is_object()) continue;
     for (const auto& [key, value] : s[map].items())
       unchecked_keywords(root, value, at + "/" + map + "/" + key, out);

@@ -112,8 +112,8 @@ void strip_broadened(MeasuredPattern& p, const InstrumentModel& m, const ImportO
         << " has no K-alpha2 line, so nothing is stripped\n";
     return;
   }
-  const double ratio = o.ka2_ratio ? *o.ka2_ratio
-                                   : (m.ka2_stripped ? m.stripping_ratio : m.radiation.ratio);
+  const double ratio =
+      o.ka2_ratio ? *o.ka2_ratio : (m.ka2_stripped ? m.stripping_ratio : m.radiation.ratio);
   strip_ka2(p, m.radiation.ka1, m.radiation.ka2, ratio);
 }
 
@@ -197,8 +197,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   const bool no_ka2_given = o.ka2_ratio == 0.0 && !m.without_ka2();
   if (no_ka2_given) out << "--ka2-ratio 0: the modelled reference holds K-alpha1 alone\n";
   std::vector<std::string> extrapolated;
-  std::vector<PatternBlock> ref = modelled_blocks(m, bro, m.ka2_stripped || o.strip_ka2 || no_ka2_given,
-                                                  mo.allow_extrapolation, extrapolated);
+  std::vector<PatternBlock> ref = modelled_blocks(
+      m, bro, m.ka2_stripped || o.strip_ka2 || no_ka2_given, mo.allow_extrapolation, extrapolated);
   for (PatternBlock& b : ref) b.caption = n.reference + " modelled " + hkl_text(b.hkl);
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";

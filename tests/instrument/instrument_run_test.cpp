@@ -58,8 +58,8 @@ TEST(InstrumentRun, Ka1OnlyStandardIsModelledAndItsLeftOutWidthsHold) {
   EXPECT_TRUE(m.without_ka2());
   // The inner reflections, each made by the law fitted without it: against the law's own FWHM
   // at its angle, and against the integral breadth of the true line measured on its window.
-  const auto rows = leave_one_out(used, setup.radiation,
-                                  {{1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}});
+  const auto rows = leave_one_out(
+      used, setup.radiation, {{1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}});
   ASSERT_EQ(rows.size(), 6u);
   for (const LeaveOneOut& r : rows) {
     SCOPED_TRACE(hkl_text(r.hkl));
@@ -91,9 +91,17 @@ TEST(InstrumentRun, RadiationFromTheOptionsBeforeTheFile) {
       {"the file's K-alpha1 alone", {}, {}, 0, {KA1, 0, 0}, ""},
       {"--ka2-ratio 0", {}, 0.0, KA2, {KA1, 0, 0}, ""},
       {"--ka2-ratio 0.45", {}, 0.45, KA2, {KA1, KA2, 0.45}, ""},
-      {"--wavelength alone", {1.5406}, {}, KA2, {1.5406, 0, 0},
+      {"--wavelength alone",
+       {1.5406},
+       {},
+       KA2,
+       {1.5406, 0, 0},
        "--wavelength 1.5406 used instead of Ka1 1.54059 and Ka2 1.54443 of ka1.xy"},
-      {"--wavelength doublet", {1.5406, 1.5444}, {}, 0, {1.5406, 1.5444, 0.5},
+      {"--wavelength doublet",
+       {1.5406, 1.5444},
+       {},
+       0,
+       {1.5406, 1.5444, 0.5},
        "--wavelength 1.5406 1.5444 used instead of Ka1 1.54059 (no Ka2) of ka1.xy"},
       {"--wavelength as the file's", {KA1, KA2}, {}, KA2, {KA1, KA2, 0.5}, ""},
   };
@@ -109,7 +117,7 @@ TEST(InstrumentRun, RadiationFromTheOptionsBeforeTheFile) {
     EXPECT_EQ(s.radiation.ka2, c.expected.ka2);
     EXPECT_EQ(s.radiation.ratio, c.expected.ratio);
     EXPECT_EQ(s.notes, std::string(c.note).empty() ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{c.note});
+                                                   : std::vector<std::string>{c.note});
   }
 }
 

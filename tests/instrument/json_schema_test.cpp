@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "instrument/instrument_model.h"
+
 namespace granul {
 namespace {
 
@@ -72,6 +74,74 @@ TEST(JsonSchema, UncheckedKeywordsAndReferencesAreReported) {
   const auto b = validate_json(json::parse(R"({"$ref": "#/$defs/none"})"), json(1));
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NE(b[0].find("#/$defs/none points to nothing"), std::string::npos) << b[0];
+}
+
+// A model of three used reflections, as granul instrument writes one.
+json small_model() {
+  InstrumentModel m;
+  m.file = "std.xy";
+  m.cell = make_cell({4.0});
+  m.scan_lo = 20;
+  m.scan_hi = 90;
+  m.radiation = {1.5405929, 1.5444274, 0.5};
+  m.points = 300;
+  m.parameters = 20;
+  for (int h = 1; h <= 3; ++h) {
+    ModelReflection r;
+    r.hkl = {h, 0, 0};
+    r.bragg = r.position = 22.2 * h;
+    r.lo = r.position - 1;
+    r.hi = r.position + 1;
+    r.points = 100;
+    m.reflections.push_back(r);
+  }
+  return json::parse(model_json(m));
+}
+
+TEST(JsonSchema, FaultsOfAModelNameTheirPlace) {
+  const json schema = json::parse(model_schema_text());
+  ASSERT_TRUE(validate_json(schema, small_model()).empty());
+  struct Case {
+    const char* name;
+    void (*change)(json&);
+    std::vector<std::string> errors;  // all of them, in order
+  };
+  const Case cases[] = {
+      {"a ratio without ka2",
+       [](json& j) { j["radiation"].erase("ka2"); },
+       {"/radiation: 'ka2' is missing"}},
+      {"no ka2 and ratio 0",
+       [](json& j) {
+         j["radiation"].erase("ka2");
+         j["radiation"]["ratio"] = 0;
+       },
+       {}},
+      {"stripped without ka2",
+       [](json& j) {
+         j["radiation"].erase("ka2");
+         j["radiation"]["ratio"] = 0;
+         j["standard"]["ka2_stripped"] = true;
+       },
+       {"/radiation: 'ka2' is missing"}},
+      // The form of a reflection follows from "used": only the faults of that form are named.
+      {"a used reflection without its rwp",
+       [](json& j) { j["reflections"][1].erase("rwp"); },
+       {"/reflections/1: 'rwp' is missing"}},
+      {"a left-out one without its reason",
+       [](json& j) {
+         j["reflections"][2] = {{"hkl", {3, 0, 0}}, {"bragg_two_theta", 66.6}, {"used", false}};
+       },
+       {"/reflections/2: 'reason' is missing"}},
+      {"a negative width",
+       [](json& j) { j["reflections"][0]["law"]["gauss_fwhm"] = -0.1; },
+       {"/reflections/0/law/gauss_fwhm: below the minimum 0, found -0.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json doc = small_model();
+    c.change(doc);
+    EXPECT_EQ(validate_json(schema, doc), c.errors);
+  }
 }
 
 }  // namespace
