@@ -8,7 +8,7 @@ set -euo pipefail
 # linked with; libzip-dev brings libzip4, which granul loads when it opens a zip container.
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev
-          locales gemmi-dev tao-pegtl-dev)
+          locales gemmi-dev tao-pegtl-dev libvalijson-dev)
 browser_packages=(chromium)
 fuzz_packages=(clang libclang-rt-14-dev)
 for option in "$@"; do

@@ -48,8 +48,10 @@ void add_import_command(CLI::App& app, int& status) {
       ->excludes(window);
   sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 from both patterns (Rachinger)");
   sub->add_option("--ka2-ratio", o->ka2_ratio,
-                  "K-alpha2/K-alpha1 ratio for stripping (default: the file's, else 0.5)");
-  sub->add_option("--wavelength", o->wavelength, "Ka1 [Ka2] in angstrom, where the files give none")
+                  "K-alpha2/K-alpha1 ratio for stripping (default: the file's, else 0.5); 0: no "
+                  "K-alpha2 line");
+  sub->add_option("--wavelength", o->wavelength,
+                  "Ka1 [Ka2] in angstrom, in place of the files' wavelengths")
       ->expected(1, 2);
   sub->add_option("--as", o->names, "names REF BRO of the pattern files (default: the input names)")
       ->expected(2);

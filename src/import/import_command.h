@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ struct ImportOptions {
   double window = 2.0;               // degrees 2-theta
   double window_fwhm = 0;            // multiple of the broadened FWHM; 0: use `window`
   bool strip_ka2 = false;
-  double ka2_ratio = 0;            // 0: the file's, else 0.5
-  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, where the files give none
+  // Not given: the file's, else 0.5; 0: no K-alpha2 line.
+  std::optional<double> ka2_ratio;
+  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the files' ones
   std::vector<std::string> names;  // REF BRO; empty: from the input file names
   bool force = false;              // overwrite existing files
   bool keep = false;               // keep overlapping, clipped and peakless windows

@@ -15,6 +15,7 @@
 #include "import/ka2.h"
 #include "import/line_width.h"
 #include "import/space_group.h"
+#include "import/wavelengths.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/fixed_format.h"
@@ -31,30 +32,16 @@ constexpr std::size_t MAX_NAME = 11;
 
 using Refusal = ImportRefusal;
 
-struct Wavelengths {
-  double ka1 = 0, ka2 = 0, ratio = 0;
-};
-
-Wavelengths settle_wavelengths(const MeasuredPattern& ref, const MeasuredPattern& bro,
-                               const ImportOptions& o, std::ostream& out) {
-  for (double w : o.wavelength) {
-    if (!(w > 0))
-      throw Refusal("--wavelength " + number_text(w) + ": a wavelength must be positive");
-  }
+Wavelengths settle_radiation(const MeasuredPattern& ref, const MeasuredPattern& bro,
+                             const ImportOptions& o, std::ostream& out) {
   Wavelengths w;
-  const MeasuredPattern& from = ref.ka1 > 0 ? ref : bro;
-  w.ka1 = from.ka1 > 0 ? from.ka1 : (o.wavelength.empty() ? 0 : o.wavelength[0]);
-  if (!(w.ka1 > 0)) {
-    throw Refusal("no wavelength in " + ref.source + " or " + bro.source +
-                  ": give --wavelength KA1 [KA2]");
+  try {
+    w = settle_wavelengths({&ref, &bro}, o.wavelength, o.ka2_ratio);
+  } catch (const std::invalid_argument& e) {
+    throw Refusal(e.what());
   }
-  w.ka2 = from.ka1 > 0 && from.ka2 > 0 ? from.ka2 : (o.wavelength.size() > 1 ? o.wavelength[1] : 0);
-  w.ratio = o.ka2_ratio > 0 ? o.ka2_ratio : (from.ka2_ratio > 0 ? from.ka2_ratio : 0.5);
-  if (from.ka1 > 0 && !o.wavelength.empty() && std::fabs(o.wavelength[0] - from.ka1) > 1e-6) {
-    out << "warning: --wavelength " << number_text(o.wavelength[0])
-        << " is not used: " << from.source << " gives Ka1 " << number_text(from.ka1) << "\n";
-  }
-  if (ref.ka1 > 0 && bro.ka1 > 0 && std::fabs(ref.ka1 - bro.ka1) > 1e-5) {
+  for (const std::string& n : w.notes) out << n << "\n";
+  if (o.wavelength.empty() && ref.ka1 > 0 && bro.ka1 > 0 && std::fabs(ref.ka1 - bro.ka1) > 1e-5) {
     out << "warning: the two files give different wavelengths, " << number_text(ref.ka1) << " and "
         << number_text(bro.ka1) << "; the reference's is written\n";
   }
@@ -176,7 +163,6 @@ Names output_names(const ImportOptions& o) {
 void check_options(const ImportOptions& o) {
   if (o.window_fwhm == 0 && !(o.window > 0)) throw Refusal("--window must be positive");
   if (o.window_fwhm < 0) throw Refusal("--window-fwhm must be positive");
-  if (o.ka2_ratio < 0 || o.ka2_ratio >= 1) throw Refusal("--ka2-ratio must lie in [0, 1)");
 }
 
 MeasuredPattern read_input(const std::string& path, const std::string& role,
@@ -188,12 +174,12 @@ MeasuredPattern read_input(const std::string& path, const std::string& role,
   return p;
 }
 
-// Strips K-alpha2 from both patterns; returns the sentence that says so.
+// Strips K-alpha2 from both patterns; returns the sentence that says so, or why nothing is.
 std::string strip_both(MeasuredPattern& ref, MeasuredPattern& bro, const Wavelengths& w) {
-  if (!(w.ka2 > w.ka1)) {
-    throw Refusal(
-        "--strip-ka2 needs a Ka2 wavelength above Ka1: the files give none, so give "
-        "--wavelength KA1 KA2");
+  try {
+    if (const std::string none = nothing_to_strip(w); !none.empty()) return none;
+  } catch (const std::invalid_argument& e) {
+    throw Refusal(e.what());
   }
   strip_ka2(ref, w.ka1, w.ka2, w.ratio);
   strip_ka2(bro, w.ka1, w.ka2, w.ratio);
@@ -228,10 +214,12 @@ int import(const ImportOptions& o, std::ostream& out) {
   const Names n = output_names(o);
   MeasuredPattern ref = read_input(o.reference, "reference", n.ref, o, out);
   MeasuredPattern bro = read_input(o.broadened, "broadened", n.bro, o, out);
-  const Wavelengths w = settle_wavelengths(ref, bro, o, out);
+  const Wavelengths w = settle_radiation(ref, bro, o, out);
   const auto reflections = requested_reflections(o, w.ka1, out);
-  const std::string stripped = o.strip_ka2 ? strip_both(ref, bro, w) : "";
-  if (!stripped.empty()) out << stripped << "\n";
+  const std::string said = o.strip_ka2 ? strip_both(ref, bro, w) : "";
+  if (!said.empty()) out << said << "\n";
+  // The instruction file records a stripping that was done, not one there was no line for.
+  const std::string stripped = w.ratio > 0 ? said : "";
   auto windows = cut_windows(plan_windows(reflections, bro, o, out), ref, bro, {o.keep});
   const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
   if (kept.empty()) throw Refusal("no window is left to write; nothing written");

@@ -36,6 +36,20 @@ void print_model(const InstrumentModel& m, std::ostream& out) {
       << " iterations, reduced chi-squared " << number_text(m.reduced_chi2) << "\n";
 }
 
+void print_radiation(const StandardSetup& setup, std::ostream& out) {
+  const Radiation& r = setup.radiation;
+  out << "radiation: Ka1 " << number_text(r.ka1);
+  if (setup.ka2_stripped) {
+    out << ", Ka2 " << number_text(r.ka2) << " angstrom, Ka2 stripped (Rachinger, ratio "
+        << number_text(setup.stripping_ratio) << "): Ka1 alone is fitted";
+  } else if (r.ratio > 0) {
+    out << ", Ka2 " << number_text(r.ka2) << " angstrom, ratio " << number_text(r.ratio);
+  } else {
+    out << " angstrom, no K-alpha2 line: Ka1 alone is fitted";
+  }
+  out << "; " << setup.radiation_from << "\n";
+}
+
 int instrument(const InstrumentOptions& o, std::ostream& out) {
   if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
   if (!o.force && fs::exists(o.output))
@@ -46,19 +60,15 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
       << " degrees)\n";
   for (const std::string& n : p.notes) out << "          " << n << "\n";
   const StandardSetup setup = set_up_standard(p, o);
-  const Radiation& r = setup.radiation;
-  out << "radiation: Ka1 " << number_text(r.ka1) << ", Ka2 " << number_text(r.ka2) << " angstrom, "
-      << (setup.ka2_stripped ? "Ka2 stripped (Rachinger, ratio " +
-                                   number_text(setup.stripping_ratio) + "): Ka1 alone is fitted"
-                             : "ratio " + number_text(r.ratio))
-      << "; " << setup.radiation_from << "\n";
+  for (const std::string& n : setup.notes) out << n << "\n";
+  print_radiation(setup, out);
   const auto& group = setup.selection.group;
   out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
   const InstrumentModel m = fit_standard(p, setup, &used);
   print_fit_table(m, out);
   print_model(m, out);
-  if (o.leave_one_out) print_leave_one_out(leave_one_out(used, r), out);
+  if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
   std::ofstream f(o.output, std::ios::binary);
   f << model_json(m);
   f.flush();
@@ -103,8 +113,9 @@ void add_instrument_command(CLI::App& app, int& status) {
       ->capture_default_str();
   sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 (Rachinger) and fit K-alpha1 alone");
   sub->add_option("--ka2-ratio", o->ka2_ratio,
-                  "K-alpha2/K-alpha1 ratio (default: the file's, else 0.5)");
-  sub->add_option("--wavelength", o->wavelength, "Ka1 Ka2 in angstrom, where the file gives none")
+                  "K-alpha2/K-alpha1 ratio (default: the file's, else 0.5); 0: no K-alpha2 line");
+  sub->add_option("--wavelength", o->wavelength,
+                  "Ka1 [Ka2] in angstrom, in place of the file's; Ka1 alone: no K-alpha2 line")
       ->expected(1, 2);
   sub->add_option("--block", o->block, "data block of a powder CIF (default: the measured one)");
   sub->add_option("--instrument-file", o->instrument_file,

@@ -22,7 +22,8 @@ constexpr const char* DESCRIPTION =
     "pseudo-Voigt of the Gaussian and Lorentzian FWHM, split at its maximum into a left half of "
     "FWHM H(1-a) and a right half of FWHM H(1+a). Widths in degrees 2-theta at the K-alpha1 "
     "angle: Gaussian FWHM^2 = U tan^2(theta) + V tan(theta) + W, Lorentzian FWHM = X tan(theta) "
-    "+ Y/cos(theta), asymmetry a = A0 + A1 t + A2 t^2 with t = (2-theta - 90)/90.";
+    "+ Y/cos(theta), asymmetry a = A0 + A1 t + A2 t^2 with t = (2-theta - 90)/90. A radiation "
+    "without ka2 and with ratio 0 has no K-alpha2 line: each line is K-alpha1 alone.";
 
 ojson widths_json(const LineWidths& w) {
   return {{"gauss_fwhm", w.gauss}, {"lorentz_fwhm", w.lorentz}, {"asymmetry", w.asym}};
@@ -74,6 +75,15 @@ ojson standard_json(const InstrumentModel& m) {
              {"ka2_stripped", m.ka2_stripped}};
   if (m.ka2_stripped) s["stripping_ratio"] = m.stripping_ratio;
   return s;
+}
+
+// A radiation without K-alpha2 (a monochromated or synchrotron beam) has no "ka2" and ratio 0.
+ojson radiation_json(const InstrumentModel& m) {
+  ojson r = {{"ka1", m.radiation.ka1}};
+  if (m.radiation.ka2 > 0) r["ka2"] = m.radiation.ka2;
+  r["ratio"] = m.radiation.ratio;
+  r["from"] = m.radiation_from;
+  return r;
 }
 
 LineWidths widths_of(const json& j) {
@@ -145,10 +155,7 @@ std::string model_json(const InstrumentModel& m) {
   j["model"] = "granul instrument profile";
   j["version"] = 1;
   j["standard"] = standard_json(m);
-  j["radiation"] = {{"ka1", m.radiation.ka1},
-                    {"ka2", m.radiation.ka2},
-                    {"ratio", m.radiation.ratio},
-                    {"from", m.radiation_from}};
+  j["radiation"] = radiation_json(m);
   ojson profile = {{"function", "split pseudo-Voigt"}, {"description", DESCRIPTION}};
   profile.update(law_json(m.law));
   profile["uncertainties"] = law_json(m.sigma);
@@ -184,7 +191,7 @@ InstrumentModel model_from_json(const std::string& text, const std::string& name
   InstrumentModel m;
   read_standard(j.at("standard"), m);
   const json& r = j.at("radiation");
-  m.radiation = {r.at("ka1").get<double>(), r.at("ka2").get<double>(), r.at("ratio").get<double>()};
+  m.radiation = {r.at("ka1").get<double>(), r.value("ka2", 0.0), r.at("ratio").get<double>()};
   m.radiation_from = r.at("from").get<std::string>();
   m.law = law_of(j.at("profile"));
   m.sigma = law_of(j.at("profile").at("uncertainties"));

@@ -31,7 +31,8 @@ struct InstrumentModel {
   std::string file, format, title, date;  // of the standard's pattern
   Cell cell;
   double scan_lo = 0, scan_hi = 0;  // degrees 2-theta, the standard's measured range
-  Radiation radiation;              // ratio 0 when K-alpha2 was stripped from the standard
+  Radiation radiation;  // ratio 0 when K-alpha2 was stripped from the standard; ratio 0 and
+                        // ka2 0 when the radiation has no K-alpha2 line
   bool ka2_stripped = false;
   double stripping_ratio = 0;  // the K-alpha2 ratio the stripping used
   std::string radiation_from;  // where the wavelengths and ratio came from
@@ -40,6 +41,8 @@ struct InstrumentModel {
   std::size_t iterations = 0, points = 0, parameters = 0;
   double chi2 = 0, reduced_chi2 = 0;
   std::vector<ModelReflection> reflections;
+  // A monochromated or synchrotron beam: not stripped, there was never a K-alpha2 line.
+  bool without_ka2() const { return !ka2_stripped && radiation.ratio == 0; }
 };
 
 // The model as JSON text (indented, ending with a line end): the same model gives the same

@@ -7,6 +7,7 @@
 
 #include "formats/text.h"
 #include "import/ka2.h"
+#include "import/wavelengths.h"
 #include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
 
@@ -16,28 +17,27 @@ namespace {
 
 constexpr std::size_t MIN_REFLECTIONS = 3;  // the law has three parameters per width
 
-Radiation settle_radiation(const MeasuredPattern& p, const InstrumentOptions& o,
-                           std::string& from) {
-  for (double w : o.wavelength) {
-    if (!(w > 0))
-      throw InstrumentRefusal("--wavelength " + number_text(w) + ": a wavelength must be positive");
+// No K-alpha2 line (ratio 0) leaves Ka2 at 0: nothing then places a line there.
+Wavelengths settle_radiation(const MeasuredPattern& p, const InstrumentOptions& o) {
+  Wavelengths w;
+  try {
+    w = settle_wavelengths({&p}, o.wavelength, o.ka2_ratio);
+    if (o.strip_ka2) {
+      const std::string none = nothing_to_strip(w);
+      if (!none.empty()) w.notes.push_back(none);
+    }
+  } catch (const std::invalid_argument& e) {
+    throw InstrumentRefusal(e.what());
   }
-  if (o.ka2_ratio < 0 || o.ka2_ratio >= 1)
-    throw InstrumentRefusal("--ka2-ratio must lie in [0, 1)");
-  Radiation r;
-  const bool file = p.ka1 > 0;
-  r.ka1 = file ? p.ka1 : (o.wavelength.empty() ? 0 : o.wavelength[0]);
-  r.ka2 = file ? p.ka2 : (o.wavelength.size() > 1 ? o.wavelength[1] : 0);
-  if (!(r.ka1 > 0) || !(r.ka2 > r.ka1)) {
-    throw InstrumentRefusal(p.source + " gives no K-alpha1 and K-alpha2 wavelengths" +
-                            (file ? " (only K-alpha1)" : "") +
-                            ": give --wavelength KA1 KA2 (angstrom)");
+  if (w.ratio > 0 && !(w.ka2 > 0)) {
+    throw InstrumentRefusal("--ka2-ratio " + number_text(w.ratio) +
+                            " needs a K-alpha2 wavelength, and " +
+                            (o.wavelength.empty() ? p.source + " gives K-alpha1 alone"
+                                                  : std::string("--wavelength gives only one")) +
+                            ": give --wavelength KA1 KA2");
   }
-  r.ratio = o.ka2_ratio > 0 ? o.ka2_ratio : (file && p.ka2_ratio > 0 ? p.ka2_ratio : 0.5);
-  from = std::string("wavelengths from ") + (file ? "the file" : "--wavelength") + ", ratio " +
-         (o.ka2_ratio > 0 ? "from --ka2-ratio"
-                          : (file && p.ka2_ratio > 0 ? "from the file" : "0.5 by default"));
-  return r;
+  if (w.ratio == 0) w.ka2 = 0;
+  return w;
 }
 
 StandardSelection settle_selection(const MeasuredPattern& p, const InstrumentOptions& o) {
@@ -108,9 +108,12 @@ std::string left_out_list(const std::vector<StandardWindow>& windows) {
 
 StandardSetup set_up_standard(MeasuredPattern& p, const InstrumentOptions& o) {
   StandardSetup s;
-  s.radiation = settle_radiation(p, o, s.radiation_from);
+  const Wavelengths w = settle_radiation(p, o);
+  s.radiation = {w.ka1, w.ka2, w.ratio};
+  s.radiation_from = w.from;
+  s.notes = w.notes;
   s.selection = settle_selection(p, o);
-  if (o.strip_ka2) {
+  if (o.strip_ka2 && w.ratio > 0) {
     strip_ka2(p, s.radiation.ka1, s.radiation.ka2, s.radiation.ratio);
     s.ka2_stripped = true;
     s.stripping_ratio = s.radiation.ratio;

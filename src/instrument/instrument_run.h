@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,13 +22,14 @@ struct InstrumentOptions {
   std::string space_group;         // Hermann-Mauguin symbol or number; empty: absences unknown
   double window = 2.0;             // degrees 2-theta beyond the doublet, half on each side
   bool strip_ka2 = false;          // strip K-alpha2 from the standard and model K-alpha1 alone
-  double ka2_ratio = 0;            // 0: the file's, else 0.5
-  std::vector<double> wavelength;  // Ka1 Ka2, angstrom, where the file gives none
+  std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the file's; Ka1: no Ka2
   std::string block;               // powder CIF data block
   std::string instrument_file;     // GSAS instrument parameters; empty: the one beside the file
   std::string output;              // the model file
   bool force = false;              // overwrite the model file
   bool leave_one_out = false;      // also fit without each reflection in turn
+  // Not given: the file's, else 0.5; 0: no K-alpha2 line.
+  std::optional<double> ka2_ratio;
 };
 
 // A refusal with its reason: nothing is written, status 1.
@@ -37,14 +39,15 @@ struct InstrumentRefusal : std::runtime_error {
 
 // What the fit of a standard works with: its radiation and the reflections asked for.
 struct StandardSetup {
-  Radiation radiation;  // ratio 0 after stripping
+  Radiation radiation;  // ratio 0 after stripping, and where there is no K-alpha2 line
   bool ka2_stripped = false;
   double stripping_ratio = 0;
   std::string radiation_from;
+  std::vector<std::string> notes;  // --wavelength in place of the file's, nothing to strip
   StandardSelection selection;
 };
 
-// Settles the radiation (the file's, else the options') and the reflections; strips K-alpha2
+// Settles the radiation (--wavelength, else the file's) and the reflections; strips K-alpha2
 // from the pattern when asked. Throws InstrumentRefusal.
 StandardSetup set_up_standard(MeasuredPattern& standard, const InstrumentOptions& o);
 

@@ -1,8 +1,6 @@
-// A validator for the part of JSON Schema (draft 2020-12) that the program's schemas use: type,
-// properties, required, additionalProperties (true or false), items, minItems, maxItems, enum,
-// const, minimum, maximum, exclusiveMinimum, minLength, oneOf and "$ref" to "#/$defs/NAME".
-// Any other keyword (other than the annotations title, description, $schema, $id, $comment and
-// $defs) is reported, so a schema cannot use more than is checked.
+// JSON Schema validation (valijson, the keywords of draft 7, which the later drafts keep with
+// the same meaning; "$ref" may point into "$defs"). A keyword that only later drafts have is
+// reported rather than passed over, so a schema cannot use more than is checked.
 #pragma once
 
 #include <nlohmann/json.hpp>

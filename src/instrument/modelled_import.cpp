@@ -131,6 +131,19 @@ void print_kept_blocks(const std::vector<PatternBlock>& blocks, std::ostream& ou
   }
 }
 
+// Strips the broadened pattern with the model's wavelengths, unless there is no K-alpha2 line.
+void strip_broadened(MeasuredPattern& p, const InstrumentModel& m, const ImportOptions& o,
+                     std::ostream& out) {
+  if (m.without_ka2() || o.ka2_ratio == 0.0) {
+    out << "--strip-ka2: " << (m.without_ka2() ? "the model's radiation" : "--ka2-ratio 0")
+        << " has no K-alpha2 line, so nothing is stripped\n";
+    return;
+  }
+  const double ratio =
+      o.ka2_ratio ? *o.ka2_ratio : (m.ka2_stripped ? m.stripping_ratio : m.radiation.ratio);
+  strip_ka2(p, m.radiation.ka1, m.radiation.ka2, ratio);
+}
+
 struct Names {
   std::string reference, broadened;
 };
@@ -201,11 +214,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
                     number_text(m.radiation.ka1));
     if (m.ka2_stripped && !o.strip_ka2)
       throw Refusal("the model holds K-alpha1 alone (its standard was stripped): give --strip-ka2");
-    if (o.strip_ka2) {
-      const double ratio =
-          o.ka2_ratio > 0 ? o.ka2_ratio : (m.ka2_stripped ? m.stripping_ratio : m.radiation.ratio);
-      strip_ka2(p, m.radiation.ka1, m.radiation.ka2, ratio);
-    }
+    if (o.strip_ka2) strip_broadened(p, m, o, out);
     bro = measured_blocks(o, p, m, n.broadened, out);
     bro_date = p.date;
     const std::string t = pad(n.broadened, 6) + " " +
@@ -215,9 +224,11 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   }
   if (m.ka2_stripped && pattern_file)
     out << "note: the model holds K-alpha1 alone; the broadened blocks must be stripped too\n";
+  const bool no_ka2_given = o.ka2_ratio == 0.0 && !m.without_ka2();
+  if (no_ka2_given) out << "--ka2-ratio 0: the modelled reference holds K-alpha1 alone\n";
   std::vector<std::string> extrapolated;
-  std::vector<PatternBlock> ref =
-      modelled_blocks(m, bro, m.ka2_stripped || o.strip_ka2, mo.allow_extrapolation, extrapolated);
+  std::vector<PatternBlock> ref = modelled_blocks(
+      m, bro, m.ka2_stripped || o.strip_ka2 || no_ka2_given, mo.allow_extrapolation, extrapolated);
   for (PatternBlock& b : ref) b.caption = n.reference + " modelled " + hkl_text(b.hkl);
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";

@@ -32,9 +32,10 @@ constexpr double EXTRAPOLATION_LIMIT = 5.0;  // degrees 2-theta beyond the stand
 
 // The modelled reference blocks for the broadened blocks: each the model's line on the block's
 // grid, its centroid at the broadened block's, noise-free, peak MODEL_PEAK_COUNTS in MODEL_TIME.
-// K-alpha1 alone when `ka1_only`. Throws std::runtime_error naming the reflection: a wavelength
-// other than the model's, a block with no line, a width the law makes negative there, or an
-// angle more than EXTRAPOLATION_LIMIT outside the standard's reflections unless allowed
+// K-alpha1 alone when `ka1_only` or when the model's radiation has no K-alpha2 line. Throws
+// std::runtime_error naming the reflection: a wavelength other than the model's, a block with no
+// line, a width the law makes negative there, or an angle more than EXTRAPOLATION_LIMIT outside the
+// standard's reflections unless allowed
 // (`extrapolated` then lists the reflections made so).
 std::vector<PatternBlock> modelled_blocks(const InstrumentModel& m,
                                           const std::vector<PatternBlock>& broadened, bool ka1_only,

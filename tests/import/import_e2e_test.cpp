@@ -468,6 +468,48 @@ TEST(ImportTool, RefusalsLeaveNothingBehind) {
   EXPECT_NE(r.errors.find("may hold only letters, digits"), std::string::npos) << r.errors;
 }
 
+TEST(ImportTool, WavelengthOptionWinsOverTheFilesAndSaysSo) {
+  RunFolder dir;
+  const auto ref = blocks_of(read_lines(EXAMPLES / "LAB6.IDL"));
+  const auto bro = blocks_of(read_lines(EXAMPLES / "LAB6NC.IDL"));
+  write_xrdml(dir, "ref.xrdml", ref[2]);  // both give Ka1 1.5405929 alone
+  write_xrdml(dir, "bro.xrdml", bro[2]);
+  const RunResult r = run_tool(dir,
+                               "import --reference ref.xrdml --broadened bro.xrdml --as R B "
+                               "--wavelength 1.5406 " +
+                                   peaks_of({ref[2]}));
+  ASSERT_EQ(r.status, 0) << r.errors << joined(r.console);
+  for (const char* file : {"ref.xrdml", "bro.xrdml"}) {
+    EXPECT_GE(find_line(r.console, std::string("--wavelength 1.5406 used instead of Ka1 1.54059 "
+                                               "(no Ka2) of ") +
+                                       file),
+              0)
+        << joined(r.console);
+  }
+  // The pattern files carry the wavelength given ("F10.7" in columns 57-66 of the header).
+  EXPECT_EQ(dir.lines("R.IDL").at(1).substr(56), " 1.5406000");
+  EXPECT_EQ(dir.lines("B.IDL").at(1).substr(56), " 1.5406000");
+}
+
+TEST(ImportTool, RatioZeroMeansNoKa2LineToStrip) {
+  RunFolder dir;
+  write_one_line(dir, "ref.xy");
+  write_one_line(dir, "bro.xy");
+  const RunResult r = run_tool(dir,
+                               "import --reference ref.xy --broadened bro.xy --wavelength 1.54 "
+                               "--peaks 30:111 --strip-ka2 --ka2-ratio 0");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_GE(find_line(r.console,
+                      "--strip-ka2: --ka2-ratio 0 says there is no K-alpha2 line, so "
+                      "nothing is stripped"),
+            0)
+      << joined(r.console);
+  const std::string gin = joined(dir.lines("REF.GIN"));
+  EXPECT_EQ(gin.find("stripped"), std::string::npos) << gin;
+  // Counts as they were: 100 + 5000 at the top, over 2 s written as counts.
+  EXPECT_EQ(blocks_of(dir.lines("REF.IDL")).at(0).data.at(100), "   5100.00");
+}
+
 TEST(ImportTool, StrippingIsStatedInTheOutputAndTheInstructionFile) {
   RunFolder dir;
   // The scan without the radiation line: only --wavelength gives the lines.

@@ -9,6 +9,7 @@
 #include "formats/readers.h"
 #include "instrument/instrument_run.h"
 #include "instrument/json_schema.h"
+#include "instrument/profile_shape.h"
 #include "support/e2e.h"
 #include "support/synthetic_standard.h"
 
@@ -244,6 +245,113 @@ TEST(InstrumentMade, WithItsSpaceGroupNoAbsentReflectionIsTriedOrCalledTooWeak) 
   EXPECT_NE(rows_of(out, "210")[0].find("left out: systematically absent in F m -3 m (No. 225)"),
             std::string::npos)
       << rows_of(out, "210")[0];
+}
+
+// A standard of a = 4 angstrom measured with K-alpha1 alone (a monochromated beam), 20 to 90
+// degrees: single lines of a known law on 100 counts, 1 s per point, noise-free; as XRDML that
+// gives K-alpha1 alone, or as two columns that give no wavelength.
+std::vector<double> ka1_counts() {
+  const Cell cubic = make_cell({4.0});
+  const WidthLaw law{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};
+  std::vector<double> y;
+  for (int i = 0; i <= 7000; ++i) {
+    const double tt = 20 + 0.01 * i;
+    double v = 100;
+    for (const Hkl& hkl : std::vector<Hkl>{{1, 0, 0},
+                                           {1, 1, 0},
+                                           {1, 1, 1},
+                                           {2, 0, 0},
+                                           {2, 1, 0},
+                                           {2, 1, 1},
+                                           {2, 2, 0},
+                                           {3, 1, 0}}) {
+      const double t1 = bragg_two_theta(cubic, hkl, 1.5405929);
+      v += 300 * SplitPseudoVoigt(widths_at(law, t1))(tt - t1);
+    }
+    y.push_back(std::round(v));
+  }
+  return y;
+}
+
+void write_ka1_standard(const RunFolder& dir) {
+  const std::vector<double> y = ka1_counts();
+  std::string counts;
+  for (double v : y) counts += std::to_string(std::lround(v)) + " ";
+  dir.write("ka1.xrdml",
+            {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+             "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.6\">",
+             "<xrdMeasurement measurementType=\"Scan\"><usedWavelength intended=\"K-Alpha 1\">",
+             "<kAlpha1 unit=\"Angstrom\">1.5405929</kAlpha1></usedWavelength><scan><dataPoints>",
+             "<positions axis=\"2Theta\" unit=\"deg\"><startPosition>20.0000</startPosition>"
+             "<endPosition>90.0000</endPosition></positions>",
+             "<commonCountingTime unit=\"seconds\">1</commonCountingTime>",
+             "<counts unit=\"counts\">" + counts + "</counts>",
+             "</dataPoints></scan></xrdMeasurement></xrdMeasurements>"});
+  std::vector<std::string> columns;
+  for (std::size_t i = 0; i < y.size(); ++i)
+    columns.push_back(std::to_string(20 + 0.01 * double(i)) + " " + std::to_string(y[i]));
+  dir.write("ka1.xy", columns);
+}
+
+nlohmann::json json_of(const RunFolder& dir, const std::string& name) {
+  return nlohmann::json::parse(file_text(dir / name));
+}
+
+TEST(InstrumentKa1, StandardWithoutKa2IsModelledFromTheFileOrTheOptions) {
+  RunFolder dir;
+  write_ka1_standard(dir);
+  // The file gives K-alpha1 alone.
+  ASSERT_EQ(granul(dir, "instrument --standard ka1.xrdml --cell 4 -o file.json"), 0)
+      << file_text(dir / "err.txt");
+  EXPECT_GE(find_line(dir.lines("out.txt"),
+                      "radiation: Ka1 1.54059 angstrom, no K-alpha2 line: Ka1 alone is fitted; "
+                      "wavelength from the file, K-alpha1 alone"),
+            0)
+      << file_text(dir / "out.txt");
+  const auto file = json_of(dir, "file.json");
+  EXPECT_FALSE(file["radiation"].contains("ka2"));
+  EXPECT_EQ(file["radiation"]["ratio"], 0);
+  const auto schema = nlohmann::json::parse(model_schema_text());
+  for (const std::string& e : validate_json(schema, file)) ADD_FAILURE() << e;
+
+  // Two columns give no wavelength: one given, or two with a ratio of 0, mean the same.
+  ASSERT_EQ(granul(dir, "instrument --standard ka1.xy --cell 4 --wavelength 1.5405929 -o one.json"),
+            0)
+      << file_text(dir / "err.txt");
+  ASSERT_EQ(granul(dir,
+                   "instrument --standard ka1.xy --cell 4 --wavelength 1.5405929 1.5444274 "
+                   "--ka2-ratio 0 -o zero.json"),
+            0)
+      << file_text(dir / "err.txt");
+  const auto one = json_of(dir, "one.json"), zero = json_of(dir, "zero.json");
+  EXPECT_EQ(one["profile"], zero["profile"]);
+  EXPECT_FALSE(zero["radiation"].contains("ka2"));
+  // The columns hold 2-theta to six decimals, the XRDML file the exact steps: the same law.
+  for (const char* p : {"U", "V", "W"})
+    EXPECT_NEAR(one["profile"]["gauss_fwhm2"][p], file["profile"]["gauss_fwhm2"][p], 1e-9) << p;
+
+  // --wavelength wins over the file's, and says so.
+  ASSERT_EQ(granul(dir, "instrument --standard ka1.xrdml --cell 4 --wavelength 1.5406 -o w.json"),
+            0)
+      << file_text(dir / "err.txt");
+  EXPECT_GE(find_line(dir.lines("out.txt"),
+                      "--wavelength 1.5406 used instead of Ka1 1.54059 (no Ka2) of ka1.xrdml"),
+            0)
+      << file_text(dir / "out.txt");
+  EXPECT_EQ(json_of(dir, "w.json")["radiation"]["ka1"], 1.5406);
+
+  // The reference modelled from it: K-alpha1 alone, and nothing for --strip-ka2 to strip.
+  ASSERT_EQ(granul(dir,
+                   "import --instrument file.json --broadened ka1.xrdml --cell 4 --hkl 110,111,200"
+                   " --strip-ka2 --as MODEL KA1"),
+            0)
+      << file_text(dir / "err.txt");
+  EXPECT_GE(find_line(dir.lines("out.txt"),
+                      "--strip-ka2: the model's radiation has no K-alpha2 line, so nothing is "
+                      "stripped"),
+            0)
+      << file_text(dir / "out.txt");
+  EXPECT_EQ(dir.lines("MODEL.IDL").size(), dir.lines("KA1.IDL").size());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The schema-subset validator: each keyword it checks refuses what breaks it, with the path,
-// and a keyword it does not check is reported rather than ignored.
+// The schema validator: each keyword refuses what breaks it, with the path, and a keyword it
+// does not check is reported rather than ignored.
 #include "instrument/json_schema.h"
 
 #include <gtest/gtest.h>
+
+#include "instrument/instrument_model.h"
 
 namespace granul {
 namespace {
@@ -65,12 +67,81 @@ TEST(JsonSchema, EachBrokenRuleIsNamedWithItsPath) {
 }
 
 TEST(JsonSchema, UncheckedKeywordsAndReferencesAreReported) {
-  const auto a = validate_json(json::parse(R"({"pattern": "x"})"), json("y"));
+  // prefixItems came after draft 7: valijson would pass it over.
+  const auto a = validate_json(json::parse(R"({"prefixItems": [{"type": "string"}]})"), json(1));
   ASSERT_EQ(a.size(), 1u);
-  EXPECT_NE(a[0].find("'pattern'"), std::string::npos);
+  EXPECT_NE(a[0].find("'prefixItems'"), std::string::npos);
   const auto b = validate_json(json::parse(R"({"$ref": "#/$defs/none"})"), json(1));
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_NE(b[0].find("undefined none"), std::string::npos);
+  EXPECT_NE(b[0].find("#/$defs/none points to nothing"), std::string::npos) << b[0];
+}
+
+// A model of three used reflections, as granul instrument writes one.
+json small_model() {
+  InstrumentModel m;
+  m.file = "std.xy";
+  m.cell = make_cell({4.0});
+  m.scan_lo = 20;
+  m.scan_hi = 90;
+  m.radiation = {1.5405929, 1.5444274, 0.5};
+  m.points = 300;
+  m.parameters = 20;
+  for (int h = 1; h <= 3; ++h) {
+    ModelReflection r;
+    r.hkl = {h, 0, 0};
+    r.bragg = r.position = 22.2 * h;
+    r.lo = r.position - 1;
+    r.hi = r.position + 1;
+    r.points = 100;
+    m.reflections.push_back(r);
+  }
+  return json::parse(model_json(m));
+}
+
+TEST(JsonSchema, FaultsOfAModelNameTheirPlace) {
+  const json schema = json::parse(model_schema_text());
+  ASSERT_TRUE(validate_json(schema, small_model()).empty());
+  struct Case {
+    const char* name;
+    void (*change)(json&);
+    std::vector<std::string> errors;  // all of them, in order
+  };
+  const Case cases[] = {
+      {"a ratio without ka2",
+       [](json& j) { j["radiation"].erase("ka2"); },
+       {"/radiation: 'ka2' is missing"}},
+      {"no ka2 and ratio 0",
+       [](json& j) {
+         j["radiation"].erase("ka2");
+         j["radiation"]["ratio"] = 0;
+       },
+       {}},
+      {"stripped without ka2",
+       [](json& j) {
+         j["radiation"].erase("ka2");
+         j["radiation"]["ratio"] = 0;
+         j["standard"]["ka2_stripped"] = true;
+       },
+       {"/radiation: 'ka2' is missing"}},
+      // The form of a reflection follows from "used": only the faults of that form are named.
+      {"a used reflection without its rwp",
+       [](json& j) { j["reflections"][1].erase("rwp"); },
+       {"/reflections/1: 'rwp' is missing"}},
+      {"a left-out one without its reason",
+       [](json& j) {
+         j["reflections"][2] = {{"hkl", {3, 0, 0}}, {"bragg_two_theta", 66.6}, {"used", false}};
+       },
+       {"/reflections/2: 'reason' is missing"}},
+      {"a negative width",
+       [](json& j) { j["reflections"][0]["law"]["gauss_fwhm"] = -0.1; },
+       {"/reflections/0/law/gauss_fwhm: below the minimum 0, found -0.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json doc = small_model();
+    c.change(doc);
+    EXPECT_EQ(validate_json(schema, doc), c.errors);
+  }
 }
 
 }  // namespace
