@@ -82,6 +82,7 @@ void print_window(const Window& w, const Kept* k, const std::vector<std::string>
 std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPattern& ref,
                                const MeasuredPattern& bro, bool keep, std::ostream& out) {
   std::vector<Kept> kept;
+  int narrow = 0;  // windows that span too few broadened FWHMs
   for (Window& w : windows) {
     bool usable = w.points > 0 && (w.problems.empty() || keep);
     if (w.points > MAX_POINTS)
@@ -99,8 +100,9 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
       }
       if (k.window.problems.empty() || keep) {
         const double width = w.two_theta(w.points - 1) - w.two_theta(0);
-        print_window(k.window, &k, span_lines(width, line_width(bro, w.plan.reflection.two_theta)),
-                     out);
+        const LineWidth line = line_width(bro, w.plan.reflection.two_theta);
+        narrow += spans_too_few(width, line);
+        print_window(k.window, &k, {span_line(width, line)}, out);
         kept.push_back(std::move(k));
         continue;
       }
@@ -108,6 +110,8 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
     }
     print_window(w, nullptr, {}, out);
   }
+  for (const std::string& l : narrow_windows_warning(narrow, static_cast<int>(kept.size())))
+    out << l << "\n";
   return kept;
 }
 

@@ -193,16 +193,28 @@ LineWidth line_width(const MeasuredPattern& p, double centre) {
   return w;
 }
 
-std::vector<std::string> span_lines(double width, const LineWidth& broadened) {
-  if (!broadened.refusal.empty()) return {"broadened FWHM not measured: " + broadened.refusal};
+bool spans_too_few(double width, const LineWidth& broadened) {
+  return broadened.refusal.empty() && width / broadened.fwhm < FEWEST_FWHMS;
+}
+
+std::string span_line(double width, const LineWidth& broadened) {
+  if (!broadened.refusal.empty()) return "broadened FWHM not measured: " + broadened.refusal;
   const double spans = width / broadened.fwhm;
   const std::string what = number_text(std::round(spans * 10) / 10) + " broadened FWHMs (FWHM " +
                            degrees(broadened.fwhm) + ")";
-  if (spans >= FEWEST_FWHMS) return {"spans " + what};
-  return {
-      "warning: spans only " + what + ", fewer than 5: the tails",
-      "  of the line beyond the window are cut off and its end points, taken as background,",
-      "  still hold tail intensity, so the breadths come out too small and the sizes too large"};
+  if (!spans_too_few(width, broadened)) return "spans " + what;
+  return "warning: spans only " + what + ", fewer than 5";
+}
+
+std::vector<std::string> narrow_windows_warning(int narrow, int written) {
+  if (narrow == 0) return {};
+  const std::string which = narrow == written ? (written == 1 ? "the window spans" : "every window spans")
+                                              : std::to_string(narrow) + " of the " +
+                                                    std::to_string(written) + " windows span";
+  return {"warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
+          "  the window are cut off and its end points, taken as background, still hold tail",
+          "  intensity, so the breadths come out too small and the sizes too large; wider",
+          "  windows (--window-fwhm 8, say) keep the tails"};
 }
 
 }  // namespace granul

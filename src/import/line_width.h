@@ -26,8 +26,13 @@ LineWidth line_width(const MeasuredPattern& p, double centre);
 
 constexpr double FEWEST_FWHMS = 5.0;  // a window spanning fewer cuts the line's tails
 
-// The summary's lines on a window of `width` degrees: how many broadened FWHMs it spans, with a
-// warning below FEWEST_FWHMS that says what the cut tails do to the breadths and sizes.
-std::vector<std::string> span_lines(double width, const LineWidth& broadened);
+// The summary's line on a window of `width` degrees: how many broadened FWHMs it spans, a
+// warning below FEWEST_FWHMS.
+std::string span_line(double width, const LineWidth& broadened);
+bool spans_too_few(double width, const LineWidth& broadened);
+
+// Said once, after the windows, when `narrow` of the `written` windows span fewer than
+// FEWEST_FWHMS: what the cut tails do to the breadths and sizes. Empty when none does.
+std::vector<std::string> narrow_windows_warning(int narrow, int written);
 
 }  // namespace granul

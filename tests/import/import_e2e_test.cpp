@@ -389,6 +389,9 @@ TEST(ImportTool, WindowsFollowTheBroadenedFwhmAndNarrowOnesAreWarnedOf) {
   EXPECT_NE(out.find("          warning: spans only 3.3 broadened FWHMs (FWHM 0.3"),
             std::string::npos)
       << out;
+  // What that does to the size is said once, after the windows.
+  EXPECT_NE(out.find("warning: the window spans fewer than 5 broadened FWHMs"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("the breadths come out too small and the sizes too large"), std::string::npos)
       << out;
 }

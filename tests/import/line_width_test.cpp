@@ -124,17 +124,27 @@ TEST(LineWidth, RefusesToMeasureWhatIsNoLineAndSaysWhy) {
 }
 
 TEST(LineWidth, SpanLinesCountTheFwhmsAndWarnBelowFive) {
-  EXPECT_EQ(span_lines(2.4, {0.3, 40, ""}),
-            std::vector<std::string>{"spans 8 broadened FWHMs (FWHM 0.3 degrees)"});
-  // 1 / 0.3 = 3.33: the warning, and what the cut tails do to the size.
-  const auto few = span_lines(1.0, {0.3, 40, ""});
-  ASSERT_EQ(few.size(), 3u);
-  EXPECT_EQ(few[0].rfind("warning: spans only 3.3 broadened FWHMs (FWHM 0.3 degrees)", 0), 0u);
-  EXPECT_NE(few[2].find("the breadths come out too small and the sizes too large"),
-            std::string::npos);
-  EXPECT_EQ(
-      span_lines(1.0, {0, 0, "no measured run holds 30 degrees"}),
-      std::vector<std::string>{"broadened FWHM not measured: no measured run holds 30 degrees"});
+  EXPECT_EQ(span_line(2.4, {0.3, 40, ""}), "spans 8 broadened FWHMs (FWHM 0.3 degrees)");
+  EXPECT_FALSE(spans_too_few(2.4, {0.3, 40, ""}));
+  // 1 / 0.3 = 3.33: a short warning on the window's own line.
+  EXPECT_EQ(span_line(1.0, {0.3, 40, ""}),
+            "warning: spans only 3.3 broadened FWHMs (FWHM 0.3 degrees), fewer than 5");
+  EXPECT_TRUE(spans_too_few(1.0, {0.3, 40, ""}));
+  const LineWidth unmeasured{0, 0, "no measured run holds 30 degrees"};
+  EXPECT_EQ(span_line(1.0, unmeasured),
+            "broadened FWHM not measured: no measured run holds 30 degrees");
+  EXPECT_FALSE(spans_too_few(1.0, unmeasured));
+}
+
+TEST(LineWidth, NarrowWindowsAreExplainedOnceWithWhatTheyDoToTheSize) {
+  EXPECT_TRUE(narrow_windows_warning(0, 6).empty());
+  const auto some = narrow_windows_warning(2, 6);
+  ASSERT_FALSE(some.empty());
+  EXPECT_EQ(some[0].rfind("warning: 2 of the 6 windows span fewer than 5 broadened FWHMs", 0), 0u);
+  std::string all;
+  for (const std::string& l : narrow_windows_warning(6, 6)) all += l + " ";
+  EXPECT_EQ(all.rfind("warning: every window spans", 0), 0u);
+  EXPECT_NE(all.find("the sizes too large"), std::string::npos) << all;
 }
 
 }  // namespace
