@@ -44,6 +44,11 @@ void add_import_command(CLI::App& app, int& status) {
       ->expected(2);
   sub->add_option("--block", o->block,
                   "data block of a powder CIF to read (default: the measured one)");
+  sub->add_option("--scan", o->scan,
+                  "scan N of both files, or REF BRO of each, where a file holds several\n"
+                  "(default: every scan, repeats of one range summed)")
+      ->expected(1, 2)
+      ->check(CLI::PositiveNumber);
   sub->add_flag("--keep-overlaps", o->keep,
                 "keep windows that overlap, run past the measured range or hold no peak");
   sub->add_flag("--force", o->force, "overwrite existing files");

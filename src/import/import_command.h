@@ -26,6 +26,7 @@ struct ImportOptions {
   bool force = false;              // overwrite existing files
   bool keep = false;               // keep overlapping, clipped and peakless windows
   std::string block;               // powder CIF data block
+  std::vector<int> scan;           // N for both files or REF BRO (one-based); empty: every scan
   std::string folder = ".";        // where the files are written
 };
 
@@ -46,6 +47,9 @@ std::string pattern_name(const std::string& path);
 struct ImportRefusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The scan to read of the reference or the broadened file (ReadOptions::scan).
+int scan_of(const ImportOptions& o, bool broadened);
 
 // Refuses a pattern name the console could not take: 1 to 11 letters, digits, '_' or '-'.
 void check_pattern_name(const std::string& name);

@@ -39,7 +39,7 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
   if (!o.force && fs::exists(o.output))
     throw InstrumentRefusal(o.output + " exists: give --force to overwrite it");
-  MeasuredPattern p = read_measured_file(o.standard, ReadOptions{o.block});
+  MeasuredPattern p = read_measured_file(o.standard, ReadOptions{o.block, o.scan});
   out << "standard: " << p.source << " (" << p.format << ", " << p.two_theta.size() << " points, "
       << number_text(p.two_theta.front()) << " to " << number_text(p.two_theta.back())
       << " degrees)\n";
@@ -103,6 +103,10 @@ void add_instrument_command(CLI::App& app, int& status) {
   sub->add_option("--wavelength", o->wavelength, "Ka1 Ka2 in angstrom, where the file gives none")
       ->expected(1, 2);
   sub->add_option("--block", o->block, "data block of a powder CIF (default: the measured one)");
+  sub->add_option("--scan", o->scan,
+                  "scan N, where the file holds several (default: every scan, repeats of one\n"
+                  "range summed)")
+      ->check(CLI::PositiveNumber);
   sub->add_option("-o,--output", o->output, "the model file to write, NAME.json")->required();
   sub->add_flag("--force", o->force, "overwrite the model file");
   sub->add_flag("--leave-one-out", o->leave_one_out,

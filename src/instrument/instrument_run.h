@@ -23,6 +23,7 @@ struct InstrumentOptions {
   double ka2_ratio = 0;            // 0: the file's, else 0.5
   std::vector<double> wavelength;  // Ka1 Ka2, angstrom, where the file gives none
   std::string block;               // powder CIF data block
+  int scan = 0;                    // one-based scan of a file of several; 0: every scan, summed
   std::string output;              // the model file
   bool force = false;              // overwrite the model file
   bool leave_one_out = false;      // also fit without each reflection in turn

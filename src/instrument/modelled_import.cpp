@@ -152,6 +152,8 @@ void write_instruction_file(const Names& n, const InstrumentModel& m, const std:
 }
 
 int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, std::ostream& out) {
+  if (o.scan.size() == 2)
+    throw Refusal("with --instrument only the broadened file is read: give it one --scan N");
   const InstrumentModel m = read_model_file(mo.instrument);
   const bool pattern_file = is_pattern_file(o.broadened);
   const Names n = names_of(o, mo, pattern_file);
@@ -165,7 +167,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     bro_date = f.date;
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
   } else {
-    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block});
+    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block, scan_of(o, true)});
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
       throw Refusal(o.broadened + " gives Ka1 " + number_text(p.ka1) + ", the model " +
                     number_text(m.radiation.ka1));
