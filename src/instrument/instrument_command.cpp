@@ -106,7 +106,7 @@ void add_instrument_command(CLI::App& app, int& status) {
   sub->add_option("--scan", o->scan,
                   "scan N, where the file holds several (default: every scan, repeats of one\n"
                   "range summed)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 9999));
   sub->add_option("-o,--output", o->output, "the model file to write, NAME.json")->required();
   sub->add_flag("--force", o->force, "overwrite the model file");
   sub->add_flag("--leave-one-out", o->leave_one_out,

@@ -240,6 +240,14 @@ TEST(Scans, ScanOptionsOfTheCommands) {
   EXPECT_EQ(one.errors,
             "granul import: one.ras: --scan 2 asks for a scan the file does not hold: it holds 1 "
             "scan\n");
+  // With a modelled reference only the broadened file is read: REF BRO has no REF.
+  const test::RunResult modelled = test::run_tool(
+      dir.path(), {"import", "--instrument", "si.json", "--broadened", "mixed.ras", "--scan", "1",
+                   "2", "--peaks", "28.4:111"});
+  EXPECT_EQ(modelled.status, 1);
+  EXPECT_EQ(modelled.errors,
+            "granul import: with --instrument only the broadened file is read: give it one "
+            "--scan N\n");
   const test::RunResult standard = test::run_tool(
       dir.path(), {"instrument", "--standard", "mixed.ras", "--cell", "5.431", "-o", "si.json"});
   EXPECT_EQ(standard.status, 2);
