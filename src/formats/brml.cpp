@@ -1,10 +1,11 @@
 // Bruker BRML: a zip of XML. Experiment0/DataContainer.xml lists the raw-data members in scan
-// order; the first is read. Its DataViews say which field of each <Datum> line holds the
+// order; each is one scan. Its DataViews say which field of each <Datum> line holds the
 // counting time, the absorption factor, the 2-theta axis and the recorded intensity.
 #include <algorithm>
 #include <cmath>
 
 #include "formats/readers.h"
+#include "formats/scans.h"
 #include "formats/text.h"
 #include "formats/xml.h"
 #include "formats/zip_archive.h"
@@ -78,23 +79,22 @@ void read_wavelengths(const pugi::xml_node& raw, MeasuredPattern& p) {
     p.ka2_ratio = attribute_number(r, "Value", p.source);
 }
 
-std::string first_raw_data(const ZipArchive& zip, const std::string& name) {
+std::vector<std::string> raw_data_members(const ZipArchive& zip, const std::string& name) {
   const std::string container = "Experiment0/DataContainer.xml";
   if (!zip.has(container))
     bad_input(name, "", "no member " + container + ": not a Bruker BRML archive");
   pugi::xml_document doc;
   parse_xml(doc, zip.read(container), name + " (" + container + ")");
   const pugi::xml_node list = descendant(doc, "RawDataReferenceList");
-  const pugi::xml_node first = child(list, "string");
-  if (!first) bad_input(name, container, "the RawDataReferenceList names no raw data");
-  return std::string(trim(first.child_value()));
+  std::vector<std::string> members;
+  for (const pugi::xml_node& s : children(list, "string"))
+    members.emplace_back(trim(s.child_value()));
+  if (members.empty()) bad_input(name, container, "the RawDataReferenceList names no raw data");
+  return members;
 }
 
-}  // namespace
-
-MeasuredPattern read_brml(std::string_view bytes, const std::string& name) {
-  const ZipArchive zip(bytes, name);
-  const std::string member = first_raw_data(zip, name);
+MeasuredPattern read_raw_data(const ZipArchive& zip, const std::string& member,
+                              const std::string& name) {
   pugi::xml_document doc;
   const std::string where = name + " (" + member + ")";
   parse_xml(doc, zip.read(member), where);
@@ -130,6 +130,20 @@ MeasuredPattern read_brml(std::string_view bytes, const std::string& name) {
   read_wavelengths(raw, p);
   p.date = std::string(trim(child(raw, "TimeStampStarted").child_value())).substr(0, 10);
   return p;
+}
+
+}  // namespace
+
+std::vector<MeasuredPattern> read_brml_scans(std::string_view bytes, const std::string& name) {
+  const ZipArchive zip(bytes, name);
+  std::vector<MeasuredPattern> scans;
+  for (const std::string& member : raw_data_members(zip, name))
+    scans.push_back(read_raw_data(zip, member, name));
+  return scans;
+}
+
+MeasuredPattern read_brml(std::string_view bytes, const std::string& name) {
+  return combined_scans(read_brml_scans(bytes, name), 0, name);
 }
 
 }  // namespace granul

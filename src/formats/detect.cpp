@@ -5,6 +5,7 @@
 
 #include "formats/instrument_parameters.h"
 #include "formats/readers.h"
+#include "formats/scans.h"
 #include "formats/text.h"
 #include "formats/zip_archive.h"
 
@@ -86,32 +87,36 @@ PatternFormat detect_format(std::string_view bytes, const std::string& name) {
   return PatternFormat::Xy;
 }
 
+namespace {
+
+// Every scan of the file; the formats of one scan give it alone.
+std::vector<MeasuredPattern> scans_of(PatternFormat format, std::string_view bytes,
+                                      const std::string& name, const ReadOptions& options) {
+  switch (format) {
+    case PatternFormat::Xy:
+      return {read_xy(bytes, name)};
+    case PatternFormat::Gsas:
+      return {read_gsas(bytes, name)};
+    case PatternFormat::PowderCif:
+      return {read_pdcif(bytes, name, options.cif_block)};
+    case PatternFormat::Xrdml:
+      return read_xrdml_scans(bytes, name);
+    case PatternFormat::Ras:
+      return read_ras_scans(bytes, name);
+    case PatternFormat::Rasx:
+      return read_rasx_scans(bytes, name);
+    case PatternFormat::Brml:
+      return read_brml_scans(bytes, name);
+  }
+  return {};
+}
+
+}  // namespace
+
 MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
                               const ReadOptions& options) {
-  MeasuredPattern p;
-  switch (detect_format(bytes, name)) {
-    case PatternFormat::Xy:
-      p = read_xy(bytes, name);
-      break;
-    case PatternFormat::Gsas:
-      p = read_gsas(bytes, name);
-      break;
-    case PatternFormat::PowderCif:
-      p = read_pdcif(bytes, name, options.cif_block);
-      break;
-    case PatternFormat::Xrdml:
-      p = read_xrdml(bytes, name);
-      break;
-    case PatternFormat::Ras:
-      p = read_ras(bytes, name);
-      break;
-    case PatternFormat::Rasx:
-      p = read_rasx(bytes, name);
-      break;
-    case PatternFormat::Brml:
-      p = read_brml(bytes, name);
-      break;
-  }
+  const PatternFormat format = detect_format(bytes, name);
+  MeasuredPattern p = combined_scans(scans_of(format, bytes, name, options), options.scan, name);
   check_pattern(p);
   return p;
 }

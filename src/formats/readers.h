@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/measured_pattern.h"
 
@@ -16,6 +17,7 @@ struct ReadOptions {
   // Instrument parameter file (.prm, .instprm) whose wavelengths a GSAS file takes; empty: the
   // one of the same name beside it, if any. Read by read_measured_file only.
   std::string instrument_file{};
+  int scan = 0;           // one-based scan of a file that holds several; 0: every scan, summed
 };
 
 MeasuredPattern read_xy(std::string_view bytes, const std::string& name);
@@ -26,6 +28,13 @@ MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name);
 MeasuredPattern read_ras(std::string_view bytes, const std::string& name);
 MeasuredPattern read_rasx(std::string_view bytes, const std::string& name);
 MeasuredPattern read_brml(std::string_view bytes, const std::string& name);
+
+// Every scan of the formats that can hold several, in file order. The readers above give
+// their combination: one scan as it is, repeats of one range summed (formats/scans.h).
+std::vector<MeasuredPattern> read_xrdml_scans(std::string_view bytes, const std::string& name);
+std::vector<MeasuredPattern> read_ras_scans(std::string_view bytes, const std::string& name);
+std::vector<MeasuredPattern> read_rasx_scans(std::string_view bytes, const std::string& name);
+std::vector<MeasuredPattern> read_brml_scans(std::string_view bytes, const std::string& name);
 
 // The format of the bytes, from their content; the name's extension decides only between
 // formats the content cannot tell apart. Throws InputError for a file of no known kind.

@@ -1,9 +1,10 @@
-// PANalytical XRDML: the first scan of the first measurement; 2-theta from the start and end
-// positions or a list, counts or intensities, the common counting time, attenuation factors,
-// and the wavelengths of usedWavelength.
+// PANalytical XRDML: every scan of every measurement, in file order; per scan 2-theta from the
+// start and end positions or a list, counts or intensities, the common counting time,
+// attenuation factors, and the wavelengths of its measurement's usedWavelength.
 #include <cmath>
 
 #include "formats/readers.h"
+#include "formats/scans.h"
 #include "formats/text.h"
 #include "formats/xml.h"
 
@@ -77,35 +78,45 @@ void read_intensities(const pugi::xml_node& points, MeasuredPattern& p) {
     apply_attenuation(p, element_numbers(f, p.source));
 }
 
+MeasuredPattern read_scan(const pugi::xml_node& measurement, const pugi::xml_node& scan,
+                          const std::string& title, const std::string& name) {
+  MeasuredPattern p;
+  p.source = name;
+  p.format = "XRDML";
+  const pugi::xml_node points = need(scan, "dataPoints", name);
+  read_intensities(points, p);
+  p.two_theta = positions(points, p.y.size(), name);
+  read_wavelengths(measurement, p);
+  p.title = title;
+  p.date = std::string(trim(descendant(scan, "startTimeStamp").child_value())).substr(0, 10);
+  return p;
+}
+
 }  // namespace
 
-MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name) {
+std::vector<MeasuredPattern> read_xrdml_scans(std::string_view bytes, const std::string& name) {
   pugi::xml_document doc;
   parse_xml(doc, bytes, name);
   const pugi::xml_node root = doc.document_element();
   if (local_name(root) != "xrdMeasurements")
     bad_input(name, element_path(root),
               "not an XRDML file (the root element is not xrdMeasurements)");
-  MeasuredPattern p;
-  p.source = name;
-  p.format = "XRDML";
   const auto measurements = children(root, "xrdMeasurement");
   if (measurements.empty()) bad_input(name, element_path(root), "no xrdMeasurement element");
-  const pugi::xml_node m = measurements.front();
-  const auto scans = children(m, "scan");
-  if (scans.empty()) bad_input(name, element_path(m), "no scan element");
-  if (measurements.size() > 1 || scans.size() > 1)
-    p.notes.push_back("the file holds more than one scan; the first is read");
-  const pugi::xml_node points = need(scans.front(), "dataPoints", name);
-  read_intensities(points, p);
-  p.two_theta = positions(points, p.y.size(), name);
-  read_wavelengths(m, p);
   const pugi::xml_node sample = child(root, "sample");
-  p.title = trim(child(sample, "name").child_value());
-  if (p.title.empty()) p.title = trim(child(sample, "id").child_value());
-  p.date =
-      std::string(trim(descendant(scans.front(), "startTimeStamp").child_value())).substr(0, 10);
-  return p;
+  std::string title(trim(child(sample, "name").child_value()));
+  if (title.empty()) title = trim(child(sample, "id").child_value());
+  std::vector<MeasuredPattern> scans;
+  for (const pugi::xml_node& m : measurements) {
+    for (const pugi::xml_node& scan : children(m, "scan"))
+      scans.push_back(read_scan(m, scan, title, name));
+  }
+  if (scans.empty()) bad_input(name, element_path(measurements.front()), "no scan element");
+  return scans;
+}
+
+MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name) {
+  return combined_scans(read_xrdml_scans(bytes, name), 0, name);
 }
 
 }  // namespace granul

@@ -60,6 +60,11 @@ void add_import_command(CLI::App& app, int& status) {
   sub->add_option("--instrument-file", o->instrument_file,
                   "GSAS instrument parameters (.prm, .instprm) for the GSAS inputs (default: the "
                   "one of the same name beside each)");
+  sub->add_option("--scan", o->scan,
+                  "scan N of both files, or REF BRO of each, where a file holds several\n"
+                  "(default: every scan, repeats of one range summed)")
+      ->expected(1, 2)
+      ->check(CLI::Range(1, 9999));
   sub->add_flag("--keep-overlaps", o->keep,
                 "keep windows that overlap, run past the measured range or hold no peak");
   sub->add_flag("--force", o->force, "overwrite existing files");

@@ -32,6 +32,7 @@ struct ImportOptions {
   bool keep = false;               // keep overlapping, clipped and peakless windows
   std::string block;               // powder CIF data block
   std::string instrument_file;     // GSAS instrument parameters; empty: the one beside each file
+  std::vector<int> scan;           // N for both files or REF BRO (one-based); empty: every scan
   std::string folder = ".";        // where the files are written
 };
 
@@ -63,6 +64,9 @@ std::string pattern_name(const std::string& path);
 struct ImportRefusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The scan to read of the reference or the broadened file (ReadOptions::scan).
+int scan_of(const ImportOptions& o, bool broadened);
 
 // Refuses a pattern name the console could not take: 1 to 11 letters, digits, '_' or '-'.
 void check_pattern_name(const std::string& name);

@@ -171,7 +171,8 @@ void check_options(const ImportOptions& o) {
 
 MeasuredPattern read_input(const std::string& path, const std::string& role,
                            const std::string& name, const ImportOptions& o, std::ostream& out) {
-  MeasuredPattern p = read_measured_file(path, {o.block, o.instrument_file});
+  MeasuredPattern p =
+      read_measured_file(path, {o.block, o.instrument_file, scan_of(o, role == "broadened")});
   out << role << " " << name << ": " << describe(p) << "\n";
   for (const std::string& n : p.notes) out << "          " << n << "\n";
   if (const std::string n = counting_note(p); !n.empty()) out << "          " << n << "\n";
@@ -242,6 +243,11 @@ int import(const ImportOptions& o, std::ostream& out) {
 }
 
 }  // namespace
+
+int scan_of(const ImportOptions& o, bool broadened) {
+  if (o.scan.empty()) return 0;
+  return o.scan.size() == 2 && broadened ? o.scan[1] : o.scan[0];
+}
 
 void check_pattern_name(const std::string& name) {
   if (name.empty() || name.size() > MAX_NAME) {

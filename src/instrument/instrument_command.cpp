@@ -54,7 +54,8 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
   if (!o.force && fs::exists(o.output))
     throw InstrumentRefusal(o.output + " exists: give --force to overwrite it");
-  MeasuredPattern p = read_measured_file(o.standard, ReadOptions{o.block, o.instrument_file});
+  MeasuredPattern p =
+      read_measured_file(o.standard, ReadOptions{o.block, o.instrument_file, o.scan});
   out << "standard: " << p.source << " (" << p.format << ", " << p.two_theta.size() << " points, "
       << number_text(p.two_theta.front()) << " to " << number_text(p.two_theta.back())
       << " degrees)\n";
@@ -121,6 +122,10 @@ void add_instrument_command(CLI::App& app, int& status) {
   sub->add_option("--instrument-file", o->instrument_file,
                   "GSAS instrument parameters (.prm, .instprm) of a GSAS standard (default: the "
                   "one of the same name beside it)");
+  sub->add_option("--scan", o->scan,
+                  "scan N, where the file holds several (default: every scan, repeats of one\n"
+                  "range summed)")
+      ->check(CLI::Range(1, 9999));
   sub->add_option("-o,--output", o->output, "the model file to write, NAME.json")->required();
   sub->add_flag("--force", o->force, "overwrite the model file");
   sub->add_flag("--leave-one-out", o->leave_one_out,

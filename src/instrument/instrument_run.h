@@ -25,6 +25,7 @@ struct InstrumentOptions {
   std::vector<double> wavelength;  // Ka1 [Ka2], angstrom, in place of the file's; Ka1: no Ka2
   std::string block;               // powder CIF data block
   std::string instrument_file;     // GSAS instrument parameters; empty: the one beside the file
+  int scan = 0;                    // one-based scan of a file of several; 0: every scan, summed
   std::string output;              // the model file
   bool force = false;              // overwrite the model file
   bool leave_one_out = false;      // also fit without each reflection in turn

@@ -202,6 +202,8 @@ void write_instruction_file(const Names& n, const InstrumentModel& m, const std:
 }
 
 int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, std::ostream& out) {
+  if (o.scan.size() == 2)
+    throw Refusal("with --instrument only the broadened file is read: give it one --scan N");
   const InstrumentModel m = read_model_file(mo.instrument);
   const bool pattern_file = is_pattern_file(o.broadened);
   const Names n = names_of(o, mo, pattern_file);
@@ -216,7 +218,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
     print_kept_blocks(bro, out);
   } else {
-    MeasuredPattern p = read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file});
+    MeasuredPattern p = read_measured_file(
+        o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
     if (const std::string note = counting_note(p); !note.empty())
       out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
