@@ -9,7 +9,22 @@
 
 namespace granul {
 
-enum class PatternFormat { Xy, Gsas, PowderCif, Xrdml, Ras, Rasx, Brml };
+enum class PatternFormat {
+  Xy,
+  Gsas,
+  PowderCif,
+  Xrdml,
+  Ras,
+  Rasx,
+  Brml,
+  // Read through the xylib library:
+  BrukerRaw,
+  BrukerUxd,
+  PhilipsUdf,
+  PhilipsRd,
+  RigakuDat,
+  SietronicsCpi,
+};
 
 struct ReadOptions {
   std::string cif_block;  // data block of a powder CIF to read; empty: the measured one
@@ -23,6 +38,9 @@ MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name);
 MeasuredPattern read_ras(std::string_view bytes, const std::string& name);
 MeasuredPattern read_rasx(std::string_view bytes, const std::string& name);
 MeasuredPattern read_brml(std::string_view bytes, const std::string& name);
+// One of the formats read through xylib (BrukerRaw to SietronicsCpi), loaded at run time.
+MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
+                                PatternFormat format);
 
 // The format of the bytes, from their content; the name's extension decides only between
 // formats the content cannot tell apart. Throws InputError for a file of no known kind.
