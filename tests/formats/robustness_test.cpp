@@ -51,7 +51,8 @@ TEST(Robustness, DamagedRealFilesAreReadOrRefused) {
     return state;
   };
   for (const char* file : {"FAP.XRA", "panalytical_powder.xrdml", "panalytical_attenuator.xrdml",
-                           "rigaku_nims.ras", "rigaku_zno_counts.rasx", "bruker_absorber.brml"}) {
+                           "rigaku_nims.ras", "rigaku_zno_counts.rasx", "bruker_absorber.brml",
+                           "bruker_cu3au.raw", "bruker_bt86.raw", "bruker_bt86.uxd"}) {
     SCOPED_TRACE(file);
     const std::string bytes = bytes_of(data / file);
     ASSERT_FALSE(bytes.empty());
