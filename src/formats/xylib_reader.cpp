@@ -109,9 +109,9 @@ void* chosen_block(const XylibLibrary& x, const Dataset& ds, MeasuredPattern& p)
 void read_points(const XylibLibrary& x, void* block, MeasuredPattern& p) {
   const int columns = x.count_columns(block);
   if (columns < 2) {
-    bad_input(p.source, "block 1",
-              "no 2-theta column beside the intensities (" + std::to_string(columns) +
-                  " column(s))");
+    bad_input(
+        p.source, "block 1",
+        "no 2-theta column beside the intensities (" + std::to_string(columns) + " column(s))");
   }
   // A column of a fixed step is a generator without a length of its own (-1 rows).
   const int x_rows = x.count_rows(block, 1), rows = x.count_rows(block, 2);
@@ -156,7 +156,9 @@ struct Metadata {
     const auto found = find(keys);
     if (!found) return 0;
     const auto v = to_number(found->second);
-    if (!v) bad_input(file, "metadata " + found->first, granul::quoted(found->second) + " is not a number");
+    if (!v)
+      bad_input(file, "metadata " + found->first,
+                granul::quoted(found->second) + " is not a number");
     return *v;
   }
 };
@@ -209,7 +211,8 @@ std::mutex& xylib_mutex() {
 MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
                                 PatternFormat format) {
   const char* xylib_format = xylib_name(format);
-  if (!xylib_format) bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
+  if (!xylib_format)
+    bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
   const XylibLibrary& x = xylib_library(name);
   const TemporaryCopy copy(bytes, name);
   MeasuredPattern p;

@@ -14,10 +14,10 @@ TEST(XylibLibrary, LoadsEveryFunctionFromXylib) {
   const auto loaded = load_xylib_library(XYLIB_SONAME);
   ASSERT_TRUE(std::holds_alternative<XylibLibrary>(loaded)) << std::get<std::string>(loaded);
   const XylibLibrary& x = std::get<XylibLibrary>(loaded);
-  for (const void* f : {(const void*)x.load_file, (const void*)x.get_block,
-                        (const void*)x.count_columns, (const void*)x.count_rows,
-                        (const void*)x.get_data, (const void*)x.block_metadata,
-                        (const void*)x.dataset_metadata, (const void*)x.free_dataset}) {
+  for (const void* f :
+       {(const void*)x.load_file, (const void*)x.get_block, (const void*)x.count_columns,
+        (const void*)x.count_rows, (const void*)x.get_data, (const void*)x.block_metadata,
+        (const void*)x.dataset_metadata, (const void*)x.free_dataset}) {
     EXPECT_NE(f, nullptr);
   }
   EXPECT_EQ(&xylib_library("a.raw"), &xylib_library("b.uxd")) << "loaded once";

@@ -4,7 +4,9 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +82,43 @@ TEST(XylibReader, RealBrukerRawFilesGiveTheirFacts) {
     EXPECT_EQ(p.date, f.date);
     EXPECT_TRUE(p.notes.empty());
   }
+}
+
+// A RAW1.01 file laid out as above, of `ranges` ranges of three steps of 0.05 from 10, 20, ...
+// (x86 stores the numbers little-endian, as the format does).
+std::string raw_file(int ranges) {
+  const auto put = [](std::string& b, std::size_t at, auto v) {
+    std::memcpy(&b[at], &v, sizeof v);
+  };
+  std::string b(712, '\0');
+  b.replace(0, 7, "RAW1.01");
+  put(b, 8, std::uint32_t{1});  // file status: done
+  put(b, 12, static_cast<std::uint32_t>(ranges));
+  put(b, 624, 1.5406);
+  for (int r = 0; r < ranges; ++r) {
+    std::string range(304, '\0');
+    put(range, 0, std::uint32_t{304});
+    put(range, 4, std::uint32_t{3});
+    put(range, 16, 10.0 * (r + 1));
+    put(range, 176, 0.05);
+    put(range, 192, 1.0f);
+    b += range;
+    for (float count : {100.0f * (r + 1), 110.0f, 120.0f})
+      b.append(reinterpret_cast<char*>(&count), 4);
+  }
+  return b;
+}
+
+// Of several ranges the first is read, and the report says so.
+TEST(XylibReader, FirstOfSeveralRangesWithANote) {
+  const MeasuredPattern one = read_measured(raw_file(1), "one.raw");
+  EXPECT_TRUE(one.notes.empty());
+  const MeasuredPattern p = read_measured(raw_file(3), "three.raw");
+  ASSERT_EQ(p.two_theta.size(), 3u);
+  EXPECT_NEAR(p.two_theta[2], 10.1, 1e-12);
+  EXPECT_EQ(p.y, (std::vector<double>{100, 110, 120}));
+  EXPECT_EQ(p.counting_time, 1.0);
+  EXPECT_EQ(p.notes, (std::vector<std::string>{"the file holds 3 scans; the first is read"}));
 }
 
 // The vendor's converter wrote the same scan as text: 2-theta to 3 decimals below 10 degrees and
@@ -236,7 +275,8 @@ TEST(XylibReader, RefusalsNameTheFileAndTheReason) {
 
 // The copy xylib reads is removed after a file is read and after one is refused.
 TEST(XylibReader, TemporaryCopyIsRemovedOnEveryWayOut) {
-  const fs::path dir = fs::temp_directory_path() / ("granul-xylib-test-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("granul-xylib-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const char* before = std::getenv("TMPDIR");
   const std::string saved = before ? before : "";
