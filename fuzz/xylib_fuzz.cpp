@@ -7,6 +7,10 @@
 
 #include "formats/readers.h"
 
+// xylib 1.6 leaks the partly read data set of a file it refuses (a few hundred bytes inside
+// libxy.so.3): that is the library's, not a fault of the reader here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libxy.so.3\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using granul::PatternFormat;
   constexpr PatternFormat formats[] = {PatternFormat::BrukerRaw,  PatternFormat::BrukerUxd,

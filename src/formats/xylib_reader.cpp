@@ -189,15 +189,37 @@ void read_metadata(const Metadata& m, MeasuredPattern& p) {
   if (!p.date.empty() && !time.empty()) p.date += " " + time;
 }
 
-// A UXD data section headed _CPS (or _2THETACPS) holds count rates; xylib does not say so.
+// The head of a UXD data section: _COUNTS, _CPS, _2THETACOUNTS, ... (a key without a value).
+bool is_uxd_data_head(std::string_view line) {
+  return line.size() >= 4 && line.front() == '_' && line.find('=') == std::string_view::npos;
+}
+
+// Data sections headed _CPS (or _2THETACPS) hold count rates; xylib does not say so.
 bool uxd_count_rates(std::string_view bytes) {
   for (std::string_view line : text_lines(bytes)) {
     line = trim(line);
-    if (line.size() >= 4 && line.front() == '_' && line.find('=') == std::string_view::npos &&
-        upper(line).ends_with("CPS"))
-      return true;
+    if (is_uxd_data_head(line) && upper(line).ends_with("CPS")) return true;
   }
   return false;
+}
+
+// xylib's UXD reader frees a block twice when one range (from a _DRIVE line on) holds two
+// data sections: such a file is refused before it gets there.
+void check_uxd_sections(std::string_view bytes, const std::string& name) {
+  bool section = false;
+  std::size_t number = 0;
+  for (std::string_view line : text_lines(bytes)) {
+    ++number;
+    line = trim(line);
+    if (starts_with_ci(line, "_DRIVE")) section = false;
+    if (!is_uxd_data_head(line)) continue;
+    if (section) {
+      bad_input(name, "line " + std::to_string(number),
+                "a second data section " + granul::quoted(line) +
+                    " in one range (no _DRIVE line before it)");
+    }
+    section = true;
+  }
 }
 
 // xylib makes no promise about threads: several runs of a batch read one at a time.
@@ -213,6 +235,12 @@ MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
   const char* xylib_format = xylib_name(format);
   if (!xylib_format)
     bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
+  // Detection sends no text holding a NUL here; xylib's UXD reader frees a block twice on one.
+  const bool binary = format == PatternFormat::BrukerRaw || format == PatternFormat::PhilipsRd;
+  if (!binary && bytes.find('\0') != std::string_view::npos)
+    bad_input(name, "",
+              "a NUL byte in a " + std::string(format_name(format)) + " file, which is text");
+  if (format == PatternFormat::BrukerUxd) check_uxd_sections(bytes, name);
   const XylibLibrary& x = xylib_library(name);
   const TemporaryCopy copy(bytes, name);
   MeasuredPattern p;

@@ -259,6 +259,8 @@ TEST(XylibReader, RefusalsNameTheFileAndTheReason) {
        "bad.uxd, metadata WL1: 'abc' is not a number"},
       {"neg.uxd", "_WL1=-1.5\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 5\n10.1 6\n",
        "neg.uxd, metadata WL1: the wavelength -1.5 angstrom is not positive"},
+      {"twice.uxd", "_DRIVE='COUPLED'\n_START=10\n_CPS\n5\n6\n_CPS\n7\n",
+       "twice.uxd, line 6: a second data section '_CPS' in one range (no _DRIVE line before it)"},
       {"none.uxd", "_WL1=1.54\n", "none.uxd: xylib could not read it as Bruker UXD"},
       {"back.uxd", "_WL1=1.54\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 5\n9 6\n",
        "back.uxd, point 2: 2-theta 9 does not increase (a step of zero or below)"},
@@ -271,6 +273,9 @@ TEST(XylibReader, RefusalsNameTheFileAndTheReason) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.name;
     }
   }
+  // Detection refuses text holding a NUL before; the reader itself does too.
+  EXPECT_THROW(read_with_xylib(std::string("_CPS\n5\0\n", 8), "nul.uxd", PatternFormat::BrukerUxd),
+               InputError);
 }
 
 // The copy xylib reads is removed after a file is read and after one is refused.
