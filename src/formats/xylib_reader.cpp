@@ -189,9 +189,15 @@ void read_metadata(const Metadata& m, MeasuredPattern& p) {
   if (!p.date.empty() && !time.empty()) p.date += " " + time;
 }
 
-// The head of a UXD data section: _COUNTS, _CPS, _2THETACOUNTS, ... (a key without a value).
+// The head of a UXD data section: _COUNTS, _CPS, _2THETACOUNTS, ... (a key without a value),
+// or a line that xylib takes for one from its start.
 bool is_uxd_data_head(std::string_view line) {
-  return line.size() >= 4 && line.front() == '_' && line.find('=') == std::string_view::npos;
+  if (line.size() < 4 || line.front() != '_') return false;
+  if (line.find('=') == std::string_view::npos) return true;
+  for (std::string_view head : {"_CPS", "_COUNTS", "_2THETACPS", "_2THETACOUNTS"}) {
+    if (starts_with_ci(line, head)) return true;
+  }
+  return false;
 }
 
 // Data sections headed _CPS (or _2THETACPS) hold count rates; xylib does not say so.
