@@ -55,7 +55,7 @@ bool is_uxd_key_line(std::string_view line) {
   return true;
 }
 
-// Text formats read through xylib, told by their marks; else by the name.
+// Bruker UXD and the text formats read through xylib, told by their marks; else by the name.
 std::optional<PatternFormat> xylib_text_format(const std::vector<std::string_view>& lines,
                                                const std::string& ext, std::size_t head) {
   if (!lines.empty() && starts_with_ci(trim(lines.front()), "SIETRONICS XRD SCAN"))
@@ -168,8 +168,10 @@ MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
     case PatternFormat::Brml:
       p = read_brml(bytes, name);
       break;
-    case PatternFormat::BrukerRaw:
     case PatternFormat::BrukerUxd:
+      p = read_uxd(bytes, name);
+      break;
+    case PatternFormat::BrukerRaw:
     case PatternFormat::PhilipsUdf:
     case PatternFormat::PhilipsRd:
     case PatternFormat::RigakuDat:

@@ -17,9 +17,9 @@ enum class PatternFormat {
   Ras,
   Rasx,
   Brml,
+  BrukerUxd,
   // Read through the xylib library:
   BrukerRaw,
-  BrukerUxd,
   PhilipsUdf,
   PhilipsRd,
   RigakuDat,
@@ -38,6 +38,7 @@ MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name);
 MeasuredPattern read_ras(std::string_view bytes, const std::string& name);
 MeasuredPattern read_rasx(std::string_view bytes, const std::string& name);
 MeasuredPattern read_brml(std::string_view bytes, const std::string& name);
+MeasuredPattern read_uxd(std::string_view bytes, const std::string& name);
 // One of the formats read through xylib (BrukerRaw to SietronicsCpi), loaded at run time.
 MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
                                 PatternFormat format);

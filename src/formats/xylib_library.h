@@ -1,4 +1,4 @@
-// xylib, loaded at run time on the first file read through it (Bruker RAW and UXD, Philips UDF
+// xylib, loaded at run time on the first file read through it (Bruker RAW, Philips UDF
 // and RD, Rigaku DAT, Sietronics CPI). Most runs read none, and linking it would make every
 // start of granul load it and the C++ runtime and compression libraries it pulls in.
 #pragma once

@@ -1,5 +1,5 @@
-// The formats read through xylib: Bruker RAW (versions 1 to 4) and UXD, Philips UDF and RD,
-// Rigaku DAT and Sietronics CPI. xylib reads from a path, so the bytes go to a private
+// The formats read through xylib: Bruker RAW (versions 1 to 4), Philips UDF and RD, Rigaku DAT
+// and Sietronics CPI. xylib reads from a path, so the bytes go to a private
 // temporary file first; its first column is 2-theta, its second the counts, and its metadata
 // give what the file says of wavelengths, time, sample and date.
 #include <fcntl.h>
@@ -25,8 +25,6 @@ const char* xylib_name(PatternFormat format) {
   switch (format) {
     case PatternFormat::BrukerRaw:
       return "bruker_raw";
-    case PatternFormat::BrukerUxd:
-      return "uxd";
     case PatternFormat::PhilipsUdf:
       return "philips_udf";
     case PatternFormat::PhilipsRd:
@@ -101,8 +99,7 @@ void* chosen_block(const XylibLibrary& x, const Dataset& ds, MeasuredPattern& p)
   int count = 0;
   while (x.get_block(ds.handle(), count)) ++count;
   if (count == 0) bad_input(p.source, "", "xylib found no block of data in it");
-  if (count > 1)
-    p.notes.push_back("the file holds " + std::to_string(count) + " scans; the first is read");
+  if (count > 1) p.notes.push_back(several_scans_note(static_cast<std::size_t>(count)));
   return x.get_block(ds.handle(), 0);
 }
 
@@ -189,45 +186,6 @@ void read_metadata(const Metadata& m, MeasuredPattern& p) {
   if (!p.date.empty() && !time.empty()) p.date += " " + time;
 }
 
-// The head of a UXD data section: _COUNTS, _CPS, _2THETACOUNTS, ... (a key without a value),
-// or a line that xylib takes for one from its start.
-bool is_uxd_data_head(std::string_view line) {
-  if (line.size() < 4 || line.front() != '_') return false;
-  if (line.find('=') == std::string_view::npos) return true;
-  for (std::string_view head : {"_CPS", "_COUNTS", "_2THETACPS", "_2THETACOUNTS"}) {
-    if (starts_with_ci(line, head)) return true;
-  }
-  return false;
-}
-
-// Data sections headed _CPS (or _2THETACPS) hold count rates; xylib does not say so.
-bool uxd_count_rates(std::string_view bytes) {
-  for (std::string_view line : text_lines(bytes)) {
-    line = trim(line);
-    if (is_uxd_data_head(line) && upper(line).ends_with("CPS")) return true;
-  }
-  return false;
-}
-
-// xylib's UXD reader frees a block twice when one range (from a _DRIVE line on) holds two
-// data sections: such a file is refused before it gets there.
-void check_uxd_sections(std::string_view bytes, const std::string& name) {
-  bool section = false;
-  std::size_t number = 0;
-  for (std::string_view line : text_lines(bytes)) {
-    ++number;
-    line = trim(line);
-    if (starts_with_ci(line, "_DRIVE")) section = false;
-    if (!is_uxd_data_head(line)) continue;
-    if (section) {
-      bad_input(name, "line " + std::to_string(number),
-                "a second data section " + granul::quoted(line) +
-                    " in one range (no _DRIVE line before it)");
-    }
-    section = true;
-  }
-}
-
 // xylib makes no promise about threads: several runs of a batch read one at a time.
 std::mutex& xylib_mutex() {
   static std::mutex m;
@@ -241,12 +199,6 @@ MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
   const char* xylib_format = xylib_name(format);
   if (!xylib_format)
     bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
-  // Detection sends no text holding a NUL here; xylib's UXD reader frees a block twice on one.
-  const bool binary = format == PatternFormat::BrukerRaw || format == PatternFormat::PhilipsRd;
-  if (!binary && bytes.find('\0') != std::string_view::npos)
-    bad_input(name, "",
-              "a NUL byte in a " + std::string(format_name(format)) + " file, which is text");
-  if (format == PatternFormat::BrukerUxd) check_uxd_sections(bytes, name);
   const XylibLibrary& x = xylib_library(name);
   const TemporaryCopy copy(bytes, name);
   MeasuredPattern p;
@@ -259,8 +211,7 @@ MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
   void* block = chosen_block(x, ds, p);
   read_points(x, block, p);
   read_metadata(Metadata{x, ds.handle(), block}, p);
-  p.counts = !(format == PatternFormat::BrukerUxd && uxd_count_rates(bytes));
-  if (!p.counts) p.notes.push_back("the data are count rates (_CPS), read as intensities");
+  p.counts = true;
   return p;
 }
 

@@ -45,7 +45,8 @@ TEST(XylibLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
   }
 }
 
-// The granul executable, linked without xylib, loads it itself.
+// The granul executable, linked without xylib, loads it itself for the RAW; the UXD is read by
+// the project's own reader.
 TEST(XylibLibrary, GranulImportsARawAndAUxd) {
   test::RunFolder dir;
   const std::string formats = std::string(GRANUL_SOURCE_DIR) + "/tests/data/formats/";

@@ -1,7 +1,7 @@
 // The formats read through xylib: the two real Bruker RAW files against facts read off their
-// bytes independently, the RAW against the vendor's own UXD export of it, small files of the
-// text formats written here, detection that leaves the project's own formats alone, and the
-// refusals.
+// bytes independently, small files of the text formats written here, detection that leaves the
+// project's own formats alone, and the refusals. The RAW against the vendor's UXD export of it
+// is in uxd_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "formats/readers.h"
+#include "support/refusal.h"
 
 namespace granul {
 namespace {
@@ -121,29 +122,6 @@ TEST(XylibReader, FirstOfSeveralRangesWithANote) {
   EXPECT_EQ(p.notes, (std::vector<std::string>{"the file holds 3 scans; the first is read"}));
 }
 
-// The vendor's converter wrote the same scan as text: 2-theta to 3 decimals below 10 degrees and
-// to 2 from there on, the counts whole, _STEPTIME 0.5, _WL1/_WL2/_WLRATIO as in the RAW.
-TEST(XylibReader, BrukerRawGivesThePointsOfTheVendorsUxdExport) {
-  EXPECT_EQ(detect_format(bytes_of(DATA / "bruker_bt86.uxd"), "bruker_bt86.uxd"),
-            PatternFormat::BrukerUxd);
-  const MeasuredPattern raw = read("bruker_bt86.raw");
-  const MeasuredPattern uxd = read("bruker_bt86.uxd");
-  EXPECT_EQ(uxd.format, "Bruker UXD");
-  ASSERT_EQ(raw.two_theta.size(), uxd.two_theta.size());
-  for (std::size_t i = 0; i < raw.two_theta.size(); ++i) {
-    const double rounding = raw.two_theta[i] < 10 ? 0.0005 : 0.005;
-    ASSERT_NEAR(raw.two_theta[i], uxd.two_theta[i], rounding + 1e-9) << "point " << i + 1;
-    ASSERT_EQ(raw.y[i], uxd.y[i]) << "point " << i + 1;
-  }
-  EXPECT_TRUE(uxd.counts);
-  EXPECT_EQ(raw.counting_time, uxd.counting_time);
-  EXPECT_EQ(raw.ka1, uxd.ka1);
-  EXPECT_EQ(raw.ka2, uxd.ka2);
-  EXPECT_EQ(raw.ka2_ratio, uxd.ka2_ratio);
-  EXPECT_EQ(uxd.title, "BT86");
-  EXPECT_EQ(uxd.date, "04-Mar-2010 20:59:14");
-}
-
 struct Small {
   std::string name, text;
   PatternFormat format;
@@ -194,18 +172,6 @@ TEST(XylibReader, SmallFilesOfTheTextFormats) {
        1.54056,
        1.54439,
        "Quartz"},
-      {"rates.uxd",
-       "; counts per second\n_FILEVERSION=1\n_SAMPLE='Quartz'\n_WL1=1.5406\n_DRIVE='COUPLED'\n"
-       "_STEPTIME=2\n"
-       "_STEPSIZE=0.05\n_START=10\n_2THETA=10\n_STEPCOUNT=3\n_CPS\n50.5\n55\n60\n",
-       PatternFormat::BrukerUxd,
-       {10, 10.05, 10.1},
-       {50.5, 55, 60},
-       false,
-       2,
-       1.5406,
-       0,
-       "Quartz"},
   };
   for (const Small& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,26 +221,10 @@ TEST(XylibReader, RefusalsNameTheFileAndTheReason) {
       {"cut.raw", raw.substr(0, 700), "cut.raw: xylib could not read it as Bruker RAW"},
       {"other.raw", std::string("RAX1.01\0", 8),
        "other.raw: a binary .raw file without the signature of a Bruker RAW file"},
-      {"bad.uxd", "_WL1=abc\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 5\n10.1 6\n",
-       "bad.uxd, metadata WL1: 'abc' is not a number"},
-      {"neg.uxd", "_WL1=-1.5\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 5\n10.1 6\n",
-       "neg.uxd, metadata WL1: the wavelength -1.5 angstrom is not positive"},
-      {"twice.uxd", "_DRIVE='COUPLED'\n_START=10\n_CPS\n5\n6\n_CPS\n7\n",
-       "twice.uxd, line 6: a second data section '_CPS' in one range (no _DRIVE line before it)"},
-      {"none.uxd", "_WL1=1.54\n", "none.uxd: xylib could not read it as Bruker UXD"},
-      {"back.uxd", "_WL1=1.54\n_DRIVE='COUPLED'\n_2THETACOUNTS\n10 5\n9 6\n",
-       "back.uxd, point 2: 2-theta 9 does not increase (a step of zero or below)"},
   };
-  for (const Bad& c : cases) {
-    try {
-      read_measured(c.text, c.name);
-      ADD_FAILURE() << c.name << " accepted";
-    } catch (const InputError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
-    }
-  }
-  // Detection refuses text holding a NUL before; the reader itself does too.
-  EXPECT_THROW(read_with_xylib(std::string("_CPS\n5\0\n", 8), "nul.uxd", PatternFormat::BrukerUxd),
+  for (const Bad& c : cases) EXPECT_EQ(test::refusal(c.text, c.name), c.message);
+  // UXD is the project's own reader's.
+  EXPECT_THROW(read_with_xylib("_2THETACOUNTS\n10 5\n", "scan.uxd", PatternFormat::BrukerUxd),
                InputError);
 }
 
