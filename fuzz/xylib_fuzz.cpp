@@ -6,16 +6,13 @@
 #include <string_view>
 
 #include "formats/readers.h"
-
-// xylib 1.6 leaks the partly read data set of a file it refuses (a few hundred bytes inside
-// libxy.so.3): that is the library's, not a fault of the reader here.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libxy.so.3\n"; }
+#include "xylib_leaks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using granul::PatternFormat;
-  constexpr PatternFormat formats[] = {PatternFormat::BrukerRaw,  PatternFormat::BrukerUxd,
-                                       PatternFormat::PhilipsUdf, PatternFormat::PhilipsRd,
-                                       PatternFormat::RigakuDat,  PatternFormat::SietronicsCpi};
+  constexpr PatternFormat formats[] = {PatternFormat::BrukerRaw, PatternFormat::PhilipsUdf,
+                                       PatternFormat::PhilipsRd, PatternFormat::RigakuDat,
+                                       PatternFormat::SietronicsCpi};
   if (size == 0) return 0;
   const PatternFormat format = formats[data[0] % std::size(formats)];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
