@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-45}
 jobs=${2:-1}
 targets=(pattern_fuzz instructions_fuzz fields_fuzz scratch_fuzz
-  xy_fuzz gsas_fuzz pdcif_fuzz xrdml_fuzz ras_fuzz rasx_fuzz brml_fuzz detect_fuzz)
+  xy_fuzz gsas_fuzz pdcif_fuzz xrdml_fuzz ras_fuzz rasx_fuzz brml_fuzz uxd_fuzz xylib_fuzz
+  detect_fuzz)
 declare -A max_len=([pattern_fuzz]=65536 [instructions_fuzz]=8192 [fields_fuzz]=512 [scratch_fuzz]=8192)
 seeds_of() {  # the seed folder of a target
   if [ -d "fuzz/corpus/$1" ]; then echo "fuzz/corpus/$1"; else echo "tests/data/formats"; fi

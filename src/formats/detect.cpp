@@ -1,6 +1,7 @@
 // Which format a file holds, told from its content, and the reader for it.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "formats/instrument_parameters.h"
@@ -34,6 +35,46 @@ PatternFormat detect_zip(std::string_view bytes, const std::string& name) {
             "BRML (Experiment0/DataContainer.xml)");
 }
 
+// Binary formats read through xylib, told by the signature at their start; else by the name.
+std::optional<PatternFormat> binary_format(std::string_view bytes, const std::string& ext) {
+  for (std::string_view raw : {"RAW ", "RAW2", "RAW1.01", "RAW4.00"}) {
+    if (bytes.starts_with(raw)) return PatternFormat::BrukerRaw;
+  }
+  if (bytes.starts_with("V3RD") || bytes.starts_with("V5RD")) return PatternFormat::PhilipsRd;
+  if (ext == ".RD" || ext == ".SD") return PatternFormat::PhilipsRd;
+  return std::nullopt;
+}
+
+// A Bruker UXD header line: _KEY=value, the key in capitals and digits.
+bool is_uxd_key_line(std::string_view line) {
+  line = trim(line);
+  const std::size_t eq = line.find('=');
+  if (line.size() < 3 || line.front() != '_' || eq == std::string_view::npos || eq < 2)
+    return false;
+  for (char c : line.substr(1, eq - 1)) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// Bruker UXD and the text formats read through xylib, told by their marks; else by the name.
+std::optional<PatternFormat> xylib_text_format(const std::vector<std::string_view>& lines,
+                                               const std::string& ext, std::size_t head) {
+  if (!lines.empty() && starts_with_ci(trim(lines.front()), "SIETRONICS XRD SCAN"))
+    return PatternFormat::SietronicsCpi;
+  for (std::size_t i = 0; i < lines.size() && i < head; ++i) {
+    if (is_uxd_key_line(lines[i])) return PatternFormat::BrukerUxd;
+  }
+  if (has_line_starting(lines, "RawScan", head) && has_line_starting(lines, "SampleIdent", head))
+    return PatternFormat::PhilipsUdf;
+  if (has_line_starting(lines, "*BEGIN", head) && has_line_starting(lines, "*START", head))
+    return PatternFormat::RigakuDat;
+  if (ext == ".UXD") return PatternFormat::BrukerUxd;
+  if (ext == ".UDF") return PatternFormat::PhilipsUdf;
+  if (ext == ".CPI") return PatternFormat::SietronicsCpi;
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* format_name(PatternFormat f) {
@@ -52,13 +93,29 @@ const char* format_name(PatternFormat f) {
       return "Rigaku RASX";
     case PatternFormat::Brml:
       return "Bruker BRML";
+    case PatternFormat::BrukerRaw:
+      return "Bruker RAW";
+    case PatternFormat::BrukerUxd:
+      return "Bruker UXD";
+    case PatternFormat::PhilipsUdf:
+      return "Philips UDF";
+    case PatternFormat::PhilipsRd:
+      return "Philips RD";
+    case PatternFormat::RigakuDat:
+      return "Rigaku DAT";
+    case PatternFormat::SietronicsCpi:
+      return "Sietronics CPI";
   }
   return "?";
 }
 
 PatternFormat detect_format(std::string_view bytes, const std::string& name) {
   if (looks_like_zip(bytes)) return detect_zip(bytes, name);
+  const std::string ext = extension(name);
   if (bytes.find('\0') != std::string_view::npos) {
+    if (const auto binary = binary_format(bytes, ext)) return *binary;
+    if (ext == ".RAW")
+      bad_input(name, "", "a binary .raw file without the signature of a Bruker RAW file");
     bad_input(name, "", "a binary file, not a diffraction pattern of a known format");
   }
   const std::string_view start =
@@ -77,7 +134,7 @@ PatternFormat detect_format(std::string_view bytes, const std::string& name) {
     return PatternFormat::PowderCif;
   }
   if (has_line_starting(lines, "BANK", HEAD)) return PatternFormat::Gsas;
-  const std::string ext = extension(name);
+  if (const auto text = xylib_text_format(lines, ext, HEAD)) return *text;
   if (ext == ".CIF")
     bad_input(name, "", "a .cif file without a powder pattern (no data_ block with _pd_ items)");
   if (ext == ".XRDML" || ext == ".RASX" || ext == ".BRML" || ext == ".RAS" || ext == ".GSA" ||
@@ -107,6 +164,14 @@ std::vector<MeasuredPattern> scans_of(PatternFormat format, std::string_view byt
       return read_rasx_scans(bytes, name);
     case PatternFormat::Brml:
       return read_brml_scans(bytes, name);
+    case PatternFormat::BrukerUxd:
+      return {read_uxd(bytes, name)};
+    case PatternFormat::BrukerRaw:
+    case PatternFormat::PhilipsUdf:
+    case PatternFormat::PhilipsRd:
+    case PatternFormat::RigakuDat:
+    case PatternFormat::SietronicsCpi:
+      return {read_with_xylib(bytes, name, format)};
   }
   return {};
 }

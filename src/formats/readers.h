@@ -10,7 +10,22 @@
 
 namespace granul {
 
-enum class PatternFormat { Xy, Gsas, PowderCif, Xrdml, Ras, Rasx, Brml };
+enum class PatternFormat {
+  Xy,
+  Gsas,
+  PowderCif,
+  Xrdml,
+  Ras,
+  Rasx,
+  Brml,
+  BrukerUxd,
+  // Read through the xylib library:
+  BrukerRaw,
+  PhilipsUdf,
+  PhilipsRd,
+  RigakuDat,
+  SietronicsCpi,
+};
 
 struct ReadOptions {
   std::string cif_block;  // data block of a powder CIF to read; empty: the measured one
@@ -28,6 +43,10 @@ MeasuredPattern read_xrdml(std::string_view bytes, const std::string& name);
 MeasuredPattern read_ras(std::string_view bytes, const std::string& name);
 MeasuredPattern read_rasx(std::string_view bytes, const std::string& name);
 MeasuredPattern read_brml(std::string_view bytes, const std::string& name);
+MeasuredPattern read_uxd(std::string_view bytes, const std::string& name);
+// One of the formats read through xylib (BrukerRaw to SietronicsCpi), loaded at run time.
+MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
+                                PatternFormat format);
 
 // Every scan of the formats that can hold several, in file order. The readers above give
 // their combination: one scan as it is, repeats of one range summed (formats/scans.h).

@@ -1,20 +1,11 @@
 // libzip opened with dlopen on first use, its functions looked up by name.
 #include "formats/zip_library.h"
 
-#include <dlfcn.h>
-
-#include "formats/measured_pattern.h"
+#include "formats/shared_library.h"
 
 namespace granul {
 
 namespace {
-
-// Looks up `symbol` into `slot`; false (dlerror holds why) when the library lacks it.
-template <typename Function>
-bool look_up(void* library, const char* symbol, Function& slot) {
-  slot = reinterpret_cast<Function>(dlsym(library, symbol));
-  return slot != nullptr;
-}
 
 bool look_up_all(void* lib, ZipLibrary& z) {
   return look_up(lib, "zip_error_init", z.error_init) &&
@@ -32,31 +23,15 @@ bool look_up_all(void* lib, ZipLibrary& z) {
          look_up(lib, "zip_fclose", z.fclose);
 }
 
-std::string loader_error() {
-  const char* why = dlerror();
-  return why ? why : "unknown reason";
-}
-
 }  // namespace
 
 std::variant<ZipLibrary, std::string> load_zip_library(const char* soname) {
-  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return loader_error();
-  ZipLibrary z{};
-  if (!look_up_all(lib, z)) {
-    std::string why = loader_error();
-    dlclose(lib);
-    return why;
-  }
-  // The library stays loaded for the rest of the process: the table points into it.
-  return z;
+  return load_shared_library(soname, look_up_all);
 }
 
 const ZipLibrary& loaded_zip_library(const std::variant<ZipLibrary, std::string>& loaded,
                                      const std::string& file) {
-  if (const auto* why = std::get_if<std::string>(&loaded))
-    bad_input(file, "", "libzip could not be loaded: " + *why);
-  return std::get<ZipLibrary>(loaded);
+  return loaded_table(loaded, "libzip", file);
 }
 
 const ZipLibrary& zip_library(const std::string& file) {

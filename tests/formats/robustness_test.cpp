@@ -24,7 +24,8 @@ std::string bytes_of(const fs::path& p) {
 // Reads the bytes as `name` by every reader in turn; anything but InputError fails the test.
 void read_all_ways(const std::string& bytes, const std::string& name) {
   using Reader = MeasuredPattern (*)(std::string_view, const std::string&);
-  const Reader readers[] = {read_xy, read_gsas, read_xrdml, read_ras, read_rasx, read_brml};
+  const Reader readers[] = {read_xy,   read_gsas, read_xrdml, read_ras,
+                            read_rasx, read_brml, read_uxd};
   for (Reader r : readers) {
     try {
       r(bytes, name);
@@ -51,7 +52,8 @@ TEST(Robustness, DamagedRealFilesAreReadOrRefused) {
     return state;
   };
   for (const char* file : {"FAP.XRA", "panalytical_powder.xrdml", "panalytical_attenuator.xrdml",
-                           "rigaku_nims.ras", "rigaku_zno_counts.rasx", "bruker_absorber.brml"}) {
+                           "rigaku_nims.ras", "rigaku_zno_counts.rasx", "bruker_absorber.brml",
+                           "bruker_cu3au.raw", "bruker_bt86.raw", "bruker_bt86.uxd"}) {
     SCOPED_TRACE(file);
     const std::string bytes = bytes_of(data / file);
     ASSERT_FALSE(bytes.empty());
