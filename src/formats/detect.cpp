@@ -165,13 +165,13 @@ std::vector<MeasuredPattern> scans_of(PatternFormat format, std::string_view byt
     case PatternFormat::Brml:
       return read_brml_scans(bytes, name);
     case PatternFormat::BrukerUxd:
-      return {read_uxd(bytes, name)};
+      return read_uxd_scans(bytes, name);
     case PatternFormat::BrukerRaw:
     case PatternFormat::PhilipsUdf:
     case PatternFormat::PhilipsRd:
     case PatternFormat::RigakuDat:
     case PatternFormat::SietronicsCpi:
-      return {read_with_xylib(bytes, name, format)};
+      return read_xylib_scans(bytes, name, format);
   }
   return {};
 }

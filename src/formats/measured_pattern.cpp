@@ -60,10 +60,6 @@ void check_pattern(const MeasuredPattern& p) {
 
 namespace granul {
 
-std::string several_scans_note(std::size_t count) {
-  return "the file holds " + std::to_string(count) + " scans; the first is read";
-}
-
 double checked_wavelength(double v, const std::string& file, const std::string& where) {
   if (!(v > 0.0) || !std::isfinite(v)) {
     bad_input(file, where, "the wavelength " + number_text(v) + " angstrom is not positive");

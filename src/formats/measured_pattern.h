@@ -39,8 +39,6 @@ void check_pattern(const MeasuredPattern& p);
 
 namespace granul {
 
-// The note of a reader that reads the first of a file's `count` scans.
-std::string several_scans_note(std::size_t count);
 
 // A wavelength read from a file: refused unless positive and finite.
 double checked_wavelength(double v, const std::string& file, const std::string& where);

@@ -28,7 +28,7 @@ enum class PatternFormat {
 };
 
 struct ReadOptions {
-  std::string cif_block;  // data block of a powder CIF to read; empty: the measured one
+  std::string cif_block{};  // data block of a powder CIF to read; empty: the measured one
   // Instrument parameter file (.prm, .instprm) whose wavelengths a GSAS file takes; empty: the
   // one of the same name beside it, if any. Read by read_measured_file only.
   std::string instrument_file{};
@@ -54,6 +54,9 @@ std::vector<MeasuredPattern> read_xrdml_scans(std::string_view bytes, const std:
 std::vector<MeasuredPattern> read_ras_scans(std::string_view bytes, const std::string& name);
 std::vector<MeasuredPattern> read_rasx_scans(std::string_view bytes, const std::string& name);
 std::vector<MeasuredPattern> read_brml_scans(std::string_view bytes, const std::string& name);
+std::vector<MeasuredPattern> read_uxd_scans(std::string_view bytes, const std::string& name);
+std::vector<MeasuredPattern> read_xylib_scans(std::string_view bytes, const std::string& name,
+                                              PatternFormat format);
 
 // The format of the bytes, from their content; the name's extension decides only between
 // formats the content cannot tell apart. Throws InputError for a file of no known kind.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "formats/readers.h"
+#include "formats/scans.h"
 #include "formats/text.h"
 
 namespace granul {
@@ -246,20 +247,11 @@ void read_keys(const UxdFile& f, const Range& r, MeasuredPattern& p) {
   p.date = key_text(f, r, "DATEMEASURED");
 }
 
-// The range to read: the first, with a note when the file holds more.
-const Range& chosen_range(const UxdFile& f, MeasuredPattern& p) {
-  if (f.ranges.size() > 1) p.notes.push_back(several_scans_note(f.ranges.size()));
-  return f.ranges.front();
-}
-
-}  // namespace
-
-MeasuredPattern read_uxd(std::string_view bytes, const std::string& name) {
-  const UxdFile f = parse(bytes, name);
+// One range as a pattern of its own, with the header's keys and its own.
+MeasuredPattern read_range(const UxdFile& f, const Range& r) {
   MeasuredPattern p;
-  p.source = name;
+  p.source = f.name;
   p.format = format_name(PatternFormat::BrukerUxd);
-  const Range& r = chosen_range(f, p);
   p.counts = !r.heading.ends_with("CPS");
   const char* field = p.counts ? "count" : "count rate";
   if (r.heading.starts_with("_2THETA")) {
@@ -275,6 +267,19 @@ MeasuredPattern read_uxd(std::string_view bytes, const std::string& name) {
                       "scale, not on the counts");
   }
   return p;
+}
+
+}  // namespace
+
+std::vector<MeasuredPattern> read_uxd_scans(std::string_view bytes, const std::string& name) {
+  const UxdFile f = parse(bytes, name);
+  std::vector<MeasuredPattern> scans;
+  for (const Range& r : f.ranges) scans.push_back(read_range(f, r));
+  return scans;
+}
+
+MeasuredPattern read_uxd(std::string_view bytes, const std::string& name) {
+  return combined_scans(read_uxd_scans(bytes, name), 0, name);
 }
 
 }  // namespace granul

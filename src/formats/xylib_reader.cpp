@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "formats/readers.h"
+#include "formats/scans.h"
 #include "formats/text.h"
 #include "formats/xylib_library.h"
 
@@ -94,26 +95,26 @@ class Dataset {
   void* handle_;
 };
 
-// The block to read: the first, with a note when the file holds more.
-void* chosen_block(const XylibLibrary& x, const Dataset& ds, MeasuredPattern& p) {
-  int count = 0;
-  while (x.get_block(ds.handle(), count)) ++count;
-  if (count == 0) bad_input(p.source, "", "xylib found no block of data in it");
-  if (count > 1) p.notes.push_back(several_scans_note(static_cast<std::size_t>(count)));
-  return x.get_block(ds.handle(), 0);
+// The blocks of the data set, in file order: each a scan of its own.
+std::vector<void*> blocks_of(const XylibLibrary& x, const Dataset& ds, const std::string& file) {
+  std::vector<void*> blocks;
+  while (void* b = x.get_block(ds.handle(), static_cast<int>(blocks.size()))) blocks.push_back(b);
+  if (blocks.empty()) bad_input(file, "", "xylib found no block of data in it");
+  return blocks;
 }
 
-void read_points(const XylibLibrary& x, void* block, MeasuredPattern& p) {
+void read_points(const XylibLibrary& x, void* block, const std::string& where,
+                 MeasuredPattern& p) {
   const int columns = x.count_columns(block);
   if (columns < 2) {
     bad_input(
-        p.source, "block 1",
+        p.source, where,
         "no 2-theta column beside the intensities (" + std::to_string(columns) + " column(s))");
   }
   // A column of a fixed step is a generator without a length of its own (-1 rows).
   const int x_rows = x.count_rows(block, 1), rows = x.count_rows(block, 2);
   if (x_rows >= 0 && x_rows != rows) {
-    bad_input(p.source, "block 1",
+    bad_input(p.source, where,
               "the 2-theta column has " + std::to_string(x_rows) + " values for " +
                   std::to_string(rows) + " intensities");
   }
@@ -194,25 +195,32 @@ std::mutex& xylib_mutex() {
 
 }  // namespace
 
-MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
-                                PatternFormat format) {
+std::vector<MeasuredPattern> read_xylib_scans(std::string_view bytes, const std::string& name,
+                                              PatternFormat format) {
   const char* xylib_format = xylib_name(format);
   if (!xylib_format)
     bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
   const XylibLibrary& x = xylib_library(name);
   const TemporaryCopy copy(bytes, name);
-  MeasuredPattern p;
-  p.source = name;
-  p.format = format_name(format);
   const std::lock_guard lock(xylib_mutex());
   void* handle = x.load_file(copy.path().c_str(), xylib_format, nullptr);
-  if (!handle) bad_input(name, "", "xylib could not read it as " + p.format);
+  if (!handle) bad_input(name, "", "xylib could not read it as " + std::string(format_name(format)));
   const Dataset ds(x, handle);
-  void* block = chosen_block(x, ds, p);
-  read_points(x, block, p);
-  read_metadata(Metadata{x, ds.handle(), block}, p);
-  p.counts = true;
-  return p;
+  std::vector<MeasuredPattern> scans;
+  for (void* block : blocks_of(x, ds, name)) {
+    MeasuredPattern& p = scans.emplace_back();
+    p.source = name;
+    p.format = format_name(format);
+    read_points(x, block, "block " + std::to_string(scans.size()), p);
+    read_metadata(Metadata{x, ds.handle(), block}, p);
+    p.counts = true;
+  }
+  return scans;
+}
+
+MeasuredPattern read_with_xylib(std::string_view bytes, const std::string& name,
+                                PatternFormat format) {
+  return combined_scans(read_xylib_scans(bytes, name, format), 0, name);
 }
 
 }  // namespace granul

@@ -128,15 +128,16 @@ TEST(Uxd, EachFormOfDataSection) {
   EXPECT_EQ(read_uxd(cases[0].text, "pairs.uxd").title, "Quartz 1");
 }
 
-// Of three ranges the first is read, with its own keys only: the step time and the wavelength
-// of the second range do not reach it.
-TEST(Uxd, FirstOfSeveralRangesWithANote) {
+// Of three ranges of different angles --scan reads one, with its own keys only: the step time
+// and the wavelength of the second range do not reach the first, nor the first's data the
+// second; without --scan the file is refused with a list of its ranges.
+TEST(Uxd, RangesOfDifferentAnglesAreChosenWithScan) {
   const std::string text =
       "_WL1=1.5406\n_SAMPLE='S'\n; (Data for Range number 1)\n_DRIVE='COUPLED'\n"
       "_2THETACOUNTS\n10 5\n10.1 6\n; (Data for Range number 2)\n_DRIVE='COUPLED'\n"
       "_STEPTIME=4\n_WL2=1.54439\n_START=30\n_STEPSIZE=0.1\n_COUNTS\n7 8 9\n"
-      "_DRIVE='COUPLED'\n_2THETACPS\n50 1\n";
-  const MeasuredPattern p = read_measured(text, "three.uxd");
+      "_DRIVE='COUPLED'\n_2THETACPS\n50 1\n51 2\n";
+  const MeasuredPattern p = read_measured(text, "three.uxd", {.scan = 1});
   EXPECT_EQ(p.two_theta, (std::vector<double>{10, 10.1}));
   EXPECT_EQ(p.y, (std::vector<double>{5, 6}));
   EXPECT_TRUE(p.counts);
@@ -144,7 +145,30 @@ TEST(Uxd, FirstOfSeveralRangesWithANote) {
   EXPECT_EQ(p.ka1, 1.5406);
   EXPECT_EQ(p.ka2, 0);
   EXPECT_EQ(p.title, "S");
-  EXPECT_EQ(p.notes, (std::vector<std::string>{"the file holds 3 scans; the first is read"}));
+  const MeasuredPattern second = read_measured(text, "three.uxd", {.scan = 2});
+  EXPECT_EQ(second.y, (std::vector<double>{7, 8, 9}));
+  EXPECT_NEAR(second.two_theta[2], 30.2, 1e-12);
+  EXPECT_EQ(second.counting_time, 4);
+  EXPECT_EQ(second.ka2, 1.54439);
+  try {
+    read_measured(text, "three.uxd");
+    ADD_FAILURE() << "three ranges of different angles were read";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("its 3 scans are not all of one 2-theta range"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+// Two ranges of one grid are repeats: counts and step times add.
+TEST(Uxd, RepeatsOfOneRangeAreSummed) {
+  const std::string range = "_DRIVE='COUPLED'\n_STEPTIME=2\n_2THETACOUNTS\n10 5\n10.1 6\n";
+  const MeasuredPattern p = read_measured("_WL1=1.5406\n" + range + range, "twice.uxd");
+  EXPECT_EQ(p.y, (std::vector<double>{10, 12}));
+  EXPECT_EQ(p.counting_time, 4);
+  ASSERT_FALSE(p.notes.empty());
+  EXPECT_NE(p.notes.back().find("2 scans of 10-10.1 degrees summed"), std::string::npos)
+      << p.notes.back();
 }
 
 struct Bad {

@@ -110,16 +110,27 @@ std::string raw_file(int ranges) {
   return b;
 }
 
-// Of several ranges the first is read, and the report says so.
-TEST(XylibReader, FirstOfSeveralRangesWithANote) {
+// Ranges of different 2-theta are not repeats: the file is refused with a list of them, and
+// --scan reads one of them alone.
+TEST(XylibReader, RangesOfDifferentAnglesAreChosenWithScan) {
   const MeasuredPattern one = read_measured(raw_file(1), "one.raw");
   EXPECT_TRUE(one.notes.empty());
-  const MeasuredPattern p = read_measured(raw_file(3), "three.raw");
+  try {
+    read_measured(raw_file(3), "three.raw");
+    ADD_FAILURE() << "three ranges of different angles were read";
+  } catch (const InputError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("its 3 scans are not all of one 2-theta range"), std::string::npos)
+        << what;
+    EXPECT_NE(what.find("scan 2: 20-20.1 degrees"), std::string::npos) << what;
+  }
+  // The second range: three steps of 0.05 from 20, counts 200, 110, 120 in 1 s each.
+  const MeasuredPattern p = read_measured(raw_file(3), "three.raw", {.scan = 2});
   ASSERT_EQ(p.two_theta.size(), 3u);
-  EXPECT_NEAR(p.two_theta[2], 10.1, 1e-12);
-  EXPECT_EQ(p.y, (std::vector<double>{100, 110, 120}));
+  EXPECT_NEAR(p.two_theta[0], 20.0, 1e-12);
+  EXPECT_NEAR(p.two_theta[2], 20.1, 1e-12);
+  EXPECT_EQ(p.y, (std::vector<double>{200, 110, 120}));
   EXPECT_EQ(p.counting_time, 1.0);
-  EXPECT_EQ(p.notes, (std::vector<std::string>{"the file holds 3 scans; the first is read"}));
 }
 
 struct Small {
