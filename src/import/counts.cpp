@@ -26,6 +26,17 @@ std::string without_sigma(const MeasuredPattern& p) {
   return "counts without a counting time: 1 s per point assumed";
 }
 
+std::string short_time_note(double t) {
+  return "counted " + number_text(t) +
+         " s per point, less than the 1 s the analysis takes: the counts are written as "
+         "counted, with 1 s as their time";
+}
+
+// The time of every window when it is the file's own, so that its notes are said once per file.
+bool files_own_time(const MeasuredPattern& p) {
+  return p.sigma.empty() && p.counts && p.counting_time > 0;
+}
+
 // Rates and the time that goes with them.
 double rates_and_time(const MeasuredPattern& p, const WindowValues& v, std::vector<double>& rate,
                       std::vector<std::string>& notes) {
@@ -63,11 +74,7 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
   // the 1 s the analysis would take anyway.
   double counted = t >= SMALLEST_TIME ? rounded_time(t) : t;
   b.time = std::max(counted, SMALLEST_TIME);
-  if (t < SMALLEST_TIME) {
-    b.notes.push_back("counted " + number_text(t) +
-                      " s per point, less than the 1 s the analysis takes: "
-                      "the counts are written as counted, with 1 s as their time");
-  }
+  if (t < SMALLEST_TIME && !files_own_time(p)) b.notes.push_back(short_time_note(t));
   double top = 0;
   for (double r : rate) top = std::max(top, std::fabs(r) * counted);
   if (top > MAX_COUNT) {
@@ -87,6 +94,7 @@ CountBlock to_counts(const MeasuredPattern& p, const WindowValues& v) {
 }
 
 std::string counting_note(const MeasuredPattern& p) {
+  if (files_own_time(p) && p.counting_time < SMALLEST_TIME) return short_time_note(p.counting_time);
   return p.sigma.empty() ? without_sigma(p) : "";
 }
 

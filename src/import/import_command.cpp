@@ -23,9 +23,10 @@ void add_import_command(CLI::App& app, int& status) {
   auto o = std::make_shared<ImportOptions>();
   CLI::App* sub = app.add_subcommand(
       "import",
-      "Turns two measured patterns (text columns, GSAS, powder CIF, XRDML, Rigaku RAS/RASX,\n"
-      "Bruker BRML) into the pattern files REF.IDL and BRO.IDL, with the same windows around\n"
-      "each reflection, and a starting instruction file REF.GIN, in the current folder.");
+      "Turns two measured patterns (text columns, GSAS, powder CIF, XRDML, Rigaku RAS/RASX/DAT,\n"
+      "Bruker BRML/RAW/UXD, Philips UDF/RD, Sietronics CPI) into the pattern files REF.IDL and\n"
+      "BRO.IDL, with the same windows around each reflection, and a starting instruction file\n"
+      "REF.GIN, in the current folder.");
   sub->add_option("--reference", o->reference, "measured pattern of the reference specimen")
       ->required();
   sub->add_option("--broadened", o->broadened, "measured pattern of the broadened specimen")

@@ -53,12 +53,13 @@ TEST(XylibLibrary, GranulImportsARawAndAUxd) {
   const test::RunResult r =
       test::run_tool(dir.path(), {"import", "--reference", formats + "bruker_cu3au.raw",
                                   "--broadened", formats + "bruker_bt86.uxd"});
-  ASSERT_EQ(r.console.size(), 2u) << r.errors;
+  // Each file's line, and under it that its counts came in less than 1 s per step.
+  ASSERT_EQ(r.console.size(), 4u) << r.errors;
   // 3901 steps of 0.02 from 22; 2374 points from 3 to 40 as the UXD writes them.
   EXPECT_NE(r.console[0].find("(Bruker RAW, 3901 points, 22 to 100 degrees)"), std::string::npos)
       << r.console[0];
-  EXPECT_NE(r.console[1].find("(Bruker UXD, 2374 points, 3 to 40 degrees)"), std::string::npos)
-      << r.console[1];
+  EXPECT_NE(r.console[2].find("(Bruker UXD, 2374 points, 3 to 40 degrees)"), std::string::npos)
+      << r.console[2];
   // Read, the pair stops at the first thing the import itself needs.
   EXPECT_EQ(r.errors, "granul import: give --cell with --hkl, or --peaks\n");
 }

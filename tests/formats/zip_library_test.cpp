@@ -55,9 +55,10 @@ TEST(ZipLibrary, GranulReadsBothZipContainers) {
   const test::RunResult r =
       test::run_tool(dir.path(), {"import", "--reference", formats + "rigaku_zno_counts.rasx",
                                   "--broadened", formats + "bruker_absorber.brml"});
-  ASSERT_EQ(r.console.size(), 3u) << r.errors;
+  // Each file's line with one note under it: the RASX's 0.075 s per step, the BRML's absorption.
+  ASSERT_EQ(r.console.size(), 4u) << r.errors;
   EXPECT_NE(r.console[0].find("(Rigaku RASX, 7001 points"), std::string::npos) << r.console[0];
-  EXPECT_NE(r.console[1].find("(Bruker BRML, 2001 points"), std::string::npos) << r.console[1];
+  EXPECT_NE(r.console[2].find("(Bruker BRML, 2001 points"), std::string::npos) << r.console[2];
   // Read, the pair stops at the first thing the import itself needs.
   EXPECT_EQ(r.errors, "granul import: give --cell with --hkl, or --peaks\n");
 }

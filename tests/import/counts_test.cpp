@@ -33,8 +33,9 @@ TEST(Counts, EachKindOfValueBecomesCountsAndATime) {
        "median of I/sigma^2"},
       // No uncertainties: the intensities as counts in 1 s (the file's note says so once).
       {"intensities", false, 0, {5.5, 7.25}, {}, 1.0, {5.5, 7.25}, ""},
-      // 0.5 s: the counts stay as counted, 1 s is written (the analysis raises it so).
-      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4}, "written as counted, with 1 s as their time"},
+      // 0.5 s: the counts stay as counted, 1 s is written (the analysis raises it so); the
+      // file's note says so once.
+      {"short", true, 0.5, {3, 4}, {}, 1.0, {3, 4}, ""},
       // Counts in a file without a time (the file's note says so once).
       {"no time", true, 0, {3, 4}, {}, 1.0, {3, 4}, ""},
       // 2e7 counts in 10 s do not fit F10.2: the time goes to floor(10 x 9999999.99/2e7, 0.01)
@@ -61,10 +62,14 @@ TEST(Counts, EachKindOfValueBecomesCountsAndATime) {
 }
 
 TEST(Counts, ValuesWithoutUncertaintiesAreNotedOncePerFile) {
-  MeasuredPattern intensities, counts, timeless, with_sigma;
-  counts.counts = timeless.counts = true;
+  MeasuredPattern intensities, counts, timeless, with_sigma, short_time;
+  counts.counts = timeless.counts = short_time.counts = true;
   counts.counting_time = 2;
+  short_time.counting_time = 0.5;
   with_sigma.sigma = {1.0};
+  EXPECT_EQ(counting_note(short_time),
+            "counted 0.5 s per point, less than the 1 s the analysis takes: the counts are "
+            "written as counted, with 1 s as their time");
   EXPECT_NE(counting_note(intensities).find("weighted as Poisson counts"), std::string::npos);
   EXPECT_EQ(counting_note(timeless), "counts without a counting time: 1 s per point assumed");
   EXPECT_EQ(counting_note(counts), "");

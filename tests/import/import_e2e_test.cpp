@@ -412,7 +412,8 @@ TEST(ImportTool, IntensitiesWithoutUncertaintiesAreNotedOncePerFile) {
   EXPECT_EQ(blocks_of(dir.lines("REF.IDL")).size(), 3u);
 }
 
-// Counts over 0.5 s per point: written as counted, with 1 s as their time, and said so.
+// Counts over 0.5 s per point: written as counted, with 1 s as their time, and said so once
+// under each file.
 TEST(ImportTool, ATimeBelowOneSecondKeepsTheCountsAndSaysSo) {
   RunFolder dir;
   Block b = blocks_of(read_lines(EXAMPLES / "LAB6.IDL")).at(2);
@@ -422,11 +423,13 @@ TEST(ImportTool, ATimeBelowOneSecondKeepsTheCountsAndSaysSo) {
   const RunResult r = run_tool(
       dir, "import --reference ref.xrdml --broadened bro.xrdml " + peaks_of({b}) + " --as REF BRO");
   ASSERT_EQ(r.status, 0) << r.errors << joined(r.console);
-  EXPECT_NE(joined(r.console).find(
-                "reference: counted 0.5 s per point, less than the 1 s the analysis takes: "
-                "the counts are written as counted, with 1 s as their time"),
-            std::string::npos)
-      << joined(r.console);
+  const std::string said =
+      "          counted 0.5 s per point, less than the 1 s the analysis takes: "
+      "the counts are written as counted, with 1 s as their time";
+  ASSERT_GE(r.console.size(), 4u);
+  EXPECT_EQ(r.console[1], said) << joined(r.console);
+  EXPECT_EQ(r.console[3], said) << joined(r.console);
+  EXPECT_EQ(joined(r.console).find("reference: counted"), std::string::npos) << joined(r.console);
   const auto written = blocks_of(dir.lines("REF.IDL"));
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].tau, 1.0);
