@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/readers.h"
-#include "xylib_leaks.h"
+#include "support/xylib_leaks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using granul::PatternFormat;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "formats/readers.h"
+#include "support/xylib_leaks.h"
 
 namespace granul {
 namespace {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "formats/readers.h"
+#include "support/xylib_leaks.h"
 #include "support/refusal.h"
 
 namespace granul {

@@ -1,6 +1,0 @@
-// For the fuzz targets that reach xylib: xylib 1.6 leaks the partly read data set of a file it
-// refuses (a few hundred bytes inside libxy.so.3). That is the library's, not a fault of the
-// readers here, so LeakSanitizer is told to pass it over.
-#pragma once
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libxy.so.3\n"; }
