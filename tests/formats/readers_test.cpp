@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/file_bytes.h"
+
 namespace granul {
 namespace {
 
@@ -112,12 +114,7 @@ const std::vector<Facts> FACTS = {
      1.54439},
 };
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::bytes_of;
 
 TEST(RealFiles, EachReaderGivesTheFactsOfItsFile) {
   for (const Facts& f : FACTS) {

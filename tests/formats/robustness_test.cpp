@@ -9,18 +9,14 @@
 
 #include "formats/readers.h"
 #include "support/xylib_leaks.h"
+#include "support/file_bytes.h"
 
 namespace granul {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::bytes_of;
 
 // Reads the bytes as `name` by every reader in turn; anything but InputError fails the test.
 void read_all_ways(const std::string& bytes, const std::string& name) {

@@ -13,6 +13,7 @@
 #include "formats/zip_archive.h"
 #include "support/tool_run.h"
 #include "support/zip_writer.h"
+#include "support/file_bytes.h"
 
 namespace granul {
 namespace {
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path DATA = fs::path(GRANUL_SOURCE_DIR) / "tests" / "data" / "formats";
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::bytes_of;
 
 std::string repeated(const std::string& text, int times) {
   std::string s;

@@ -10,6 +10,7 @@
 #include "formats/readers.h"
 #include "support/refusal.h"
 #include "support/tool_run.h"
+#include "support/file_bytes.h"
 
 namespace granul {
 namespace {
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 const fs::path SOURCE = GRANUL_SOURCE_DIR;
 const fs::path DATA = SOURCE / "tests" / "data" / "formats";
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::bytes_of;
 
 // The vendor's converter wrote the scan of bruker_bt86.raw as text: 2-theta to 3 decimals below
 // 10 degrees and to 2 from there on, the counts whole, _STEPTIME 0.5, _WL1/_WL2/_WLRATIO as in

@@ -14,6 +14,7 @@
 #include "formats/readers.h"
 #include "support/xylib_leaks.h"
 #include "support/refusal.h"
+#include "support/file_bytes.h"
 
 namespace granul {
 namespace {
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 const fs::path DATA = fs::path(GRANUL_SOURCE_DIR) / "tests" / "data" / "formats";
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::bytes_of;
 
 MeasuredPattern read(const std::string& file) { return read_measured_file((DATA / file).string()); }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tool_run.h"
+#include "support/file_bytes.h"
 
 namespace granul::test {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 void copy_example_files(const RunFolder& dir) {
   for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) dir.copy_example(name);
   dir.write("DEFAULT.GIN", {"E"});
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(RunTool, SameFilesAsTheDialogue) {
