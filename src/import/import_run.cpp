@@ -15,7 +15,7 @@
 #include "import/ka2.h"
 #include "import/line_width.h"
 #include "import/space_group.h"
-#include "import/wavelengths.h"
+#include "import/radiation.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/fixed_format.h"

@@ -7,7 +7,7 @@
 
 #include "formats/text.h"
 #include "import/ka2.h"
-#include "import/wavelengths.h"
+#include "import/radiation.h"
 #include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
 

@@ -1,5 +1,5 @@
 // Settling the wavelengths and the K-alpha2 ratio from the files and the options.
-#include "import/wavelengths.h"
+#include "import/radiation.h"
 
 #include <cmath>
 #include <filesystem>
