@@ -80,6 +80,14 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::optional<double> to_number(std::string_view item) {
   if (!item.empty() && item.front() == '+') item.remove_prefix(1);
   if (item.empty()) return std::nullopt;

@@ -25,6 +25,7 @@ std::vector<std::string_view> split_on_commas(std::string_view line);
 std::string_view trim(std::string_view s);
 bool starts_with_ci(std::string_view s, std::string_view prefix);  // ASCII, ignoring case
 std::string upper(std::string_view s);
+std::string lower(std::string_view s);  // ASCII letters only
 
 // The whole item as a finite number, or nothing.
 std::optional<double> to_number(std::string_view item);

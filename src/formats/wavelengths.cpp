@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cctype>
 
 #include "formats/text.h"
 
@@ -53,15 +53,102 @@ void take_anode_lines(MeasuredPattern& p, const Anode& anode, bool ka1_only,
                     from + " names no numbers: " + lines);
 }
 
+namespace {
+
+// A walk along one comment line, in lower case. Hand-written rather than a regular expression:
+// std::regex recurses once per character and a long comment line overflows the stack.
+struct Cursor {
+  std::string text;
+  std::size_t at = 0;
+
+  bool done() const { return at >= text.size(); }
+  void skip_blanks() {
+    while (!done() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  }
+  bool take(std::string_view s) {
+    if (text.compare(at, s.size(), s) != 0) return false;
+    at += s.size();
+    return true;
+  }
+  // A run of letters and hyphens.
+  std::string_view word() {
+    const std::size_t from = at;
+    while (!done() && (std::isalpha(static_cast<unsigned char>(text[at])) || text[at] == '-'))
+      ++at;
+    return std::string_view(text).substr(from, at - from);
+  }
+  // "a", "angstrom", "angstroms", the letter A-ring or the angstrom sign.
+  bool take_unit() {
+    const std::size_t from = at;
+    if (take("\xC3\x85") || take("\xE2\x84\xAB")) return true;
+    const std::string_view w = word();
+    if (w == "a" || w == "angstrom" || w == "angstroms") return true;
+    at = from;
+    return false;
+  }
+  // Digits with one decimal point and an exponent, as the form allows.
+  std::string_view number() {
+    const std::size_t from = at;
+    const auto digits = [this] {
+      const std::size_t start = at;
+      while (!done() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+      return at > start;
+    };
+    const bool whole = digits();
+    const bool fraction = take(".") && digits();
+    if (!whole && !fraction) {
+      at = from;
+      return {};
+    }
+    const std::size_t before_exponent = at;
+    if (take("e")) {
+      if (!take("-")) take("+");
+      if (!digits()) at = before_exponent;
+    }
+    return std::string_view(text).substr(from, at - from);
+  }
+};
+
+// Words before the keyword, each followed by blanks, and the keyword itself.
+bool take_keyword(Cursor& c) {
+  for (;;) {
+    const std::string_view w = c.word();
+    if (w == "wavelength" || w == "lambda") return true;
+    if (w.empty() || c.done() || !std::isspace(static_cast<unsigned char>(c.text[c.at])))
+      return false;
+    c.skip_blanks();
+  }
+}
+
+// A unit in brackets after the keyword: "(A)", "[angstrom]".
+bool take_bracketed_unit(Cursor& c) {
+  const std::size_t from = c.at;
+  const bool round = c.take("(");
+  if (!round && !c.take("[")) return true;
+  if (c.take_unit() && c.take(round ? ")" : "]")) return true;
+  c.at = from;
+  return false;
+}
+
+}  // namespace
+
 std::optional<double> stated_wavelength(std::string_view comment) {
   // Words before the keyword, the keyword, a unit in brackets, '=' or ':', the number, a unit.
-  static const std::regex form(
-      R"(^\s*(?:[a-z-]+\s+)*(?:wavelength|lambda)\s*(?:[\(\[](?:a|angstroms?|\xC3\x85)[\)\]])?)"
-      R"(\s*[:=]?\s*([0-9]*\.?[0-9]+(?:e[-+]?[0-9]+)?)\s*(?:a|angstroms?|\xC3\x85)?\s*$)",
-      std::regex::icase | std::regex::optimize);
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_match(comment.begin(), comment.end(), m, form)) return std::nullopt;
-  const auto v = to_number(m[1].str());
+  Cursor c{lower(comment)};
+  c.skip_blanks();
+  if (!take_keyword(c)) return std::nullopt;
+  c.skip_blanks();
+  if (!take_bracketed_unit(c)) return std::nullopt;
+  c.skip_blanks();
+  if (!c.take(":")) c.take("=");
+  c.skip_blanks();
+  const std::string_view number = c.number();
+  if (number.empty()) return std::nullopt;
+  c.skip_blanks();
+  c.take_unit();
+  c.skip_blanks();
+  if (!c.done()) return std::nullopt;
+  const auto v = to_number(number);
   if (!v || *v < SHORTEST || *v > LONGEST) return std::nullopt;
   return v;
 }

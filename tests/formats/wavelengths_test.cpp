@@ -33,6 +33,13 @@ TEST(Wavelengths, OnlyPlainStatementsInCommentsAreTaken) {
       {"wavelength 1 = 1.5406", 0},
       {"lambda/2 filter 0.5", 0},
       {"wavelength = 1540.6", 0},  // not an X-ray or neutron wavelength in angstrom
+      {"wavelength = 1.5406 \xE2\x84\xAB", 1.5406},  // the angstrom sign
+      {"wavelength = 1.5406 \xC3\xA5", 0},            // a-ring in lower case is no unit
+      {"wavelength = .7093e0", 0.7093},
+      {"wavelength = 1.5406e", 0},
+      // A comment line of many thousand letters (a fuzzer's) is read to its end, not recursed.
+      {"R" + std::string(30000, 'u') + " wavelength 1.5406", 1.5406},
+      {std::string(30000, 'u') + " x", 0},
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
