@@ -34,16 +34,22 @@ std::string option_text(const std::vector<double>& wavelength) {
 }
 
 // "--wavelength 1.5406 used instead of Ka1 1.540598 and Ka2 1.544426 of FILE", or empty when the
-// file gives no wavelength or the same ones.
+// file gives no wavelength or the same ones. Where only the K-alpha2 line differs, only it is
+// named.
 std::string replaced(const std::vector<double>& wavelength, const MeasuredPattern& p) {
   if (!(p.ka1 > 0)) return "";
   const double ka2 = wavelength.size() > 1 ? wavelength[1] : 0;
-  if (std::fabs(wavelength[0] - p.ka1) <= SAME_WAVELENGTH &&
-      std::fabs(ka2 - p.ka2) <= SAME_WAVELENGTH)
-    return "";
+  const bool same_ka1 = std::fabs(wavelength[0] - p.ka1) <= SAME_WAVELENGTH;
+  if (same_ka1 && std::fabs(ka2 - p.ka2) <= SAME_WAVELENGTH) return "";
+  const std::string file = std::filesystem::path(p.source).filename().string();
+  if (same_ka1 && ka2 == 0)
+    return option_text(wavelength) + " gives Ka1 alone: no K-alpha2 line, the Ka2 " +
+           number_text(p.ka2) + " of " + file + " is not used";
+  if (same_ka1)
+    return option_text(wavelength) + ": Ka2 " + number_text(ka2) + " used instead of " +
+           (p.ka2 > 0 ? "Ka2 " + number_text(p.ka2) : "no Ka2") + " of " + file;
   return option_text(wavelength) + " used instead of Ka1 " + number_text(p.ka1) +
-         (p.ka2 > 0 ? " and Ka2 " + number_text(p.ka2) : " (no Ka2)") + " of " +
-         std::filesystem::path(p.source).filename().string();
+         (p.ka2 > 0 ? " and Ka2 " + number_text(p.ka2) : " (no Ka2)") + " of " + file;
 }
 
 const MeasuredPattern* first_with_ka1(const std::vector<const MeasuredPattern*>& files) {

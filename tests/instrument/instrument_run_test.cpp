@@ -104,6 +104,20 @@ TEST(InstrumentRun, RadiationFromTheOptionsBeforeTheFile) {
        {1.5406, 1.5444, 0.5},
        "--wavelength 1.5406 1.5444 used instead of Ka1 1.54059 (no Ka2) of ka1.xy"},
       {"--wavelength as the file's", {KA1, KA2}, {}, KA2, {KA1, KA2, 0.5}, ""},
+      // The same K-alpha1: only the K-alpha2 line is named.
+      {"--wavelength the file's Ka1 alone",
+       {KA1},
+       {},
+       KA2,
+       {KA1, 0, 0},
+       "--wavelength 1.54059 gives Ka1 alone: no K-alpha2 line, the Ka2 1.54443 of ka1.xy is not "
+       "used"},
+      {"--wavelength the file's Ka1, another Ka2",
+       {KA1, 1.5444},
+       {},
+       KA2,
+       {KA1, 1.5444, 0.5},
+       "--wavelength 1.54059 1.5444: Ka2 1.5444 used instead of Ka2 1.54443 of ka1.xy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
