@@ -111,7 +111,9 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     CountBlock c;
     if (w.problems.empty() || o.keep) c = to_counts(bro, w.broadened);
     if (w.problems.empty() && !holds_peak(c.counts)) w.problems.push_back("holds no peak");
-    for (const std::string& p : w.problems) out << "skipped " << label << ": " << p << "\n";
+    // --keep-overlaps keeps the window: its problems are then warnings, not reasons to skip.
+    for (const std::string& p : w.problems)
+      out << (o.keep ? "warning: kept " : "skipped ") << label << ": " << p << "\n";
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});

@@ -9,6 +9,7 @@
 #include "formats/readers.h"
 #include "instrument/instrument_run.h"
 #include "instrument/json_schema.h"
+#include "instrument/pattern_blocks.h"
 #include "instrument/profile_shape.h"
 #include "support/e2e.h"
 #include "support/synthetic_standard.h"
@@ -150,6 +151,23 @@ TEST(InstrumentNist, AModelledImportOfAMeasuredPatternNamesAllItsFilesAndTheRun)
   EXPECT_EQ(granul(dir, "run --reference LAB6M --broadened LAB6NC --instructions LAB6M"), 0)
       << file_text(dir / "err.txt");
   EXPECT_TRUE(dir.exists("LAB6MLAB6NC.GPN"));
+}
+
+// Windows kept by --keep-overlaps are written with their problems as warnings, never called
+// skipped: 8-degree windows around 110 (30.4) and 111 (37.5) overlap.
+TEST(InstrumentNist, KeptWindowsOfAModelledImportAreWarnedOfNotSkipped) {
+  RunFolder dir;
+  ASSERT_EQ(granul(dir, instrument_args("lab6.json")), 0) << file_text(dir / "err.txt");
+  const std::string xye = (SOURCE / "examples" / "LAB6NC.xye").string();
+  ASSERT_EQ(granul(dir, "import --instrument lab6.json --broadened '" + xye +
+                            "' --as LAB6M LAB6NC --cell 4.15678 --hkl 110,111 --window 8 "
+                            "--keep-overlaps"),
+            0)
+      << file_text(dir / "err.txt");
+  const std::string out = file_text(dir / "out.txt");
+  EXPECT_NE(out.find("warning: kept 110: overlaps the window of 111"), std::string::npos) << out;
+  EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+  EXPECT_EQ(read_pattern_blocks((dir / "LAB6NC.IDL").string()).blocks.size(), 2u);
 }
 
 TEST(InstrumentNist, ReflectionsFarOutsideTheStandardAreRefusedUnlessAllowed) {
