@@ -15,12 +15,15 @@ double breadth_to_degrees(double breadth_s, double two_theta_deg, double wavelen
 // exp(k^2) erfc(k) for k >= 0, accurate to a few units in the last place where erfc underflows.
 double scaled_erfc(double k);
 
+// Breadths below are integral breadths >= 0 in any one unit.
+
 // Integral breadth of the Voigt of Cauchy and Gauss integral breadths (Langford 1978,
 // J. Appl. Cryst. 11, 10): beta = beta_G exp(-k^2) / erfc(k), k = beta_C / (sqrt(pi) beta_G).
 double voigt_integral_breadth(double beta_c, double beta_g);
 
 // d beta / d beta_C and d beta / d (beta_G^2): the derivative against the Gauss breadth squared
 // stays finite as beta_G -> 0 (pi / (2 beta_C)), which the uncertainty of a fitted beta_G^2 needs.
+// Undefined (NaN) when both breadths are zero.
 struct VoigtBreadthGradient {
   double d_cauchy = 0;
   double d_gauss_squared = 0;
