@@ -31,7 +31,9 @@ class Quadrature {
     breaks.erase(std::remove_if(breaks.begin(), breaks.end(),
                                 [&](double t) { return t < a || t > b; }),
                  breaks.end());
-    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end(),
+                             [](double x, double y) { return y - x < 1e-6; }),
+                 breaks.end());
     gsl_function g = function_of(f);
     double v = 0, err = 0;
     gsl_integration_qagp(&g, breaks.data(), breaks.size(), 0, 1e-10, LIMIT, w_.get(), &v, &err);
@@ -75,6 +77,9 @@ inline double numerical_voigt(double x, double cauchy, double gauss) {
 inline double convolved_line(const InstrumentProfile& inst, const SpecimenLine& l, double tt) {
   const Radiation& r = inst.radiation;
   const SplitPseudoVoigt shape(widths_at(inst.law, l.position));
+  if (l.cauchy == 0 && l.gauss == 0) {  // no broadening: the instrument's line itself
+    return l.area * doublet_value(shape, r.ratio, l.position, ka2_position(r, l.position), tt);
+  }
   auto one = [&](double centre, double scale) {
     auto f = [&](double t) {
       return shape(t - centre) * voigt(tt - t, scale * l.cauchy, scale * l.gauss).value;
@@ -101,7 +106,9 @@ inline MeasuredPattern specimen_pattern(const InstrumentProfile& inst,
   p.source = "made.xy";
   p.format = "made";
   p.counts = true;
-  for (double tt = lo; tt <= hi + 1e-9; tt += step) {
+  const auto steps = static_cast<std::size_t>(std::lround((hi - lo) / step));
+  for (std::size_t i = 0; i <= steps; ++i) {
+    const double tt = lo + double(i) * step;
     double y = background;
     for (const SpecimenLine& l : lines) y += convolved_line(inst, l, tt);
     p.two_theta.push_back(tt);
