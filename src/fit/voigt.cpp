@@ -13,8 +13,12 @@ namespace {
 using cplx = std::complex<double>;
 
 constexpr int TERMS = 32;                    // Weideman's N
-constexpr double FAR = 8.0;                  // |z| beyond which the continued fraction is used
-constexpr int FRACTION_DEPTH = 10;  // its depth: within 1e-13 of the series for |z| >= FAR
+// The continued fraction's depth by |z|: each within 1e-13 of w's modulus from there out.
+struct Depth {
+  double from;  // |z|
+  int depth;
+};
+constexpr Depth FRACTION[] = {{40, 3}, {20, 4}, {12, 6}, {8, 8}};
 constexpr double SQRT_PI = 1.7724538509055160273;
 constexpr double GAUSS_FLOOR = 1e-7;         // of the Cauchy breadth: below it, a Cauchy profile
 
@@ -44,28 +48,46 @@ const WeidemanSeries& series() {
   return s;
 }
 
+// a b and a / b without the library's checks for infinities and NaN, which cost several times
+// the arithmetic and are not needed: every operand here is finite and no divisor vanishes.
+cplx times(cplx a, cplx b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+cplx divide(cplx a, cplx b) {
+  const double d = 1.0 / std::norm(b);
+  return {(a.real() * b.real() + a.imag() * b.imag()) * d,
+          (a.imag() * b.real() - a.real() * b.imag()) * d};
+}
+
 cplx weideman(cplx z) {
   const WeidemanSeries& s = series();
   const cplx iz(-z.imag(), z.real());
-  const cplx Z = (s.L + iz) / (s.L - iz);
+  const cplx d = divide(1.0, s.L - iz);
+  const cplx Z = times(s.L + iz, d);
   cplx p = s.a[TERMS - 1];
-  for (int n = TERMS - 2; n >= 0; --n) p = p * Z + s.a[n];
-  const cplx d = 1.0 / (s.L - iz);
-  return 2.0 * p * d * d + d / SQRT_PI;
+  for (int n = TERMS - 2; n >= 0; --n) p = times(p, Z) + s.a[n];
+  return 2.0 * times(p, times(d, d)) + d / SQRT_PI;
 }
 
 // Laplace's continued fraction w = (i / sqrt(pi)) / (z - (1/2) / (z - 1 / (z - (3/2) / ...))).
-cplx continued_fraction(cplx z) {
+cplx continued_fraction(cplx z, int depth) {
   cplx t = z;
-  for (int k = FRACTION_DEPTH; k >= 1; --k) t = z - (0.5 * k) / t;
-  return cplx(0, 1.0 / SQRT_PI) / t;
+  for (int k = depth; k >= 1; --k) t = z - divide(0.5 * k, t);
+  return divide(cplx(0, 1.0 / SQRT_PI), t);
 }
 
 }  // namespace
 
-cplx faddeeva(cplx z) { return std::abs(z) >= FAR ? continued_fraction(z) : weideman(z); }
+cplx faddeeva(cplx z) {
+  const double r2 = std::norm(z);
+  for (const Depth& d : FRACTION) {
+    if (r2 >= d.from * d.from) return continued_fraction(z, d.depth);
+  }
+  return weideman(z);
+}
 
-cplx faddeeva_derivative(cplx z, cplx w) { return -2.0 * z * w + cplx(0, 2.0 / SQRT_PI); }
+cplx faddeeva_derivative(cplx z, cplx w) { return -2.0 * times(z, w) + cplx(0, 2.0 / SQRT_PI); }
 
 VoigtValue voigt(double x, double cauchy, double gauss) {
   // With s = sqrt(pi) / beta_G the Voigt is s / sqrt(pi) Re w(s (x + i beta_C / pi)).
@@ -78,7 +100,7 @@ VoigtValue voigt(double x, double cauchy, double gauss) {
   v.value = s / SQRT_PI * w.real();
   v.d_x = s * s / SQRT_PI * dw.real();
   v.d_cauchy = -s * s / (std::numbers::pi * SQRT_PI) * dw.imag();
-  v.d_gauss = gauss > 0 ? -s / (SQRT_PI * g) * ((z * dw).real() + w.real()) : 0.0;
+  v.d_gauss = gauss > 0 ? -s / (SQRT_PI * g) * (times(z, dw).real() + w.real()) : 0.0;
   return v;
 }
 
