@@ -6,14 +6,13 @@
 #include <string>
 
 #include "fit/voigt.h"
-#include "formats/text.h"
 
 namespace granul {
 
 namespace {
 
 constexpr double RAD = std::numbers::pi / 180.0;  // radians per degree
-constexpr double SYMMETRIC = 1e-9;  // |asymmetry| below which the line counts as symmetric
+constexpr double SYMMETRIC = 1e-9;  // |asymmetry| below which the line has no odd part
 
 // The K-alpha2 line's breadths and shifts relative to K-alpha1's: a breadth in s converts to
 // 2-theta as lambda / cos(theta), and d(theta2) / d(theta1) is the same factor (from
@@ -28,36 +27,46 @@ SpecimenLineProfile::SpecimenLineProfile(const InstrumentProfile& instrument,
                                          const SpecimenLine& line)
     : area_(line.area) {
   const LineWidths w = widths_at(instrument.law, line.position);
-  if (std::abs(w.asym) > SYMMETRIC) {
-    throw LineModelRefusal("the instrument's line is asymmetric at 2-theta " +
-                           number_text(line.position) + " (asymmetry " + number_text(w.asym) +
-                           "): the specimen line model convolves symmetric lines only");
-  }
   const SplitPseudoVoigt shape(w);
-  const double h = shape.fwhm(), eta = shape.eta();
-  instrument_fwhm_ = h;
-  // The pseudo-Voigt mixes by height: its Cauchy part of FWHM h has the area share
-  // eta (pi h / 2) / (h c), its Gauss part (1 - eta) (h / 2) sqrt(pi / ln 2) / (h c).
-  const double cauchy_breadth = 0.5 * std::numbers::pi * h;
-  const double gauss_breadth = 0.5 * h * std::sqrt(std::numbers::pi / std::numbers::ln2);
-  const double c = eta * cauchy_breadth / h + (1 - eta) * gauss_breadth / h;
-  const double share_c = eta * cauchy_breadth / (h * c), share_g = 1 - share_c;
-
+  instrument_fwhm_ = shape.fwhm();
   const Radiation& r = instrument.radiation;
-  const bool doublet = r.ratio > 0;
-  const double tt2 = doublet ? ka2_position(r, line.position) : 0;
-  const int lines = doublet && tt2 < 180.0 ? 2 : 1;
-  for (int k = 0; k < lines; ++k) {
+  const double tt2 = r.ratio > 0 ? ka2_position(r, line.position) : 180.0;
+  const bool asymmetric = std::abs(w.asym) > SYMMETRIC;
+  for (int k = 0; k < (tt2 < 180.0 ? 2 : 1); ++k) {
     const double scale = k == 0 ? 1.0 : ka2_scale(r, line.position, tt2);
-    const double weight = k == 0 ? 1.0 : r.ratio;
-    const double centre = k == 0 ? line.position : tt2;
-    const double sc = scale * line.cauchy, sg = scale * line.gauss;
+    const double weight = k == 0 ? 1.0 : r.ratio, centre = k == 0 ? line.position : tt2;
+    add_even_parts(shape, centre, weight, scale, line);
+    if (asymmetric) {
+      odd_.push_back({centre, weight, scale,
+                      OddRemainder(shape, scale * line.cauchy, scale * line.gauss)});
+    }
+  }
+}
+
+// The even part: (1 - a) / 2 of the unit pseudo-Voigt of the left FWHM H (1 - a) and
+// (1 + a) / 2 of the right one's (a the asymmetry, both halves of the split line of height
+// 1 / (H c)); each pseudo-Voigt mixes by height, so its Cauchy part of FWHM f holds the area
+// eta (pi f / 2) / (f c) and its Gauss part the rest.
+void SpecimenLineProfile::add_even_parts(const SplitPseudoVoigt& shape, double centre,
+                                         double weight, double scale, const SpecimenLine& line) {
+  const double h = shape.fwhm(), eta = shape.eta();
+  const double cauchy_per_fwhm = 0.5 * std::numbers::pi;
+  const double gauss_per_fwhm = 0.5 * std::sqrt(std::numbers::pi / std::numbers::ln2);
+  const double c = eta * cauchy_per_fwhm + (1 - eta) * gauss_per_fwhm;
+  const double share_c = eta * cauchy_per_fwhm / c, share_g = 1 - share_c;
+  const double a = shape.asymmetry();
+  const int sides = std::abs(a) > SYMMETRIC ? 2 : 1;
+  const double sc = scale * line.cauchy, sg = scale * line.gauss;
+  for (int side = 0; side < sides; ++side) {
+    const double f = sides == 1 ? h : h * (side == 0 ? 1 - a : 1 + a);
+    const double half = sides == 1 ? 1.0 : 0.5 * f / h;
     if (share_c > 0) {
-      parts_[count_++] = {centre, weight * share_c, cauchy_breadth + sc, sg, scale, scale};
+      parts_[count_++] = {centre, weight * half * share_c, cauchy_per_fwhm * f + sc, sg, scale,
+                          scale};
     }
     if (share_g > 0) {
-      const double g = std::hypot(gauss_breadth, sg);
-      parts_[count_++] = {centre, weight * share_g, sc, g, scale, g > 0 ? scale * sg / g : 0};
+      const double g = std::hypot(gauss_per_fwhm * f, sg);
+      parts_[count_++] = {centre, weight * half * share_g, sc, g, scale, g > 0 ? scale * sg / g : 0};
     }
   }
 }
@@ -68,6 +77,7 @@ double SpecimenLineProfile::value(double two_theta) const {
     const Part& p = parts_[k];
     v += p.share * voigt(two_theta - p.centre, p.cauchy, p.gauss).value;
   }
+  for (const Odd& o : odd_) v += o.weight * o.remainder.at(two_theta - o.centre).value;
   return area_ * v;
 }
 
@@ -80,6 +90,13 @@ LineGradient SpecimenLineProfile::gradient(double two_theta) const {
     g.d_position -= p.share * v.d_x * p.scale;
     g.d_cauchy += p.share * v.d_cauchy * p.scale;
     g.d_gauss += p.share * v.d_gauss * p.gauss_slope;
+  }
+  for (const Odd& o : odd_) {
+    const RemainderValue v = o.remainder.at(two_theta - o.centre);
+    g.d_area += o.weight * v.value;
+    g.d_position -= o.weight * v.d_x * o.scale;
+    g.d_cauchy += o.weight * v.d_cauchy * o.scale;
+    g.d_gauss += o.weight * v.d_gauss * o.scale;
   }
   g.value = area_ * g.d_area;
   g.d_position *= area_;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fit/odd_remainder.h"
 #include "instrument/profile_shape.h"
 
 namespace granul {
@@ -27,18 +28,13 @@ struct LineGradient {
   double value = 0, d_position = 0, d_area = 0, d_cauchy = 0, d_gauss = 0;
 };
 
-// An instrument profile this model cannot convolve exactly (an asymmetric one).
-class LineModelRefusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The line, exactly: the symmetric pseudo-Voigt is a Cauchy part plus a Gauss part, and each
-// convolved with the specimen Voigt is a Voigt again (Cauchy breadths add, Gauss breadths add
-// in quadrature), so the whole line is four Voigts and no tail is cut.
+// The line: the even part of the split pseudo-Voigt is the mean of the pseudo-Voigts of its
+// left and right widths, each a Cauchy part plus a Gauss part, and each of those convolved with
+// the specimen Voigt is a Voigt again (Cauchy breadths add, Gauss breadths add in quadrature):
+// exact, and no tail is cut. The odd part, which only an asymmetric line has, is convolved
+// numerically (odd_remainder.h).
 class SpecimenLineProfile {
  public:
-  // Throws LineModelRefusal when the instrument's line is asymmetric at the position.
   SpecimenLineProfile(const InstrumentProfile& instrument, const SpecimenLine& line);
   double value(double two_theta) const;
   LineGradient gradient(double two_theta) const;
@@ -52,8 +48,15 @@ class SpecimenLineProfile {
     double scale = 1;        // d centre / d position and d breadth / d specimen breadth
     double gauss_slope = 0;  // d gauss / d specimen gauss
   };
-  std::array<Part, 4> parts_{};
+  struct Odd {
+    double centre = 0, weight = 0, scale = 1;
+    OddRemainder remainder;
+  };
+  void add_even_parts(const SplitPseudoVoigt& shape, double centre, double weight, double scale,
+                      const SpecimenLine& line);
+  std::array<Part, 8> parts_{};
   std::size_t count_ = 0;
+  std::vector<Odd> odd_;
   double area_ = 0, instrument_fwhm_ = 0;
 };
 
