@@ -1,6 +1,6 @@
 // The whole-pattern fit of 24 broadened lines on 5000 points (Cu K-alpha doublet, 2-theta 20 to
-// 145 in 0.025-degree steps), from starting values 0.01 degree off; and one evaluation of the
-// Voigt.
+// 145 in 0.025-degree steps), from starting values 0.01 degree off, on a symmetric and an
+// asymmetric instrument line; and one evaluation of the Voigt.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,8 +12,9 @@ namespace {
 
 using namespace granul;
 
-const InstrumentProfile INSTRUMENT{{0.004, -0.003, 0.0030, 0.045, 0.005, {0, 0, 0}},
-                                   {1.5405929, 1.5444140, 0.5}};
+const Radiation CU{1.5405929, 1.5444140, 0.5};
+const WidthLaw SYMMETRIC{0.004, -0.003, 0.0030, 0.045, 0.005, {0, 0, 0}};
+const WidthLaw ASYMMETRIC{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};
 
 std::vector<SpecimenLine> lines() {
   std::vector<SpecimenLine> out;
@@ -24,11 +25,11 @@ std::vector<SpecimenLine> lines() {
   return out;
 }
 
-MeasuredPattern pattern() {
+MeasuredPattern pattern(const InstrumentProfile& instrument) {
   MeasuredPattern p;
   p.counts = true;
   std::vector<SpecimenLineProfile> profiles;
-  for (const SpecimenLine& l : lines()) profiles.emplace_back(INSTRUMENT, l);
+  for (const SpecimenLine& l : lines()) profiles.emplace_back(instrument, l);
   for (int i = 0; i < 5000; ++i) {
     const double tt = 20 + 0.025 * i;
     double y = 100 - 0.2 * (tt - 20);
@@ -39,19 +40,22 @@ MeasuredPattern pattern() {
   return p;
 }
 
+// Argument 0: a symmetric instrument line; 1: an asymmetric one, whose odd part is convolved
+// numerically.
 void BM_FitTwentyFourLines(benchmark::State& state) {
-  const MeasuredPattern p = pattern();
+  const InstrumentProfile instrument{state.range(0) ? ASYMMETRIC : SYMMETRIC, CU};
+  const MeasuredPattern p = pattern(instrument);
   PatternFitSetup s;
   s.lo = 20;
   s.hi = 145;
   for (const SpecimenLine& l : lines()) s.positions.push_back(l.position + 0.01);
   for (auto _ : state) {
-    const PatternFit fit = fit_pattern(p, INSTRUMENT, s);
+    const PatternFit fit = fit_pattern(p, instrument, s);
     if (!fit.converged) state.SkipWithError(fit.reason.c_str());
     state.counters["iterations"] = double(fit.iterations);
   }
 }
-BENCHMARK(BM_FitTwentyFourLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitTwentyFourLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Voigt(benchmark::State& state) {
   double x = 0;

@@ -17,8 +17,8 @@ struct RemainderValue {
 class OddRemainder {
  public:
   // The remainder of `shape` (centred on 0) convolved with the Voigt of the breadths (degrees),
-  // on a grid of a tenth of the narrower of the instrument's and the Voigt's FWHM (not finer
-  // than a hundredth of the instrument's) over 20 instrument FWHM and 10 Voigt FWHM each
+  // on a grid of an eighth of the narrower of the instrument's and the Voigt's FWHM (not finer
+  // than a hundredth of the instrument's) over 10 instrument FWHM and 10 Voigt FWHM each
   // side, the odd part taken 10 Voigt FWHM further; beyond the grid, where the Voigt no longer
   // changes the slow odd tail, the tail itself.
   OddRemainder(const SplitPseudoVoigt& shape, double cauchy, double gauss);
@@ -26,6 +26,7 @@ class OddRemainder {
 
  private:
   double odd(double t) const { return 0.5 * (shape_(t) - shape_(-t)); }
+  RemainderValue tail(double x) const;
   SplitPseudoVoigt shape_;
   double step_ = 0;
   long half_ = 0;  // the grid runs from -half_ to half_ steps

@@ -48,42 +48,40 @@ SpecimenLine line_of(const std::vector<double>& x, std::size_t k) {
   return {q[0], q[1], q[2] * q[2], q[3] * q[3]};
 }
 
+// The model and its Jacobian are made together, line by line, and kept for the parameters they
+// were made at: the solver asks for the Jacobian at the point whose residuals it has just had.
 struct Model {
   const Points& pts;
   const InstrumentProfile& instrument;
   std::size_t lines, terms;
+  std::vector<double> at, values, jacobian;  // the last parameters, and the model made there
 
   std::size_t parameters() const { return LINE_PARAMETERS * lines + terms; }
 
-  void values(const std::vector<double>& x, std::vector<double>& out) const {
-    std::vector<double> t(terms);
-    for (std::size_t i = 0; i < pts.tt.size(); ++i) {
-      chebyshev(pts.u[i], terms, t.data());
-      double v = 0;
-      for (std::size_t j = 0; j < terms; ++j) v += x[LINE_PARAMETERS * lines + j] * t[j];
-      out[i] = v;
+  void make(const std::vector<double>& x) {
+    if (!values.empty() && x == at) return;
+    const std::size_t np = parameters(), bg = LINE_PARAMETERS * lines, n = pts.tt.size();
+    values.assign(n, 0);
+    jacobian.assign(n * np, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      double* row = &jacobian[i * np + bg];
+      chebyshev(pts.u[i], terms, row);
+      for (std::size_t j = 0; j < terms; ++j) values[i] += x[bg + j] * row[j];
     }
-    for (std::size_t k = 0; k < lines; ++k) {
-      const SpecimenLineProfile line(instrument, line_of(x, k));
-      for (std::size_t i = 0; i < pts.tt.size(); ++i) out[i] += line.value(pts.tt[i]);
-    }
-  }
-
-  void jacobian(const std::vector<double>& x, std::vector<double>& jac) const {
-    const std::size_t np = parameters(), bg = LINE_PARAMETERS * lines;
-    for (std::size_t i = 0; i < pts.tt.size(); ++i) chebyshev(pts.u[i], terms, &jac[i * np + bg]);
     for (std::size_t k = 0; k < lines; ++k) {
       const SpecimenLineProfile line(instrument, line_of(x, k));
       const double* q = &x[LINE_PARAMETERS * k];
-      for (std::size_t i = 0; i < pts.tt.size(); ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         const LineGradient g = line.gradient(pts.tt[i]);
-        double* row = &jac[i * np + LINE_PARAMETERS * k];
+        values[i] += g.value;
+        double* row = &jacobian[i * np + LINE_PARAMETERS * k];
         row[0] = g.d_position;
         row[1] = g.d_area;
         row[2] = 2 * q[2] * g.d_cauchy;  // d beta / d sqrt(beta) = 2 sqrt(beta)
         row[3] = 2 * q[3] * g.d_gauss;
       }
     }
+    at = x;
   }
 };
 
@@ -156,18 +154,22 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
     throw std::invalid_argument("a fit needs a range, at least one line and a background term");
   const Points pts = points_in(pattern, setup.lo, setup.hi);
   if (pts.tt.empty()) throw std::invalid_argument("no measured point in the fitted range");
-  const Model model{pts, instrument, setup.positions.size(), setup.background_terms};
+  Model model{pts, instrument, setup.positions.size(), setup.background_terms, {}, {}, {}};
 
   LeastSquaresProblem p;
   p.points = pts.tt.size();
   p.start = start_of(pts, instrument, setup);
   p.weights = pts.weight;
   p.max_iterations = setup.max_iterations;
+  p.normal_equations = true;  // a hundred parameters on thousands of points
   p.residuals = [&](const std::vector<double>& x, std::vector<double>& r) {
-    model.values(x, r);
-    for (std::size_t i = 0; i < r.size(); ++i) r[i] -= pts.y[i];
+    model.make(x);
+    for (std::size_t i = 0; i < r.size(); ++i) r[i] = model.values[i] - pts.y[i];
   };
-  p.jacobian = [&](const std::vector<double>& x, std::vector<double>& j) { model.jacobian(x, j); };
+  p.jacobian = [&](const std::vector<double>& x, std::vector<double>& j) {
+    model.make(x);
+    j = model.jacobian;
+  };
   const LeastSquaresResult fit = fit_least_squares(p);
 
   PatternFit out;
@@ -179,8 +181,8 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
   out.reduced_chi2 = fit.reduced_chi2;
   out.two_theta = pts.tt;
   out.measured = pts.y;
-  out.calculated.assign(pts.tt.size(), 0);
-  model.values(fit.x, out.calculated);
+  model.make(fit.x);
+  out.calculated = model.values;
   double num = 0, den = 0;
   for (std::size_t i = 0; i < pts.y.size(); ++i) {
     const double d = pts.y[i] - out.calculated[i];
