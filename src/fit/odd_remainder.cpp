@@ -10,8 +10,8 @@ namespace granul {
 
 namespace {
 
-constexpr double PER_WIDTH = 8;        // grid steps per narrowest FWHM
-constexpr double FINEST = 100;          // at most this many steps per instrument FWHM
+constexpr double PER_WIDTH = 8;          // grid steps per narrowest FWHM
+constexpr double FINEST = 100;           // at most this many steps per instrument FWHM
 constexpr double INSTRUMENT_REACH = 10;  // instrument FWHM of the odd part taken each side
 constexpr double VOIGT_REACH = 10;       // Voigt FWHM the grid reaches beyond that
 

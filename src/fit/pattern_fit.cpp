@@ -19,7 +19,8 @@ namespace {
 // Per line: position, area, and the square roots of the specimen's Cauchy and Gauss breadths,
 // which keep the breadths non-negative and let either reach zero.
 constexpr std::size_t LINE_PARAMETERS = 4;
-constexpr double RESOLVED = 0.1;  // specimen FWHM below this fraction of the instrument's: unresolved
+constexpr double RESOLVED =
+    0.1;  // specimen FWHM below this fraction of the instrument's: unresolved
 constexpr double SIGNIFICANT = 3.0;  // a specimen FWHM within this many su of zero: unresolved
 
 struct Points {
@@ -95,8 +96,7 @@ std::vector<double> start_of(const Points& pts, const InstrumentProfile& instrum
   const double floor = sorted[sorted.size() / 10];
   std::vector<double> x;
   for (double pos : s.positions) {
-    const std::size_t top =
-        std::lower_bound(pts.tt.begin(), pts.tt.end(), pos) - pts.tt.begin();
+    const std::size_t top = std::lower_bound(pts.tt.begin(), pts.tt.end(), pos) - pts.tt.begin();
     const std::size_t at = std::min(top, pts.tt.size() - 1);
     const double height = std::max(pts.y[at] - floor, 1.0);
     std::size_t a = at, b = at;
@@ -129,8 +129,8 @@ void judge(FittedLine& f) {
                    number_text(f.instrument_fwhm) + " degrees: the instrument does not resolve it";
   } else if (!(SIGNIFICANT * f.specimen_fwhm_su < f.specimen_fwhm)) {
     f.unresolved = "its specimen FWHM " + number_text(f.specimen_fwhm) + " is within " +
-                   number_text(SIGNIFICANT) + " uncertainties (" +
-                   number_text(f.specimen_fwhm_su) + ") of none: the data do not resolve it";
+                   number_text(SIGNIFICANT) + " uncertainties (" + number_text(f.specimen_fwhm_su) +
+                   ") of none: the data do not resolve it";
   }
 }
 
@@ -190,7 +190,8 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
     den += pts.weight[i] * pts.y[i] * pts.y[i];
   }
   out.rwp = den > 0 ? std::sqrt(num / den) : 0;
-  for (std::size_t k = 0; k < model.lines; ++k) out.lines.push_back(line_result(fit, instrument, k));
+  for (std::size_t k = 0; k < model.lines; ++k)
+    out.lines.push_back(line_result(fit, instrument, k));
   const std::size_t bg = LINE_PARAMETERS * model.lines;
   out.background.assign(fit.x.begin() + bg, fit.x.end());
   out.background_su.assign(fit.sigma.begin() + bg, fit.sigma.end());

@@ -11,9 +11,9 @@
 namespace granul {
 
 struct PatternFitSetup {
-  double lo = 0, hi = 0;                // degrees 2-theta, the fitted range
-  std::vector<double> positions;        // K-alpha1 positions of the reflections, starting values
-  std::size_t background_terms = 4;     // Chebyshev terms T_0 .. T_(n-1) on [lo, hi] -> [-1, 1]
+  double lo = 0, hi = 0;             // degrees 2-theta, the fitted range
+  std::vector<double> positions;     // K-alpha1 positions of the reflections, starting values
+  std::size_t background_terms = 4;  // Chebyshev terms T_0 .. T_(n-1) on [lo, hi] -> [-1, 1]
   std::size_t max_iterations = 200;
 };
 
@@ -25,7 +25,7 @@ struct FittedLine {
 
 struct PatternFit {
   std::vector<FittedLine> lines;
-  std::vector<double> background, background_su;  // Chebyshev coefficients
+  std::vector<double> background, background_su;        // Chebyshev coefficients
   std::vector<double> two_theta, measured, calculated;  // the fitted points
   bool converged = false;
   std::string reason;  // why not, when not
@@ -33,8 +33,8 @@ struct PatternFit {
   double rwp = 0, chi2 = 0, reduced_chi2 = 0;
 };
 
-// Throws LineModelRefusal for an instrument the line model cannot serve, std::invalid_argument
-// for a setup without points or lines in the range.
+// Throws std::invalid_argument for a setup without points or lines in the range. A fit that
+// does not converge comes back with `converged` false and the reason; the caller refuses it.
 PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& instrument,
                        const PatternFitSetup& setup);
 

@@ -37,8 +37,8 @@ SpecimenLineProfile::SpecimenLineProfile(const InstrumentProfile& instrument,
     const double weight = k == 0 ? 1.0 : r.ratio, centre = k == 0 ? line.position : tt2;
     add_even_parts(shape, centre, weight, scale, line);
     if (asymmetric) {
-      odd_.push_back({centre, weight, scale,
-                      OddRemainder(shape, scale * line.cauchy, scale * line.gauss)});
+      odd_.push_back(
+          {centre, weight, scale, OddRemainder(shape, scale * line.cauchy, scale * line.gauss)});
     }
   }
 }
@@ -66,7 +66,8 @@ void SpecimenLineProfile::add_even_parts(const SplitPseudoVoigt& shape, double c
     }
     if (share_g > 0) {
       const double g = std::hypot(gauss_per_fwhm * f, sg);
-      parts_[count_++] = {centre, weight * half * share_g, sc, g, scale, g > 0 ? scale * sg / g : 0};
+      parts_[count_++] = {centre, weight * half * share_g,   sc, g,
+                          scale,  g > 0 ? scale * sg / g : 0};
     }
   }
 }

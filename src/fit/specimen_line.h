@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <stdexcept>
 #include <vector>
 
 #include "fit/odd_remainder.h"
@@ -19,7 +18,9 @@ struct InstrumentProfile {
 
 // A reflection's parameters: K-alpha1 position (degrees 2-theta), K-alpha1 area (the K-alpha2
 // line holds `ratio` times it), and the specimen's integral breadths in degrees 2-theta at the
-// K-alpha1 line.
+// K-alpha1 line. The K-alpha2 line has the same breadths in s, so lambda2 cos(theta1) /
+// (lambda1 cos(theta2)) times these in 2-theta; its instrument widths are K-alpha1's, as in the
+// instrument's own model.
 struct SpecimenLine {
   double position = 0, area = 0, cauchy = 0, gauss = 0;
 };

@@ -12,7 +12,7 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr int TERMS = 32;                    // Weideman's N
+constexpr int TERMS = 32;  // Weideman's N
 // The continued fraction's depth by |z|: each within 1e-13 of w's modulus from there out.
 struct Depth {
   double from;  // |z|
@@ -20,7 +20,7 @@ struct Depth {
 };
 constexpr Depth FRACTION[] = {{40, 3}, {20, 4}, {12, 6}, {8, 8}};
 constexpr double SQRT_PI = 1.7724538509055160273;
-constexpr double GAUSS_FLOOR = 1e-7;         // of the Cauchy breadth: below it, a Cauchy profile
+constexpr double GAUSS_FLOOR = 1e-7;  // of the Cauchy breadth: below it, a Cauchy profile
 
 // Weideman's coefficients a_1..a_N: the Fourier coefficients of exp(-t^2) (L^2 + t^2) on the
 // circle t = L tan(theta / 2), by a direct transform of 4N samples, made once.
@@ -37,7 +37,8 @@ struct WeidemanSeries {
     }
     for (int n = 1; n <= TERMS; ++n) {
       double s = 0;  // the transform of the shifted samples: index j holds f[(j + M) mod 2M]
-      for (int j = 0; j < M2; ++j) s += f[(j + M) % M2] * std::cos(2 * std::numbers::pi * j * n / M2);
+      for (int j = 0; j < M2; ++j)
+        s += f[(j + M) % M2] * std::cos(2 * std::numbers::pi * j * n / M2);
       a[n - 1] = s / M2;
     }
   }

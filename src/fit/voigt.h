@@ -15,8 +15,8 @@ std::complex<double> faddeeva(std::complex<double> z);
 std::complex<double> faddeeva_derivative(std::complex<double> z, std::complex<double> w);
 
 struct VoigtValue {
-  double value = 0;   // per degree
-  double d_x = 0;     // d value / d x
+  double value = 0;     // per degree
+  double d_x = 0;       // d value / d x
   double d_cauchy = 0;  // d value / d beta_C
   double d_gauss = 0;   // d value / d beta_G
 };

@@ -17,7 +17,7 @@ const Radiation CU_KA1{1.5405929, 0, 0};
 // Instrument FWHM about 0.07 degrees at 2-theta 60.
 const WidthLaw LAW{0.004, -0.003, 0.0030, 0.045, 0.005, {0, 0, 0}};
 const WidthLaw ASYMMETRIC{0.004, -0.003, 0.0030, 0.045, 0.005, {0.02, 0.25, -0.2}};  // -0.07 at 60
-constexpr double BACKGROUND = 50;  // counts
+constexpr double BACKGROUND = 50;                                                    // counts
 
 PatternFitSetup setup_for(const std::vector<SpecimenLine>& lines, double lo, double hi) {
   PatternFitSetup s;
@@ -51,13 +51,13 @@ TEST(PatternFit, RecoversKnownBreadthsOfOneLine) {
     Radiation r;
     SpecimenLine line;
   };
-  for (const Case& c : {Case{LAW, CU, {60, 300, 0.03, 0.03}}, Case{LAW, CU, {60, 300, 0.08, 0.05}},
-                        Case{LAW, CU, {60, 300, 0.30, 0.25}}, Case{LAW, CU, {60, 300, 0.02, 0.15}},
-                        Case{LAW, CU_KA1, {60, 300, 0.08, 0.05}},
-                        Case{ASYMMETRIC, CU, {60, 300, 0.03, 0.03}},
-                        Case{ASYMMETRIC, CU_KA1, {60, 300, 0.08, 0.05}}}) {
-    SCOPED_TRACE(testing::Message() << c.line.cauchy << " " << c.line.gauss << " ratio " << c.r.ratio
-                                    << " asymmetry " << c.law.A[0]);
+  for (const Case& c :
+       {Case{LAW, CU, {60, 300, 0.03, 0.03}}, Case{LAW, CU, {60, 300, 0.08, 0.05}},
+        Case{LAW, CU, {60, 300, 0.30, 0.25}}, Case{LAW, CU, {60, 300, 0.02, 0.15}},
+        Case{LAW, CU_KA1, {60, 300, 0.08, 0.05}}, Case{ASYMMETRIC, CU, {60, 300, 0.03, 0.03}},
+        Case{ASYMMETRIC, CU_KA1, {60, 300, 0.08, 0.05}}}) {
+    SCOPED_TRACE(testing::Message() << c.line.cauchy << " " << c.line.gauss << " ratio "
+                                    << c.r.ratio << " asymmetry " << c.law.A[0]);
     const InstrumentProfile inst{c.law, c.r};
     const MeasuredPattern p = test::specimen_pattern(inst, {c.line}, 57, 64, 0.01, BACKGROUND);
     const PatternFit fit = fit_pattern(p, inst, setup_for({c.line}, 57, 64));

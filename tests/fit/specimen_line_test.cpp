@@ -40,29 +40,30 @@ TEST(SpecimenLine, GradientMatchesDifferences) {
   const SpecimenLine l{50, 200, 0.06, 0.09};
   const double h = 1e-6;
   for (const WidthLaw& law : {LAW, asymmetric})
-  for (double dx : {-0.2, 0.0, 0.05, 0.2, 1.5}) {
-    SCOPED_TRACE(testing::Message() << law.A[0] << " at " << dx);
-    const InstrumentProfile inst{law, CU};
-    const double tt = l.position + dx;
-    const LineGradient g = SpecimenLineProfile(inst, l).gradient(tt);
-    auto diff = [&](auto change) {
-      SpecimenLine up = l, down = l;
-      change(up, h);
-      change(down, -h);
-      return (SpecimenLineProfile(inst, up).value(tt) - SpecimenLineProfile(inst, down).value(tt)) /
-             (2 * h);
-    };
-    const double scale = 1e-6 * g.value / 0.01;
-    const double slope = g.value / 0.1;  // a line of about 0.1 degree
-    EXPECT_NEAR(g.value, SpecimenLineProfile(inst, l).value(tt), 1e-12 * g.value);
-    // The position derivative leaves out how the instrument's widths follow the angle, which
-    // shows at the top, where the slope itself vanishes.
-    EXPECT_NEAR(g.d_position, diff([](SpecimenLine& s, double d) { s.position += d; }),
-                1e-2 * std::abs(g.d_position) + 1e-3 * slope);
-    EXPECT_NEAR(g.d_area, g.value / l.area, 1e-12);
-    EXPECT_NEAR(g.d_cauchy, diff([](SpecimenLine& s, double d) { s.cauchy += d; }), scale);
-    EXPECT_NEAR(g.d_gauss, diff([](SpecimenLine& s, double d) { s.gauss += d; }), scale);
-  }
+    for (double dx : {-0.2, 0.0, 0.05, 0.2, 1.5}) {
+      SCOPED_TRACE(testing::Message() << law.A[0] << " at " << dx);
+      const InstrumentProfile inst{law, CU};
+      const double tt = l.position + dx;
+      const LineGradient g = SpecimenLineProfile(inst, l).gradient(tt);
+      auto diff = [&](auto change) {
+        SpecimenLine up = l, down = l;
+        change(up, h);
+        change(down, -h);
+        return (SpecimenLineProfile(inst, up).value(tt) -
+                SpecimenLineProfile(inst, down).value(tt)) /
+               (2 * h);
+      };
+      const double scale = 1e-6 * g.value / 0.01;
+      const double slope = g.value / 0.1;  // a line of about 0.1 degree
+      EXPECT_NEAR(g.value, SpecimenLineProfile(inst, l).value(tt), 1e-12 * g.value);
+      // The position derivative leaves out how the instrument's widths follow the angle, which
+      // shows at the top, where the slope itself vanishes.
+      EXPECT_NEAR(g.d_position, diff([](SpecimenLine& s, double d) { s.position += d; }),
+                  1e-2 * std::abs(g.d_position) + 1e-3 * slope);
+      EXPECT_NEAR(g.d_area, g.value / l.area, 1e-12);
+      EXPECT_NEAR(g.d_cauchy, diff([](SpecimenLine& s, double d) { s.cauchy += d; }), scale);
+      EXPECT_NEAR(g.d_gauss, diff([](SpecimenLine& s, double d) { s.gauss += d; }), scale);
+    }
 }
 
 // An asymmetric instrument line: the even part exact, the odd part on its grid; held to a
@@ -70,8 +71,9 @@ TEST(SpecimenLine, GradientMatchesDifferences) {
 TEST(SpecimenLine, AsymmetricLineEqualsTheNumericalConvolution) {
   WidthLaw law = LAW;
   law.A = {0.02, 0.25, -0.2};  // asymmetry -0.18 at 2-theta 40, -0.02 at 80
-  for (const SpecimenLine& l : {SpecimenLine{40, 100, 0.05, 0.08}, SpecimenLine{40, 100, 0.02, 0.01},
-                                SpecimenLine{80, 100, 0.2, 0.05}}) {
+  for (const SpecimenLine& l :
+       {SpecimenLine{40, 100, 0.05, 0.08}, SpecimenLine{40, 100, 0.02, 0.01},
+        SpecimenLine{80, 100, 0.2, 0.05}}) {
     const InstrumentProfile inst{law, CU};
     const SpecimenLineProfile line(inst, l);
     const double top = test::convolved_line(inst, l, l.position);

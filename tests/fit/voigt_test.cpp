@@ -37,8 +37,8 @@ TEST(Voigt, EqualsTheNumericalConvolution) {
   struct Case {
     double cauchy, gauss;
   };
-  for (const Case c : {Case{0.01, 0.2}, Case{0.1, 0.1}, Case{0.3, 0.05}, Case{0.05, 0.5},
-                       Case{1.0, 0.002}}) {
+  for (const Case c :
+       {Case{0.01, 0.2}, Case{0.1, 0.1}, Case{0.3, 0.05}, Case{0.05, 0.5}, Case{1.0, 0.002}}) {
     for (double x : {0.0, 0.03, 0.1, 0.4, 2.0, 15.0}) {
       SCOPED_TRACE(testing::Message() << c.cauchy << " " << c.gauss << " at " << x);
       const double expected = test::numerical_voigt(x, c.cauchy, c.gauss);

@@ -28,12 +28,12 @@ class Quadrature {
     breaks.push_back(a);
     breaks.push_back(b);
     std::sort(breaks.begin(), breaks.end());
-    breaks.erase(std::remove_if(breaks.begin(), breaks.end(),
-                                [&](double t) { return t < a || t > b; }),
-                 breaks.end());
-    breaks.erase(std::unique(breaks.begin(), breaks.end(),
-                             [](double x, double y) { return y - x < 1e-6; }),
-                 breaks.end());
+    breaks.erase(
+        std::remove_if(breaks.begin(), breaks.end(), [&](double t) { return t < a || t > b; }),
+        breaks.end());
+    breaks.erase(
+        std::unique(breaks.begin(), breaks.end(), [](double x, double y) { return y - x < 1e-6; }),
+        breaks.end());
     gsl_function g = function_of(f);
     double v = 0, err = 0;
     gsl_integration_qagp(&g, breaks.data(), breaks.size(), 0, 1e-10, LIMIT, w_.get(), &v, &err);
@@ -43,8 +43,10 @@ class Quadrature {
   double tail(const std::function<double(double)>& f, double a, bool below) {
     gsl_function g = function_of(f);
     double v = 0, err = 0;
-    if (below) gsl_integration_qagil(&g, a, 0, 1e-10, LIMIT, w_.get(), &v, &err);
-    else gsl_integration_qagiu(&g, a, 0, 1e-10, LIMIT, w_.get(), &v, &err);
+    if (below)
+      gsl_integration_qagil(&g, a, 0, 1e-10, LIMIT, w_.get(), &v, &err);
+    else
+      gsl_integration_qagiu(&g, a, 0, 1e-10, LIMIT, w_.get(), &v, &err);
     return v;
   }
 
@@ -52,7 +54,9 @@ class Quadrature {
   static constexpr std::size_t LIMIT = 2000;
   static gsl_function function_of(const std::function<double(double)>& f) {
     gsl_function g;
-    g.function = [](double t, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(t); };
+    g.function = [](double t, void* p) {
+      return (*static_cast<const std::function<double(double)>*>(p))(t);
+    };
     g.params = const_cast<std::function<double(double)>*>(&f);
     return g;
   }
@@ -92,7 +96,8 @@ inline double convolved_line(const InstrumentProfile& inst, const SpecimenLine& 
   if (r.ratio > 0) {
     const double deg = std::numbers::pi / 180;
     const double t2 = ka2_position(r, l.position);
-    const double scale = r.ka2 / r.ka1 * std::cos(0.5 * l.position * deg) / std::cos(0.5 * t2 * deg);
+    const double scale =
+        r.ka2 / r.ka1 * std::cos(0.5 * l.position * deg) / std::cos(0.5 * t2 * deg);
     v += r.ratio * one(t2, scale);
   }
   return l.area * v;
