@@ -84,6 +84,24 @@ TEST(PatternFit, SeparatesOverlappingLinesAndSkipsAGap) {
   EXPECT_EQ(fit.calculated.size(), fit.two_theta.size());
 }
 
+// Lines far apart over a wide range on a sloping background, which the Chebyshev terms must
+// take up (a straight line is T_0 and T_1 exactly), on the asymmetric instrument line.
+TEST(PatternFit, FitsAWideRangeOnASlopingBackground) {
+  const InstrumentProfile inst{ASYMMETRIC, CU};
+  const std::vector<SpecimenLine> lines{
+      {35, 400, 0.05, 0.04}, {55, 300, 0.07, 0.05}, {78, 200, 0.10, 0.07}};
+  MeasuredPattern p = test::specimen_pattern(inst, lines, 30, 82, 0.02, 0);
+  for (std::size_t i = 0; i < p.y.size(); ++i) p.y[i] += 120 - 1.5 * (p.two_theta[i] - 30);
+  PatternFitSetup s = setup_for(lines, 30, 82);
+  s.background_terms = 3;
+  const PatternFit fit = fit_pattern(p, inst, s);
+  expect_breadths(fit, lines, 0.01);
+  // On [30, 82] -> [-1, 1]: 120 - 1.5 (tt - 30) = 81 - 39 u.
+  EXPECT_NEAR(fit.background[0], 81, 0.05);
+  EXPECT_NEAR(fit.background[1], -39, 0.05);
+  EXPECT_NEAR(fit.background[2], 0, 0.05);
+}
+
 // Poisson counts, peak about 6000: the breadths within 3 of their standard uncertainties
 // (fixed seed), and those uncertainties a few per cent.
 TEST(PatternFit, BreadthsOfACountedLineWithinTheirUncertainties) {
