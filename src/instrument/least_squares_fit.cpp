@@ -99,6 +99,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   params.trs = gsl_multifit_nlinear_trs_lm;
   params.scale = gsl_multifit_nlinear_scale_more;
   params.fdtype = GSL_MULTIFIT_NLINEAR_CTRDIFF;
+  if (problem.normal_equations) params.solver = gsl_multifit_nlinear_solver_cholesky;
   std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w(
       gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, p));
 

@@ -19,6 +19,10 @@ struct LeastSquaresProblem {
   // central differences.
   std::function<void(const std::vector<double>& x, std::vector<double>& jacobian)> jacobian;
   std::size_t max_iterations = 200;
+  // Solve each trust-region step through the normal equations (a Cholesky factor of J^T J, made
+  // once per iteration) instead of a QR factor of J made anew for each step: much faster for
+  // many points and parameters, and accurate enough when the parameters are well determined.
+  bool normal_equations = false;
 };
 
 struct LeastSquaresResult {

@@ -44,6 +44,7 @@ class SplitPseudoVoigt {
   double operator()(double dx) const;  // per degree, at dx degrees from the maximum
   double fwhm() const { return fwhm_; }
   double eta() const { return eta_; }
+  double asymmetry() const { return (right_ - left_) / (right_ + left_); }  // as clamped
 
  private:
   double fwhm_ = 0, eta_ = 0, left_ = 0, right_ = 0, height_ = 0;

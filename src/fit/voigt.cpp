@@ -1,0 +1,114 @@
+// The Faddeeva function and the Voigt profile.
+#include "fit/voigt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace granul {
+
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr int TERMS = 32;  // Weideman's N
+// The continued fraction's depth by |z|: each within 1e-13 of w's modulus from there out.
+struct Depth {
+  double from;  // |z|
+  int depth;
+};
+constexpr Depth FRACTION[] = {{40, 3}, {20, 4}, {12, 6}, {8, 8}};
+constexpr double SQRT_PI = 1.7724538509055160273;
+constexpr double GAUSS_FLOOR = 1e-7;  // of the Cauchy breadth: below it, a Cauchy profile
+
+// Weideman's coefficients a_1..a_N: the Fourier coefficients of exp(-t^2) (L^2 + t^2) on the
+// circle t = L tan(theta / 2), by a direct transform of 4N samples, made once.
+struct WeidemanSeries {
+  double L = 0;
+  std::array<double, TERMS> a{};
+  WeidemanSeries() {
+    constexpr int M = 2 * TERMS, M2 = 2 * M;
+    L = std::sqrt(TERMS / std::numbers::sqrt2);
+    std::array<double, M2> f{};  // f[j] holds the sample at k = j - M (f[0] = 0 at k = -M)
+    for (int k = -M + 1; k < M; ++k) {
+      const double t = L * std::tan(0.5 * k * std::numbers::pi / M);
+      f[k + M] = std::exp(-t * t) * (L * L + t * t);
+    }
+    for (int n = 1; n <= TERMS; ++n) {
+      double s = 0;  // the transform of the shifted samples: index j holds f[(j + M) mod 2M]
+      for (int j = 0; j < M2; ++j)
+        s += f[(j + M) % M2] * std::cos(2 * std::numbers::pi * j * n / M2);
+      a[n - 1] = s / M2;
+    }
+  }
+};
+
+const WeidemanSeries& series() {
+  static const WeidemanSeries s;
+  return s;
+}
+
+// a b and a / b without the library's checks for infinities and NaN, which cost several times
+// the arithmetic and are not needed: every operand here is finite and no divisor vanishes.
+cplx times(cplx a, cplx b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+cplx divide(cplx a, cplx b) {
+  const double d = 1.0 / std::norm(b);
+  return {(a.real() * b.real() + a.imag() * b.imag()) * d,
+          (a.imag() * b.real() - a.real() * b.imag()) * d};
+}
+
+cplx weideman(cplx z) {
+  const WeidemanSeries& s = series();
+  const cplx iz(-z.imag(), z.real());
+  const cplx d = divide(1.0, s.L - iz);
+  const cplx Z = times(s.L + iz, d);
+  cplx p = s.a[TERMS - 1];
+  for (int n = TERMS - 2; n >= 0; --n) p = times(p, Z) + s.a[n];
+  return 2.0 * times(p, times(d, d)) + d / SQRT_PI;
+}
+
+// Laplace's continued fraction w = (i / sqrt(pi)) / (z - (1/2) / (z - 1 / (z - (3/2) / ...))).
+cplx continued_fraction(cplx z, int depth) {
+  cplx t = z;
+  for (int k = depth; k >= 1; --k) t = z - divide(0.5 * k, t);
+  return divide(cplx(0, 1.0 / SQRT_PI), t);
+}
+
+}  // namespace
+
+cplx faddeeva(cplx z) {
+  const double r2 = std::norm(z);
+  for (const Depth& d : FRACTION) {
+    if (r2 >= d.from * d.from) return continued_fraction(z, d.depth);
+  }
+  return weideman(z);
+}
+
+cplx faddeeva_derivative(cplx z, cplx w) { return -2.0 * times(z, w) + cplx(0, 2.0 / SQRT_PI); }
+
+VoigtValue voigt(double x, double cauchy, double gauss) {
+  // With s = sqrt(pi) / beta_G the Voigt is s / sqrt(pi) Re w(s (x + i beta_C / pi)).
+  const double g = std::max(gauss, GAUSS_FLOOR * cauchy);
+  if (!(g > 0)) return {};
+  const double s = SQRT_PI / g;
+  const cplx z(s * x, s * cauchy / std::numbers::pi);
+  const cplx w = faddeeva(z), dw = faddeeva_derivative(z, w);
+  VoigtValue v;
+  v.value = s / SQRT_PI * w.real();
+  v.d_x = s * s / SQRT_PI * dw.real();
+  v.d_cauchy = -s * s / (std::numbers::pi * SQRT_PI) * dw.imag();
+  v.d_gauss = gauss > 0 ? -s / (SQRT_PI * g) * (times(z, dw).real() + w.real()) : 0.0;
+  return v;
+}
+
+double voigt_fwhm(double cauchy, double gauss) {
+  const double fl = 2 * cauchy / std::numbers::pi;
+  const double fg = gauss * 2 * std::sqrt(std::numbers::ln2 / std::numbers::pi);
+  return 0.5346 * fl + std::sqrt(0.2166 * fl * fl + fg * fg);
+}
+
+}  // namespace granul

@@ -1,0 +1,81 @@
+// The Faddeeva function against erfc and Dawson's integral on the axes, and the Voigt against
+// a numerical convolution of its Gauss and Cauchy parts.
+#include "fit/voigt.h"
+
+#include <gsl/gsl_sf_dawson.h>
+#include <gsl/gsl_sf_erf.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "support/synthetic_specimen.h"
+
+namespace granul {
+namespace {
+
+// On the imaginary axis w(iy) = exp(y^2) erfc(y); on the real axis w(x) = exp(-x^2) +
+// 2i/sqrt(pi) D(x), D Dawson's integral. Both sides of the switch to the continued fraction.
+TEST(Faddeeva, MatchesErfcAndDawsonOnTheAxes) {
+  for (double y = 0; y < 12; y += 0.05) {
+    SCOPED_TRACE(y);
+    const double expected = std::exp(y * y) * gsl_sf_erfc(y);
+    EXPECT_NEAR(faddeeva({0, y}).real(), expected, 1e-12 * expected);
+    EXPECT_NEAR(faddeeva({0, y}).imag(), 0, 1e-15);
+  }
+  for (double x = 0; x < 20; x += 0.05) {
+    SCOPED_TRACE(x);
+    const std::complex<double> w = faddeeva({x, 0});
+    EXPECT_NEAR(w.real(), std::exp(-x * x), 1e-13);
+    const double dawson = 2 / std::sqrt(std::numbers::pi) * gsl_sf_dawson(x);
+    EXPECT_NEAR(w.imag(), dawson, 1e-12 * std::abs(dawson) + 1e-16);
+  }
+}
+
+// Cases from nearly Gauss to nearly Cauchy, at the centre, in the wings and far out.
+TEST(Voigt, EqualsTheNumericalConvolution) {
+  struct Case {
+    double cauchy, gauss;
+  };
+  for (const Case c :
+       {Case{0.01, 0.2}, Case{0.1, 0.1}, Case{0.3, 0.05}, Case{0.05, 0.5}, Case{1.0, 0.002}}) {
+    for (double x : {0.0, 0.03, 0.1, 0.4, 2.0, 15.0}) {
+      SCOPED_TRACE(testing::Message() << c.cauchy << " " << c.gauss << " at " << x);
+      const double expected = test::numerical_voigt(x, c.cauchy, c.gauss);
+      EXPECT_NEAR(voigt(x, c.cauchy, c.gauss).value, expected, 1e-9 * expected + 1e-14);
+    }
+  }
+}
+
+// The two limits: no Gauss part gives the Cauchy profile, no Cauchy part the Gauss profile.
+TEST(Voigt, ReducesToItsParts) {
+  for (double x : {0.0, 0.05, 0.3, 3.0}) {
+    const double u = std::numbers::pi * x / 0.2;
+    EXPECT_NEAR(voigt(x, 0.2, 0).value, 1 / (0.2 * (1 + u * u)), 1e-10 / (1 + u * u));
+    EXPECT_NEAR(voigt(x, 0, 0.2).value, std::exp(-std::numbers::pi * x * x / 0.04) / 0.2, 1e-12);
+  }
+}
+
+// The analytic derivatives against central differences of the values.
+TEST(Voigt, DerivativesMatchDifferences) {
+  const double h = 1e-6;
+  for (double x : {-0.2, 0.0, 0.07, 0.5, 9.0}) {
+    SCOPED_TRACE(x);
+    const double c = 0.08, g = 0.12;
+    const VoigtValue v = voigt(x, c, g);
+    auto diff = [&](auto f) { return (f(h) - f(-h)) / (2 * h); };
+    const double scale = std::abs(v.value) / 0.1;
+    EXPECT_NEAR(v.d_x, diff([&](double d) { return voigt(x + d, c, g).value; }), 1e-6 * scale);
+    EXPECT_NEAR(v.d_cauchy, diff([&](double d) { return voigt(x, c + d, g).value; }), 1e-6 * scale);
+    EXPECT_NEAR(v.d_gauss, diff([&](double d) { return voigt(x, c, g + d).value; }), 1e-6 * scale);
+  }
+}
+
+// Olivero and Longbothum's FWHM at the limits: 2 beta_C / pi and 2 beta_G sqrt(ln 2 / pi).
+TEST(Voigt, FwhmAtTheLimits) {
+  EXPECT_NEAR(voigt_fwhm(0.3, 0), 0.6 / std::numbers::pi, 2e-4 * 0.2);
+  EXPECT_NEAR(voigt_fwhm(0, 0.3), 0.6 * std::sqrt(std::numbers::ln2 / std::numbers::pi), 1e-12);
+}
+
+}  // namespace
+}  // namespace granul
