@@ -13,7 +13,8 @@
 
 #include "fit/fit_outputs.h"
 #include "instrument/json_schema.h"
-#include "support/e2e.h"
+#include "support/file_bytes.h"
+#include "support/tool_run.h"
 
 namespace granul::test {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 const fs::path SOURCE(GRANUL_SOURCE_DIR);
 const std::string NIST = (SOURCE / "examples" / "data" / "nist_srm660c_lab6_cuka.cif").string();
 const std::string SPECIMEN = (SOURCE / "examples" / "LAB6NC.xye").string();
-const std::string LAB6 = " --cell 4.15678 --space-group Pm-3m";
+const std::vector<std::string> LAB6 = {"--cell", "4.15678", "--space-group", "Pm-3m"};
 
 // The model that made LAB6NC (examples/make_example.cpp): Lorentzian size broadening of columns
 // D = 250 angstrom, so D_V = D and D_A = D / 2; Gaussian strain broadening 4 e tan(theta) with
@@ -29,18 +30,11 @@ const std::string LAB6 = " --cell 4.15678 --space-group Pm-3m";
 constexpr double TRUE_D_V = 250, TRUE_D_A = 125;
 const double TRUE_RMS_STRAIN = 0.0015 * std::sqrt(2 / std::numbers::pi);
 
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using Args = std::vector<std::string>;
 
-int granul(const RunFolder& dir, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.path().string() + "' && '" + GRANUL_EXE + "' " + args + " > out.txt 2> err.txt";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 // One fit of the whole example against the standard, shared by the tests that read it.
@@ -48,25 +42,24 @@ class FitExample : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new RunFolder;
-    status_ = granul(*dir_, "fit --standard '" + NIST +
-                                "' --standard-cell 4.15678 "
-                                "--standard-space-group Pm-3m --specimen '" +
-                                SPECIMEN + "'" + LAB6);
+    run_ = run_tool(dir_->path(), Args{"fit", "--standard", NIST, "--standard-cell", "4.15678",
+                                       "--standard-space-group", "Pm-3m", "--specimen", SPECIMEN} +
+                                      LAB6);
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_EQ(status_, 0) << file_text(*dir_ / "err.txt");
-    results_ = nlohmann::json::parse(file_text(*dir_ / "LAB6NC.fit.json"));
+    ASSERT_EQ(run_.status, 0) << run_.errors;
+    results_ = nlohmann::json::parse(bytes_of(*dir_ / "LAB6NC.fit.json"));
   }
   static RunFolder* dir_;
-  static int status_;
+  static RunResult run_;
   nlohmann::json results_;
 };
 RunFolder* FitExample::dir_ = nullptr;
-int FitExample::status_ = -1;
+RunResult FitExample::run_;
 
 TEST_F(FitExample, GivesTheModelsSizesAndStrain) {
   const auto& all = results_["double_voigt"]["all"];
@@ -91,7 +84,7 @@ TEST_F(FitExample, FollowsItsSchemaWithTheHeadlinesAtTheirPlaces) {
     ADD_FAILURE() << e;
   // The compiled-in schema is the committed file.
   EXPECT_EQ(nlohmann::json::parse(fit_results_schema_text()),
-            nlohmann::json::parse(file_text(SOURCE / "src" / "fit" / "fit_results.schema.json")));
+            nlohmann::json::parse(bytes_of(SOURCE / "src" / "fit" / "fit_results.schema.json")));
   EXPECT_TRUE(results_["lognormal"]["mean_diameter"]["value"].is_number());
   EXPECT_TRUE(results_["reflections"][0]["specimen"]["integral_breadth"]["su"].is_number());
   EXPECT_EQ(results_["reflections"][0]["label"], "100");
@@ -112,11 +105,11 @@ TEST_F(FitExample, WritesTheTableTheReportAndTheSummary) {
   const auto rows = dir_->lines("LAB6NC.fit.csv");
   ASSERT_EQ(rows.size(), 25u);  // the header and the 24 lines
   EXPECT_EQ(rows[1].rfind("100,", 0), 0u);
-  const std::string report = file_text(*dir_ / "LAB6NC.fit.txt");
+  const std::string report = bytes_of(*dir_ / "LAB6NC.fit.txt");
   for (const char* part : {"Balzar & Ledbetter 1993", "Krill & Birringer 1998", "WILLIAMSON-HALL",
                            "WARREN-AVERBACH", "WARNINGS"})
     EXPECT_NE(report.find(part), std::string::npos) << part;
-  const auto said = dir_->lines("out.txt");
+  const auto& said = run_.console;
   EXPECT_GE(find_line(said, "wrote LAB6NC.fit.json, LAB6NC.fit.csv and LAB6NC.fit.txt"), 0);
   EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& l) {
     return l.rfind("double-Voigt, all reflections: D_V ", 0) == 0;
@@ -129,36 +122,40 @@ TEST_F(FitExample, WritesTheTableTheReportAndTheSummary) {
 // The refusals, on a model file of the standard and a narrow range so that each run is short.
 TEST(FitCommand, RefusesWithTheStatusAndMessageOfEachCase) {
   RunFolder dir;
-  ASSERT_EQ(granul(dir, "instrument --standard '" + NIST + "' --cell 4.15678 -o lab6.json"), 0)
-      << file_text(dir / "err.txt");
-  const std::string fit = "fit --instrument lab6.json --specimen '" + SPECIMEN + "'" + LAB6;
+  const RunResult model = run_tool(
+      dir.path(), {"instrument", "--standard", NIST, "--cell", "4.15678", "-o", "lab6.json"});
+  ASSERT_EQ(model.status, 0) << model.errors;
+  const Args fit = Args{"fit", "--instrument", "lab6.json", "--specimen", SPECIMEN} + LAB6;
   dir.write("noise.xye", {"garbage"});
   dir.write("old.fit.csv", {"kept"});
   struct Case {
-    std::string args;
+    Args args;
     int status;
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {fit + " --as old", 1, "old.fit.csv exists: give --force to overwrite it"},
-           {"fit --instrument lab6.json --specimen noise.xye" + LAB6, 2, "noise.xye"},
-           {fit + " --range 20 32 --as two", 1,
+           {fit + Args{"--as", "old"}, 1, "old.fit.csv exists: give --force to overwrite it"},
+           {Args{"fit", "--instrument", "lab6.json", "--specimen", "noise.xye"} + LAB6, 2,
+            "noise.xye"},
+           {fit + Args{"--range", "20", "32", "--as", "two"}, 1,
             "too few reflections for the size-strain analysis of all of them (2 usable "
             "reflections; it needs 3): widen --range"},
-           {fit + " --range 20 40 --as nofolder/x", 4, "cannot write nofolder/x.fit.json"},
-           {"fit --standard '" + NIST + "' --specimen '" + SPECIMEN + "'" + LAB6, 1,
-            "--standard-cell"},
+           {fit + Args{"--range", "20", "40", "--as", "nofolder/x"}, 4,
+            "cannot write nofolder/x.fit.json"},
+           {Args{"fit", "--standard", NIST, "--specimen", SPECIMEN} + LAB6, 1, "--standard-cell"},
        }) {
-    SCOPED_TRACE(c.args);
-    EXPECT_EQ(granul(dir, c.args), c.status);
-    EXPECT_NE(file_text(dir / "err.txt").find(c.message), std::string::npos)
-        << file_text(dir / "err.txt");
+    SCOPED_TRACE(c.args.back());
+    const RunResult r = run_tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
   }
   EXPECT_EQ(dir.lines("old.fit.csv"), std::vector<std::string>{"kept"});
   for (const char* left : {"old.fit.json", "two.fit.json", "LAB6NC.fit.json", "x.fit.json"})
     EXPECT_FALSE(dir.exists(left)) << left;
   // With --force the same run goes through, and onto the file refused before.
-  EXPECT_EQ(granul(dir, fit + " --range 20 40 --as old --force"), 0) << file_text(dir / "err.txt");
+  const RunResult forced =
+      run_tool(dir.path(), fit + Args{"--range", "20", "40", "--as", "old", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.errors;
   EXPECT_NE(dir.lines("old.fit.csv").at(0), "kept");
 }
 
