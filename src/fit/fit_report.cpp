@@ -191,7 +191,10 @@ void print_fit_summary(const FitResults& r, std::ostream& out) {
     if (dv.area_size && !all.strains.empty())
       out << ", rms strain at L = " << num(all.strains.front().length) << " angstrom "
           << fig(all.strains.front().rms);
+    else
+      out << ", rms strain none";
     out << "\n";
+    for (const std::string& f : dv.flags) out << "  note: " << f << "\n";
   } else {
     out << "double-Voigt, all reflections: refused: " << all.analysis.refused << "\n";
   }
