@@ -12,6 +12,7 @@ const std::vector<ToolRegistration>& tool_registrations() {
       {"import", add_import_command}, {"run", add_run_command},
       {"batch", add_batch_command},   {"view", add_view_command},
       {"spread", add_spread_command}, {"instrument", add_instrument_command},
+      {"fit", add_fit_command},
   };
   return tools;
 }

@@ -21,6 +21,7 @@ void add_batch_command(CLI::App& app, int& status);       // in src/batch/
 void add_view_command(CLI::App& app, int& status);        // in src/view/
 void add_spread_command(CLI::App& app, int& status);      // in src/spread/
 void add_instrument_command(CLI::App& app, int& status);  // in src/instrument/
+void add_fit_command(CLI::App& app, int& status);         // in src/fit/
 
 // The tools by their subcommand names, in the order `granul --help` lists them; `name` is the
 // name the registration gives its subcommand.

@@ -1,0 +1,192 @@
+// NAME.fit.json: the fit, every reflection, every analysis and the curves, at fixed places.
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "fit/fit_outputs.h"
+#include "fit/fit_schema.h"
+
+namespace granul {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using fit::Figure;
+
+json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json figure(const Figure& f) { return {{"value", number(f.value)}, {"su", number(f.su)}}; }
+
+template <class T>
+json figure(const std::optional<T>& f) {
+  return f ? figure(*f) : json(nullptr);
+}
+
+json refused(const std::string& reason) { return reason.empty() ? json(nullptr) : json(reason); }
+
+json breadths(const SpecimenBreadths& b) {
+  return {{"cauchy", figure(b.cauchy)},
+          {"gauss", figure(b.gauss)},
+          {"integral_breadth", figure(b.integral_breadth)},
+          {"fwhm", figure(b.fwhm)}};
+}
+
+json reflection(const AnalysedReflection& r) {
+  return {{"label", r.label},
+          {"hkl", {r.hkl.h, r.hkl.k, r.hkl.l}},
+          {"position", figure(r.position)},
+          {"area", figure(r.area)},
+          {"s", figure(r.s)},
+          {"instrument_fwhm", number(r.instrument_fwhm)},
+          {"specimen", breadths(r.degrees)},
+          {"specimen_reciprocal", breadths(r.reciprocal)},
+          {"used", r.used()},
+          {"unresolved", refused(r.unresolved)}};
+}
+
+json line(const fit::WeightedLine& l) {
+  return {{"intercept", figure(l.intercept_figure())},
+          {"slope", figure(l.slope_figure())},
+          {"covariance", number(l.covariance)},
+          {"chi_square", number(l.chi_square)},
+          {"points", l.points}};
+}
+
+json williamson_hall(const Outcome<fit::WilliamsonHall>& o) {
+  json j = {{"refused", refused(o.refused)},
+            {"size", nullptr},
+            {"strain", nullptr},
+            {"line", nullptr},
+            {"flags", json::array()}};
+  if (!o.result) return j;
+  j["size"] = figure(o.result->size);
+  j["strain"] = figure(o.result->strain);
+  j["line"] = line(o.result->line);
+  j["flags"] = o.result->flags;
+  return j;
+}
+
+json strain(const fit::StrainAtLength& s) {
+  return {{"length", number(s.length)}, {"value", number(s.rms.value)}, {"su", number(s.rms.su)}};
+}
+
+json double_voigt(const DoubleVoigtSet& set) {
+  json j = {{"reflections", set.members},
+            {"refused", refused(set.analysis.refused)},
+            {"D_V", nullptr},
+            {"D_A", nullptr},
+            {"rms_strain", nullptr},
+            {"rms_strain_at", json::array()}};
+  if (!set.analysis.result) return j;
+  const fit::DoubleVoigt& dv = *set.analysis.result;
+  j["D_V"] = figure(dv.volume_size);
+  j["D_A"] = figure(dv.area_size);
+  // The rms strain at L = D_A / 2 is the headline one; the first of the list when there is D_A.
+  if (dv.area_size && !set.strains.empty()) j["rms_strain"] = strain(set.strains.front());
+  for (const fit::StrainAtLength& s : set.strains) j["rms_strain_at"].push_back(strain(s));
+  j["size_cauchy"] = figure(dv.size_cauchy);
+  j["strain_cauchy"] = figure(dv.strain_cauchy);
+  j["size_gauss"] = figure(dv.size_gauss);
+  j["strain_gauss"] = figure(dv.strain_gauss);
+  j["cauchy_line"] = line(dv.cauchy_line);
+  j["gauss_line"] = line(dv.gauss_line);
+  j["flags"] = dv.flags;
+  return j;
+}
+
+json warren_averbach(const Outcome<fit::WarrenAverbach>& o) {
+  json j = {{"refused", refused(o.refused)},
+            {"effective_size", nullptr},
+            {"points", json::array()},
+            {"flags", json::array()}};
+  if (!o.result) return j;
+  j["effective_size"] = figure(o.result->effective_size);
+  for (const fit::WarrenAverbachPoint& p : o.result->points) {
+    j["points"].push_back({{"length", number(p.length)},
+                           {"size_coefficient", figure(p.size_coefficient)},
+                           {"mean_square_strain", figure(p.mean_square_strain)},
+                           {"rms_strain", figure(p.rms_strain)}});
+  }
+  j["flags"] = o.result->flags;
+  return j;
+}
+
+json lognormal(const Outcome<fit::LognormalSpheres>& o) {
+  json j = {{"refused", refused(o.refused)}, {"mean_diameter", nullptr}};
+  if (!o.result) return j;
+  const fit::LognormalSpheres& l = *o.result;
+  j["mean_diameter"] = figure(l.number_mean);
+  j["median"] = figure(l.median);
+  j["width"] = figure(l.width);
+  j["area_mean"] = figure(l.area_mean);
+  j["volume_mean"] = figure(l.volume_mean);
+  return j;
+}
+
+json fit_part(const SpecimenFit& s) {
+  const PatternFit& f = s.fit;
+  return {{"range", {s.lo, s.hi}},
+          {"background_order", s.setup.background_terms - 1},
+          {"background", f.background},
+          {"points", f.two_theta.size()},
+          {"parameters", f.parameters},
+          {"iterations", f.iterations},
+          {"rwp", number(f.rwp)},
+          {"chi_square", number(f.chi2)},
+          {"reduced_chi_square", number(f.reduced_chi2)}};
+}
+
+json instrument_part(const SpecimenFit& s) {
+  const WidthLaw& l = s.instrument.law;
+  return {{"from", s.instrument_from},
+          {"standard", s.instrument.file},
+          {"law", {{"U", l.U}, {"V", l.V}, {"W", l.W}, {"X", l.X}, {"Y", l.Y}, {"A", l.A}}}};
+}
+
+json curves(const PatternFit& f) {
+  json d = json::array();
+  for (std::size_t i = 0; i < f.measured.size(); ++i) d.push_back(f.measured[i] - f.calculated[i]);
+  return {{"two_theta", f.two_theta},
+          {"measured", f.measured},
+          {"calculated", f.calculated},
+          {"difference", d}};
+}
+
+}  // namespace
+
+const char* fit_results_schema_text() { return FIT_RESULTS_SCHEMA; }
+
+std::string fit_json(const FitResults& r) {
+  const SpecimenFit& s = r.run;
+  json j;
+  j["program"] = "granul fit";
+  j["specimen"] = {
+      {"file", s.specimen.source}, {"format", s.specimen.format}, {"title", s.specimen.title}};
+  j["instrument"] = instrument_part(s);
+  j["radiation"] = {{"ka1", s.radiation.ka1},
+                    {"ka2", s.radiation.ka2},
+                    {"ratio", s.radiation.ratio},
+                    {"from", s.radiation_from}};
+  j["fit"] = fit_part(s);
+  j["reflections"] = json::array();
+  for (const AnalysedReflection& a : r.reflections) j["reflections"].push_back(reflection(a));
+  j["williamson_hall"] = json::object();
+  for (std::size_t k = 0; k < r.analysis.williamson_hall.size(); ++k) {
+    j["williamson_hall"][rule_name(WILLIAMSON_HALL_RULES[k])] =
+        williamson_hall(r.analysis.williamson_hall[k]);
+  }
+  json pairs = json::array();
+  for (const OrderPair& p : r.analysis.pairs) {
+    json one = double_voigt(p.double_voigt);
+    one["orders"] = {p.first, p.second};
+    one["warren_averbach"] = warren_averbach(p.warren_averbach);
+    pairs.push_back(one);
+  }
+  j["double_voigt"] = {{"all", double_voigt(r.analysis.all)}, {"pairs", pairs}};
+  j["lognormal"] = lognormal(r.analysis.lognormal);
+  j["notes"] = s.notes;
+  j["warnings"] = s.warnings;
+  j["curves"] = curves(s.fit);
+  return j.dump(1) + "\n";
+}
+
+}  // namespace granul

@@ -1,0 +1,207 @@
+// The report NAME.fit.txt and the summary on the console: the fit, the reflections, each
+// analysis with its relation and reference, and the warnings.
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "fit/fit_outputs.h"
+
+namespace granul {
+
+namespace {
+
+using fit::Figure;
+
+std::string num(double v, const char* format = "%.5g") {
+  char text[40];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string fig(const Figure& f) { return num(f.value) + " +- " + num(f.su, "%.2g"); }
+
+// The figure and its unit, or "none" where the rule gives no figure (its flags say why).
+std::string fig(const std::optional<Figure>& f, const char* unit = "") {
+  return f ? fig(*f) + unit : "none";
+}
+
+void fit_section(const SpecimenFit& s, std::ostream& out) {
+  const PatternFit& f = s.fit;
+  out << "specimen: " << s.specimen.source << " (" << s.specimen.format << ")\n"
+      << "instrument: " << s.instrument_from << "\n"
+      << "radiation: Ka1 " << num(s.radiation.ka1, "%.7g") << " angstrom";
+  if (s.radiation.ratio > 0)
+    out << ", Ka2 " << num(s.radiation.ka2, "%.7g") << " angstrom, ratio "
+        << num(s.radiation.ratio);
+  else
+    out << ", no K-alpha2 line";
+  out << "; " << s.radiation_from << "\n";
+  for (const std::string& n : s.notes) out << n << "\n";
+  out << "\nTHE FIT\n"
+      << "every line the instrument's line at its angle convolved with a specimen Voigt of free\n"
+      << "Cauchy and Gauss breadths, on a Chebyshev background of order "
+      << s.setup.background_terms - 1 << ", fitted jointly on the measured points\n"
+      << "range " << num(s.lo) << " to " << num(s.hi) << " degrees 2-theta, " << f.two_theta.size()
+      << " points, " << s.reflections.size() << " lines, " << f.parameters << " parameters, "
+      << f.iterations << " iterations\n"
+      << "R_wp " << num(f.rwp, "%.4f") << ", chi-square " << num(f.chi2) << ", reduced "
+      << num(f.reduced_chi2) << "\n";
+}
+
+void reflection_table(const std::vector<AnalysedReflection>& rs, std::ostream& out) {
+  out << "\nREFLECTIONS (specimen breadths: integral breadths of the Cauchy and Gauss parts, the\n"
+      << "Voigt's integral breadth and FWHM; degrees 2-theta at K-alpha1, and 1/angstrom)\n";
+  for (const AnalysedReflection& r : rs) {
+    out << r.label << ": 2-theta " << fig(r.position) << ", area " << fig(r.area) << ", s "
+        << num(r.s.value) << "\n"
+        << "  degrees: Cauchy " << fig(r.degrees.cauchy) << ", Gauss " << fig(r.degrees.gauss)
+        << ", Voigt " << fig(r.degrees.integral_breadth) << ", FWHM " << fig(r.degrees.fwhm)
+        << " (instrument FWHM " << num(r.instrument_fwhm) << ")\n"
+        << "  1/angstrom: Cauchy " << fig(r.reciprocal.cauchy) << ", Gauss "
+        << fig(r.reciprocal.gauss) << ", Voigt " << fig(r.reciprocal.integral_breadth) << ", FWHM "
+        << fig(r.reciprocal.fwhm) << "\n";
+    if (!r.used()) out << "  left out of the analyses: " << r.unresolved << "\n";
+  }
+  out << "(the su of the Voigt breadths leave out the covariance of the two parts)\n";
+}
+
+void flags(const std::vector<std::string>& fs, std::ostream& out) {
+  for (const std::string& f : fs) out << "  note: " << f << "\n";
+}
+
+void williamson_hall_section(const SizeStrain& a, std::ostream& out) {
+  out << "\nWILLIAMSON-HALL (Voigt integral breadths beta in 1/angstrom against s)\n"
+      << "Cauchy rule: beta = 1/D + 2 e s; Gauss rule: beta^2 = 1/D^2 + (2 e s)^2;\n"
+      << "Cauchy-Gauss rule (the classic survey's): beta = 1/D + lambda e s^2\n"
+      << "(Williamson & Hall 1953, Acta Metall. 1, 22)\n";
+  const char* names[] = {"Cauchy", "Gauss", "Cauchy-Gauss"};
+  for (std::size_t k = 0; k < a.williamson_hall.size(); ++k) {
+    const auto& o = a.williamson_hall[k];
+    out << names[k] << ": ";
+    if (!o.result) {
+      out << "refused: " << o.refused << "\n";
+      continue;
+    }
+    out << "D " << fig(o.result->size, " angstrom") << ", e " << fig(o.result->strain) << "\n";
+    flags(o.result->flags, out);
+  }
+}
+
+void double_voigt_lines(const DoubleVoigtSet& set, std::ostream& out) {
+  if (!set.analysis.result) {
+    out << "  refused: " << set.analysis.refused << "\n";
+    return;
+  }
+  const fit::DoubleVoigt& dv = *set.analysis.result;
+  out << "  D_V " << fig(dv.volume_size, " angstrom") << ", D_A " << fig(dv.area_size, " angstrom")
+      << "\n  beta_SC " << fig(dv.size_cauchy) << " 1/angstrom, beta_SG "
+      << fig(dv.size_gauss, " 1/angstrom") << ", beta_DC " << fig(dv.strain_cauchy)
+      << " angstrom, beta_DG " << fig(dv.strain_gauss) << "\n";
+  for (const fit::StrainAtLength& s : set.strains)
+    out << "  rms strain at L = " << num(s.length) << " angstrom: " << fig(s.rms) << "\n";
+  flags(dv.flags, out);
+}
+
+void double_voigt_section(const SizeStrain& a, std::ostream& out) {
+  out << "\nDOUBLE-VOIGT (Balzar & Ledbetter 1993, J. Appl. Cryst. 26, 97; Balzar 1999)\n"
+      << "beta_C = beta_SC + beta_DC s^2, beta_G^2 = beta_SG^2 + beta_DG^2 s^2;\n"
+      << "D_A = 1 / (2 beta_SC), D_V = 1 / beta_S (beta_S the integral breadth of the size "
+         "Voigt);\n"
+      << "<eps^2(L)> = beta_DG^2 / (2 pi) + beta_DC / (pi^2 L)\n"
+      << "all reflections:\n";
+  double_voigt_lines(a.all, out);
+  for (const OrderPair& p : a.pairs) {
+    out << "orders " << p.first << " and " << p.second << ":\n";
+    double_voigt_lines(p.double_voigt, out);
+  }
+}
+
+void warren_averbach_section(const SizeStrain& a, std::ostream& out) {
+  out << "\nWARREN-AVERBACH from the fitted specimen Voigts' coefficients\n"
+      << "A(L) = exp(-2 L beta_C - pi L^2 beta_G^2); ln A(L) against s^2: intercept ln A_S(L),\n"
+      << "slope -2 pi^2 L^2 <eps^2(L)> (Warren & Averbach 1950, J. Appl. Phys. 21, 595)\n";
+  if (a.pairs.empty()) out << "refused: no order pair among the usable reflections\n";
+  for (const OrderPair& p : a.pairs) {
+    out << "orders " << p.first << " and " << p.second << ": ";
+    const auto& o = p.warren_averbach;
+    if (!o.result) {
+      out << "refused: " << o.refused << "\n";
+      continue;
+    }
+    out << "effective size " << fig(o.result->effective_size, " angstrom") << "\n";
+    for (const fit::WarrenAverbachPoint& q : o.result->points)
+      out << "  L " << num(q.length) << " angstrom: A_S " << fig(q.size_coefficient)
+          << ", rms strain " << fig(q.rms_strain) << "\n";
+    flags(o.result->flags, out);
+  }
+}
+
+void lognormal_section(const SizeStrain& a, std::ostream& out) {
+  out << "\nLOGNORMAL SPHERES from D_A and D_V of all reflections (Krill & Birringer 1998,\n"
+      << "Phil. Mag. A 77, 621; Langford, Louer & Scardi 2000, J. Appl. Cryst. 33, 964)\n"
+      << "D_V / D_A = (9/8) exp(sigma^2), m = (3/2) D_A exp(-5 sigma^2 / 2);\n"
+      << "<D> = m exp(sigma^2/2), <D^3>/<D^2> = m exp(5 sigma^2/2), <D^4>/<D^3> = m exp(7 "
+         "sigma^2/2)\n";
+  const auto& o = a.lognormal;
+  if (!o.result) {
+    out << "refused: " << o.refused << "\n";
+    return;
+  }
+  const fit::LognormalSpheres& l = *o.result;
+  out << "median " << fig(l.median) << " angstrom, width sigma " << fig(l.width) << "\n"
+      << "mean diameter by number " << fig(l.number_mean) << ", by area " << fig(l.area_mean)
+      << ", by volume " << fig(l.volume_mean) << " angstrom\n";
+}
+
+std::vector<std::string> all_warnings(const FitResults& r) {
+  std::vector<std::string> w = r.run.warnings;
+  for (const AnalysedReflection& a : r.reflections)
+    if (!a.used()) w.push_back(a.label + " is left out of the analyses: " + a.unresolved);
+  return w;
+}
+
+}  // namespace
+
+std::string fit_report(const FitResults& r) {
+  std::ostringstream out;
+  out << "granul fit: whole-pattern line fit and size-strain analysis\n\n";
+  fit_section(r.run, out);
+  reflection_table(r.reflections, out);
+  williamson_hall_section(r.analysis, out);
+  double_voigt_section(r.analysis, out);
+  warren_averbach_section(r.analysis, out);
+  lognormal_section(r.analysis, out);
+  out << "\nWARNINGS\n";
+  const auto w = all_warnings(r);
+  if (w.empty()) out << "none\n";
+  for (const std::string& line : w) out << line << "\n";
+  return out.str();
+}
+
+void print_fit_summary(const FitResults& r, std::ostream& out) {
+  const PatternFit& f = r.run.fit;
+  out << "fitted " << r.reflections.size() << " lines from " << num(r.run.lo) << " to "
+      << num(r.run.hi) << " degrees: R_wp " << num(f.rwp, "%.4f") << ", reduced chi-square "
+      << num(f.reduced_chi2) << "\n";
+  const DoubleVoigtSet& all = r.analysis.all;
+  if (all.analysis.result) {
+    const fit::DoubleVoigt& dv = *all.analysis.result;
+    out << "double-Voigt, all reflections: D_V " << fig(dv.volume_size, " angstrom") << ", D_A "
+        << fig(dv.area_size, " angstrom");
+    if (dv.area_size && !all.strains.empty())
+      out << ", rms strain at L = " << num(all.strains.front().length) << " angstrom "
+          << fig(all.strains.front().rms);
+    else
+      out << ", rms strain none";
+    out << "\n";
+    for (const std::string& f : dv.flags) out << "  note: " << f << "\n";
+  } else {
+    out << "double-Voigt, all reflections: refused: " << all.analysis.refused << "\n";
+  }
+  const auto& l = r.analysis.lognormal;
+  out << "lognormal spheres: mean diameter "
+      << (l.result ? fig(l.result->number_mean) + " angstrom" : "refused: " + l.refused) << "\n";
+  for (const std::string& w : all_warnings(r)) out << "warning: " << w << "\n";
+}
+
+}  // namespace granul
