@@ -194,7 +194,7 @@ void print_fit_summary(const FitResults& r, std::ostream& out) {
     else
       out << ", rms strain none";
     out << "\n";
-    for (const std::string& f : dv.flags) out << "  note: " << f << "\n";
+    for (const std::string& flag : dv.flags) out << "  note: " << flag << "\n";
   } else {
     out << "double-Voigt, all reflections: refused: " << all.analysis.refused << "\n";
   }

@@ -25,7 +25,10 @@ std::string field(double v) {
 }
 
 void add(std::string& row, const fit::Figure& f) {
-  row += "," + field(f.value) + "," + field(f.su);
+  row += ',';
+  row += field(f.value);
+  row += ',';
+  row += field(f.su);
 }
 
 void add(std::string& row, const SpecimenBreadths& b) {
@@ -45,7 +48,8 @@ std::string fit_csv(const FitResults& r) {
     add(row, a.position);
     add(row, a.area);
     add(row, a.s);
-    row += "," + field(a.instrument_fwhm);
+    row += ',';
+    row += field(a.instrument_fwhm);
     add(row, a.degrees);
     add(row, a.reciprocal);
     row += a.used() ? ",yes," : ",no,";

@@ -14,13 +14,18 @@ constexpr double PER_WIDTH = 8;          // grid steps per narrowest FWHM
 constexpr double FINEST = 100;           // at most this many steps per instrument FWHM
 constexpr double INSTRUMENT_REACH = 10;  // instrument FWHM of the odd part taken each side
 constexpr double VOIGT_REACH = 10;       // Voigt FWHM the grid reaches beyond that
+// At most this many steps per instrument and specimen FWHM together: a specimen line far wider
+// than the instrument's (a fit running away on a line that is not there) would otherwise cost
+// the square of their ratio at every evaluation. Only lines more than 11 times the
+// instrument's width are sampled more coarsely than 8 steps per instrument FWHM.
+constexpr double COARSEST = 100;
 
 }  // namespace
 
 OddRemainder::OddRemainder(const SplitPseudoVoigt& shape, double cauchy, double gauss)
     : shape_(shape) {
   const double h = shape.fwhm(), v = std::max(voigt_fwhm(cauchy, gauss), 1e-12);
-  step_ = std::max(std::min(h, v) / PER_WIDTH, h / FINEST);
+  step_ = std::max({std::min(h, v) / PER_WIDTH, h / FINEST, (h + v) / COARSEST});
   // The odd part is summed a Voigt reach beyond the grid, so that no point of it lacks the
   // odd part's tail within that reach.
   half_ = std::lround((INSTRUMENT_REACH * h + VOIGT_REACH * v) / step_);

@@ -143,6 +143,11 @@ TEST(FitCommand, RefusesWithTheStatusAndMessageOfEachCase) {
            {fit + Args{"--range", "20", "40", "--as", "nofolder/x"}, 4,
             "cannot write nofolder/x.fit.json"},
            {Args{"fit", "--standard", NIST, "--specimen", SPECIMEN} + LAB6, 1, "--standard-cell"},
+           // A wrong cell puts the lines where the pattern has none: the fit runs away and is
+           // refused in bounded time, with what to change.
+           {Args{"fit", "--instrument", "lab6.json", "--specimen", SPECIMEN, "--cell", "4.3",
+                 "--range", "20", "50", "--as", "wrong"},
+            1, "did not converge"},
        }) {
     SCOPED_TRACE(c.args.back());
     const RunResult r = run_tool(dir.path(), c.args);
@@ -150,7 +155,8 @@ TEST(FitCommand, RefusesWithTheStatusAndMessageOfEachCase) {
     EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
   }
   EXPECT_EQ(dir.lines("old.fit.csv"), std::vector<std::string>{"kept"});
-  for (const char* left : {"old.fit.json", "two.fit.json", "LAB6NC.fit.json", "x.fit.json"})
+  for (const char* left :
+       {"old.fit.json", "two.fit.json", "LAB6NC.fit.json", "x.fit.json", "wrong.fit.json"})
     EXPECT_FALSE(dir.exists(left)) << left;
   // With --force the same run goes through, and onto the file refused before.
   const RunResult forced =
