@@ -5,10 +5,10 @@
 
 #include "cli/commands.h"
 #include "fit/fit_outputs.h"
-#include "fit/whole_files.h"
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/errors.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 

@@ -16,7 +16,7 @@ constexpr const char* HEADER =
     "gauss_inv_A_su,integral_breadth_inv_A,integral_breadth_inv_A_su,fwhm_inv_A,fwhm_inv_A_su,"
     "used,unresolved";
 
-// Round-trip precision; an empty field where there is no number.
+// Ten significant digits; an empty field where there is no number.
 std::string field(double v) {
   if (!std::isfinite(v)) return "";
   char text[32];

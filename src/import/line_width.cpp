@@ -7,7 +7,7 @@
 
 #include "formats/text.h"
 #include "import/segments.h"
-#include "instrument/least_squares_fit.h"
+#include "instrument/line_measures.h"
 
 namespace granul {
 
@@ -21,7 +21,6 @@ constexpr int PASSES = 3;
 constexpr std::size_t SMOOTH = 2;  // points each side of the running mean
 constexpr double SCATTERS = 5.0;   // the line must stand out of this many point-to-point scatters
 constexpr double RISE = 0.1;       // of the height: a rise this large is a second line
-constexpr double TOP_FRACTION = 0.8;  // of the top net value: the points its parabola takes
 // The median |difference| of neighbouring points with independent Gaussian noise, in sigmas:
 // 0.6745 sqrt(2).
 constexpr double MEDIAN_STEP_SIGMAS = 0.9539;
@@ -91,27 +90,6 @@ std::string find_top(Line& l, double centre) {
          degrees(tt[l.top]) + ": no line has its top within 0.5 degrees of " + degrees(centre);
 }
 
-// The vertex of the parabola through the points at the top, which keeps counting noise out of
-// the height; the highest point itself where the parabola has no vertex among them.
-double parabola_height(const Line& l, const std::vector<double>& net, Reach r) {
-  const auto& tt = l.p.two_theta;
-  std::size_t a = std::max(r.lo, l.top > 0 ? l.top - 1 : 0), b = std::min(r.hi, l.top + 1);
-  while (a > r.lo && net[a - 1] >= TOP_FRACTION * net[l.top]) --a;
-  while (b < r.hi && net[b + 1] >= TOP_FRACTION * net[l.top]) ++b;
-  std::vector<std::vector<double>> rows;
-  std::vector<double> v;
-  for (std::size_t i = a; i <= b; ++i) {
-    const double x = tt[i] - tt[l.top];
-    rows.push_back({1.0, x, x * x});
-    v.push_back(net[i]);
-  }
-  const auto c = fit_linear(rows, v);
-  if (c.size() != 3 || !(c[2] < 0)) return net[l.top];
-  const double x = -c[1] / (2 * c[2]);
-  if (x < tt[a] - tt[l.top] || x > tt[b] - tt[l.top]) return net[l.top];
-  return c[0] + (c[1] + c[2] * x) * x;
-}
-
 struct Net {
   std::vector<double> y;  // the values less the background (inside the reach)
   double height = 0;      // at the top
@@ -128,7 +106,8 @@ Net net_values(const Line& l, Reach r) {
     const double f = b > a ? (tt[i] - tt[a]) / (tt[b] - tt[a]) : 0.0;
     n.y[i] -= ya + (yb - ya) * f;
   }
-  n.height = parabola_height(l, n.y, r);
+  // The parabola through the top keeps counting noise out of the height.
+  n.height = parabola_top(tt, n.y, l.top, r.lo, r.hi).height;
   return n;
 }
 

@@ -25,12 +25,13 @@ std::vector<double> net_values(const std::vector<double>& tt, const std::vector<
   return net;
 }
 
-// The vertex of the parabola through the top points: height and position.
-void parabola_top(const std::vector<double>& tt, const std::vector<double>& net, std::size_t top,
-                  LineMeasures& m) {
-  std::size_t a = top > 0 ? top - 1 : 0, b = std::min(top + 1, tt.size() - 1);
-  while (a > 0 && net[a - 1] >= TOP_FRACTION * net[top]) --a;
-  while (b + 1 < tt.size() && net[b + 1] >= TOP_FRACTION * net[top]) ++b;
+}  // namespace
+
+LineTop parabola_top(const std::vector<double>& tt, const std::vector<double>& net,
+                     std::size_t top, std::size_t first, std::size_t last) {
+  std::size_t a = std::max(first, top > 0 ? top - 1 : 0), b = std::min(last, top + 1);
+  while (a > first && net[a - 1] >= TOP_FRACTION * net[top]) --a;
+  while (b < last && net[b + 1] >= TOP_FRACTION * net[top]) ++b;
   std::vector<std::vector<double>> rows;
   std::vector<double> v;
   for (std::size_t i = a; i <= b; ++i) {
@@ -38,17 +39,13 @@ void parabola_top(const std::vector<double>& tt, const std::vector<double>& net,
     rows.push_back({1.0, x, x * x});
     v.push_back(net[i]);
   }
-  m.height = net[top];
-  m.top = tt[top];
+  const LineTop point{net[top], tt[top]};
   const auto c = fit_linear(rows, v);
-  if (c.size() != 3 || !(c[2] < 0)) return;
+  if (c.size() != 3 || !(c[2] < 0)) return point;
   const double x = -c[1] / (2 * c[2]);
-  if (x < tt[a] - tt[top] || x > tt[b] - tt[top]) return;
-  m.height = c[0] + (c[1] + c[2] * x) * x;
-  m.top = tt[top] + x;
+  if (x < tt[a] - tt[top] || x > tt[b] - tt[top]) return point;
+  return {c[0] + (c[1] + c[2] * x) * x, tt[top] + x};
 }
-
-}  // namespace
 
 LineMeasures measure_line(const std::vector<double>& tt, const std::vector<double>& y) {
   LineMeasures m;
@@ -57,7 +54,9 @@ LineMeasures measure_line(const std::vector<double>& tt, const std::vector<doubl
   const std::vector<double> net = net_values(tt, y);
   const std::size_t top = std::max_element(net.begin(), net.end()) - net.begin();
   if (!(net[top] > 0)) return m;
-  parabola_top(tt, net, top, m);
+  const LineTop t = parabola_top(tt, net, top, 0, n - 1);
+  m.height = t.height;
+  m.top = t.two_theta;
   double area = 0, moment = 0;
   for (std::size_t i = 1; i < n; ++i) {
     const double d = tt[i] - tt[i - 1], mid = 0.5 * (net[i] + net[i - 1]);

@@ -3,6 +3,7 @@
 // measured windows of the standard and the model made at their angles, so they compare alike.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace granul {
@@ -21,5 +22,15 @@ struct LineMeasures {
 // highest one (at least the highest and its two neighbours), which keeps counting noise out of
 // the height; the half-maximum crossings are interpolated linearly, walking out from the top.
 LineMeasures measure_line(const std::vector<double>& two_theta, const std::vector<double>& y);
+
+// The top of a line of net values: the vertex of the parabola fitted to the points about `top`
+// whose net values stay above 80 % of its own (at least it and its two neighbours), within
+// points `first` to `last`; the point `top` itself where the parabola has no vertex among them.
+struct LineTop {
+  double height = 0;     // net
+  double two_theta = 0;  // degrees
+};
+LineTop parabola_top(const std::vector<double>& two_theta, const std::vector<double>& net,
+                     std::size_t top, std::size_t first, std::size_t last);
 
 }  // namespace granul

@@ -1,8 +1,10 @@
 // A file written whole in one go (results, exports), without a buffer of its own.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace granul {
 
@@ -17,5 +19,16 @@ int write_at(int fd, std::string_view bytes, long long at, std::size_t& done);
 // system write the file out when it is closed. When a write fails the file holds the bytes
 // that reached it and nothing of its old content behind them.
 int write_whole_file(const std::string& path, std::string_view text);
+
+// Several output files written so that none is ever seen half written: each under a temporary
+// name in its own folder, renamed into place only once every one of them is whole.
+struct OutputFile {
+  std::filesystem::path path;
+  std::string text;
+};
+
+// Throws WriteError naming the file that could not be written; the temporary files are removed
+// and the files already in place left as they were.
+void write_whole_files(const std::vector<OutputFile>& files);
 
 }  // namespace granul
