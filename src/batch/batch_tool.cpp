@@ -71,7 +71,11 @@ void run_line(BatchRow& row, int threads) {
   const RunRequest& r = row.line.request;
   std::error_code ec;
   std::filesystem::create_directories(r.output_dir, ec);
-  std::ofstream console(std::filesystem::path(r.output_dir) / CONSOLE_FILE);
+  const std::filesystem::path console_path = std::filesystem::path(r.output_dir) / CONSOLE_FILE;
+  // A link in the console file's place goes first, so that its target is never written.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(console_path, ec)))
+    std::filesystem::remove(console_path, ec);
+  std::ofstream console(console_path);
   std::istringstream no_answers;
   auto rs = std::make_unique<RunState>(no_answers, console);
   rs->threads = threads;
