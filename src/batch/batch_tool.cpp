@@ -262,7 +262,8 @@ void add_batch_command(CLI::App& app, int& status) {
     for (const BatchLine& b : lines) {
       if (!b.fault.empty()) std::cerr << "granul batch: " << o->list << " " << b.fault << "\n";
     }
-    if (const std::string refused = output_refusal({o->csv}, batch_inputs(o->list, lines), o->force);
+    if (const std::string refused =
+            output_refusal({o->csv}, batch_inputs(o->list, lines), o->force);
         !refused.empty()) {
       std::cerr << "granul batch: " << refused << "; nothing was run\n";
       status = STATUS_REFUSED;

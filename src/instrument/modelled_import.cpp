@@ -258,9 +258,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";
   const fs::path ref_path = fs::path(o.folder) / (n.reference + ".IDL");
-  files.push_back(
-      {ref_path,
-       lines_text(pattern_file_lines(title_of(n.reference, m, !extrapolated.empty()), m.date, ref))});
+  files.push_back({ref_path, lines_text(pattern_file_lines(
+                                 title_of(n.reference, m, !extrapolated.empty()), m.date, ref))});
   files.push_back(instruction_file(n, m, mo.instrument, ref, o));
   write_whole_files(files);  // all of them or none
   out << "wrote " << ref_path.string() << " (" << ref.size() << " modelled blocks, "

@@ -55,8 +55,7 @@ constexpr int NAME_TRIES = 100;  // temporary names tried before the folder is g
 // A name no other process can foresee: 64 random bits behind the target's own name.
 fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx",
-                static_cast<unsigned long long>(random()));
+  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
   fs::path t = target;
   t += suffix;
   return t;
@@ -102,7 +101,8 @@ void write_whole_files(const std::vector<OutputView>& files) {
   std::mt19937_64 random = seeded_random();
   try {
     for (const OutputView& f : files) {
-      if (f.path.native().find('\0') != std::string::npos) throw WriteError(f.path.string(), EINVAL);
+      if (f.path.native().find('\0') != std::string::npos)
+        throw WriteError(f.path.string(), EINVAL);
       fs::path made;
       const int fd = create_temporary(f.path, random, made);
       if (fd < 0) throw WriteError(f.path.string(), errno);

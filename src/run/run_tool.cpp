@@ -73,7 +73,8 @@ std::vector<fs::path> request_outputs(const RunRequest& r) {
   const std::string ref = split_named_path(r.reference).name;
   const std::string brd = split_named_path(r.broadened).name;
   std::vector<fs::path> paths;
-  for (const std::string& out : output_files(ref, brd)) paths.push_back(in_folder(r.output_dir, out));
+  for (const std::string& out : output_files(ref, brd))
+    paths.push_back(in_folder(r.output_dir, out));
   paths.push_back(in_folder(r.output_dir, ref + brd + ".json"));
   paths.push_back(in_folder(r.output_dir, ref + brd + ".csv"));
   return paths;
@@ -83,9 +84,9 @@ std::vector<fs::path> request_outputs(const RunRequest& r) {
 
 std::vector<fs::path> request_inputs(const RunRequest& r) {
   std::vector<fs::path> paths;
-  for (const auto& [path, extension] : {std::pair{&r.reference, ".IDL"},
-                                         std::pair{&r.broadened, ".IDL"},
-                                         std::pair{&r.instructions, ".GIN"}}) {
+  for (const auto& [path, extension] :
+       {std::pair{&r.reference, ".IDL"}, std::pair{&r.broadened, ".IDL"},
+        std::pair{&r.instructions, ".GIN"}}) {
     if (path->empty()) continue;
     const NamedPath p = split_named_path(*path);
     paths.push_back(in_folder(p.folder, p.name + extension));

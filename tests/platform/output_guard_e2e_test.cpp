@@ -172,15 +172,17 @@ TEST(Outputs, ASpreadRefusesItsFilesBeforeItsReplicasAndWritesThemAllOrNone) {
 
   const Ran input = granul(dir.path(), spread + "--csv LAB6.IDL --force", "", "answers.in");
   EXPECT_EQ(input.status, REFUSED);
-  EXPECT_TRUE(has(input.errors, "granul spread: LAB6.IDL is the input LAB6.IDL: an input is never "
-                                "written over, not even with --force; no replica was run\n"))
+  EXPECT_TRUE(has(input.errors,
+                  "granul spread: LAB6.IDL is the input LAB6.IDL: an input is never "
+                  "written over, not even with --force; no replica was run\n"))
       << input.errors;
 
   dir.write("LAB6LAB6NC.spread.csv", {"old"});
   const Ran again = granul(dir.path(), spread, "", "answers.in");
   EXPECT_EQ(again.status, REFUSED);
-  EXPECT_TRUE(has(again.errors, "granul spread: LAB6LAB6NC.spread.csv exists: give --force to "
-                                "overwrite it; no replica was run\n"))
+  EXPECT_TRUE(has(again.errors,
+                  "granul spread: LAB6LAB6NC.spread.csv exists: give --force to "
+                  "overwrite it; no replica was run\n"))
       << again.errors;
   EXPECT_EQ(dir.lines("LAB6LAB6NC.spread.csv"), std::vector<std::string>{"old"});
 
@@ -188,8 +190,9 @@ TEST(Outputs, ASpreadRefusesItsFilesBeforeItsReplicasAndWritesThemAllOrNone) {
   fs::create_directories(dir / "LAB6LAB6NC.spread.csv" / "inside");
   const Ran failed = granul(dir.path(), spread + "--force", "", "answers.in");
   EXPECT_EQ(failed.status, WRITE_ERROR) << failed.errors;
-  EXPECT_TRUE(has(failed.errors, "granul spread: cannot write LAB6LAB6NC.spread.csv: Is a "
-                                 "directory\n"))
+  EXPECT_TRUE(has(failed.errors,
+                  "granul spread: cannot write LAB6LAB6NC.spread.csv: Is a "
+                  "directory\n"))
       << failed.errors;
   EXPECT_FALSE(dir.exists("LAB6LAB6NC.json"));
   EXPECT_FALSE(dir.exists("LAB6LAB6NC.csv"));
@@ -245,8 +248,8 @@ TEST(Outputs, AnInstrumentModelIsWholeOrAbsent) {
   EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{});
 
   fs::copy_file(NIST, dir / "nist.cif");
-  const Ran input = granul(dir.path(), "instrument --standard nist.cif" + CU +
-                                           " --cell 4.15678 --force -o ./nist.cif");
+  const Ran input = granul(
+      dir.path(), "instrument --standard nist.cif" + CU + " --cell 4.15678 --force -o ./nist.cif");
   EXPECT_EQ(input.status, REFUSED);
   EXPECT_EQ(input.errors,
             "granul instrument: ./nist.cif is the input nist.cif: an input is never written "
@@ -287,8 +290,9 @@ TEST(Outputs, AFitRefusesToWriteOverItsInput) {
   // The results are NAME.fit.json, .csv and .txt: one of them a second name of the specimen's
   // file. The refusal comes before the model is read, which is not there.
   fs::create_hard_link(dir / "LAB6NC.xye", dir / "S.fit.txt");
-  const Ran input = granul(dir.path(), "fit --instrument model.json --specimen LAB6NC.xye "
-                                       "--cell 4.15678 --as S --force");
+  const Ran input = granul(dir.path(),
+                           "fit --instrument model.json --specimen LAB6NC.xye "
+                           "--cell 4.15678 --as S --force");
   EXPECT_EQ(input.status, REFUSED);
   EXPECT_EQ(input.errors,
             "granul fit: S.fit.txt is the input LAB6NC.xye: an input is never written over, not "

@@ -108,7 +108,9 @@ TEST_F(WholeFileTest, AFileThatCannotBeWrittenLeavesTheOthersAsTheyWere) {
     fs::path failed;
     int error;
   } cases[] = {
-      {"missing folder", {json, {dir_ / "missing" / "R.csv", "a\n"}}, dir_ / "missing" / "R.csv",
+      {"missing folder",
+       {json, {dir_ / "missing" / "R.csv", "a\n"}},
+       dir_ / "missing" / "R.csv",
        ENOENT},
       {"a folder in its place", {{dir_ / "R.csv", "a\n"}, json}, dir_ / "R.csv", EISDIR},
   };
