@@ -14,12 +14,17 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "platform/errors.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 
 namespace {
 
 constexpr const char* CONSOLE_FILE = "console.txt";  // a run's console lines, in its folder
+constexpr int STATUS_REFUSED = 1;                    // the table may not be written: nothing run
+constexpr int STATUS_WRITE_ERROR = 4;
 
 const char* status_text(RunOutcome::Kind kind) {
   switch (kind) {
@@ -66,7 +71,11 @@ void run_line(BatchRow& row, int threads) {
   const RunRequest& r = row.line.request;
   std::error_code ec;
   std::filesystem::create_directories(r.output_dir, ec);
-  std::ofstream console(std::filesystem::path(r.output_dir) / CONSOLE_FILE);
+  const std::filesystem::path console_path = std::filesystem::path(r.output_dir) / CONSOLE_FILE;
+  // A link in the console file's place goes first, so that its target is never written.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(console_path, ec)))
+    std::filesystem::remove(console_path, ec);
+  std::ofstream console(console_path);
   std::istringstream no_answers;
   auto rs = std::make_unique<RunState>(no_answers, console);
   rs->threads = threads;
@@ -126,6 +135,29 @@ class ProgressBar {
   bool shown_;
   std::mutex mutex_;
 };
+
+// Every file the batch reads: the list and each line's pattern and instruction files.
+std::vector<std::filesystem::path> batch_inputs(const std::string& list,
+                                                const std::vector<BatchLine>& lines) {
+  std::vector<std::filesystem::path> inputs{list};
+  for (const BatchLine& b : lines) {
+    for (std::filesystem::path& p : request_inputs(b.request)) inputs.push_back(std::move(p));
+  }
+  return inputs;
+}
+
+// The worst ending among the rows: a fault 3, a failed write 4, bad input 2.
+int batch_status(const std::vector<BatchRow>& rows) {
+  int status = 0;
+  for (const BatchRow& row : rows) {
+    if (row.status == "input error") status = std::max(status, 2);
+    if (row.status == "write error") status = std::max(status, STATUS_WRITE_ERROR);
+  }
+  for (const BatchRow& row : rows) {
+    if (row.status == "fault") status = 3;
+  }
+  return status;
+}
 
 }  // namespace
 
@@ -230,21 +262,23 @@ void add_batch_command(CLI::App& app, int& status) {
     for (const BatchLine& b : lines) {
       if (!b.fault.empty()) std::cerr << "granul batch: " << o->list << " " << b.fault << "\n";
     }
-    ProgressBar bar(static_cast<int>(lines.size()));
-    const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
-    std::ofstream csv(o->csv);
-    for (const std::string& line : batch_csv(rows)) csv << line << '\n';
-    csv.close();
-    if (!csv) {
-      std::cerr << "granul batch: " << o->csv << " cannot be written\n";
-      status = 2;
+    if (const std::string refused =
+            output_refusal({o->csv}, batch_inputs(o->list, lines), o->force);
+        !refused.empty()) {
+      std::cerr << "granul batch: " << refused << "; nothing was run\n";
+      status = STATUS_REFUSED;
       return;
     }
-    status = 0;
-    for (const BatchRow& row : rows) {
-      if (row.status == "input error") status = std::max(status, 2);
-      if (row.status == "fault") status = 3;
+    ProgressBar bar(static_cast<int>(lines.size()));
+    const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
+    try {
+      write_whole_files(std::vector<OutputFile>{{o->csv, lines_text(batch_csv(rows))}});
+    } catch (const WriteError& e) {
+      std::cerr << "granul batch: " << e.what() << "\n";
+      status = STATUS_WRITE_ERROR;
+      return;
     }
+    status = batch_status(rows);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/errors.h"
+#include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -45,13 +46,12 @@ FitResults analysed(SpecimenFit&& run) {
 
 int fit_command(const FitOptions& o, std::ostream& out) {
   const std::vector<fs::path> paths = output_paths(o);
-  if (!o.force) {
-    for (const fs::path& p : paths)
-      if (fs::exists(p))
-        throw FitCommandRefusal(p.string() + " exists: give --force to overwrite it");
-  }
+  const std::vector<fs::path> inputs{o.standard, o.instrument, o.specimen, o.instrument_file};
+  if (const std::string refused = output_refusal(paths, inputs, o.force); !refused.empty())
+    throw FitCommandRefusal(refused);
   const FitResults r = analysed(fit_specimen(o));
-  write_whole_files({{paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
+  write_whole_files(std::vector<OutputFile>{
+      {paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
   print_fit_summary(r, out);
   out << "wrote " << paths[0].string() << ", " << paths[1].string() << " and " << paths[2].string()
       << "\n";

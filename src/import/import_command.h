@@ -71,7 +71,4 @@ int scan_of(const ImportOptions& o, bool broadened);
 // Refuses a pattern name the console could not take: 1 to 11 letters, digits, '_' or '-'.
 void check_pattern_name(const std::string& name);
 
-// Writes `lines`, each ended by a line end, as the file `path`; refuses when it cannot.
-void write_lines_file(const std::filesystem::path& path, const std::vector<std::string>& lines);
-
 }  // namespace granul

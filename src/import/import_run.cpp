@@ -18,7 +18,10 @@
 #include "import/radiation.h"
 #include "import/windows.h"
 #include "import/writers.h"
+#include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 
@@ -157,10 +160,9 @@ Names output_names(const ImportOptions& o) {
   }
   const fs::path folder(o.folder);
   n.outputs = {folder / (n.ref + ".IDL"), folder / (n.bro + ".IDL"), folder / (n.ref + ".GIN")};
-  for (const fs::path& p : n.outputs) {
-    if (!o.force && fs::exists(p))
-      throw Refusal(p.string() + " exists: give --force to overwrite it");
-  }
+  const std::vector<fs::path> inputs{o.reference, o.broadened, o.instrument_file};
+  if (const std::string refused = output_refusal(n.outputs, inputs, o.force); !refused.empty())
+    throw Refusal(refused);
   return n;
 }
 
@@ -229,12 +231,14 @@ int import(const ImportOptions& o, std::ostream& out) {
   const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
   if (kept.empty()) throw Refusal("no window is left to write; nothing written");
 
-  write_lines_file(n.outputs[0], pattern_file_lines(title_of(n.ref, ref), ref.date,
-                                                    blocks_of(kept, true, w.ka1, n.ref)));
-  write_lines_file(n.outputs[1], pattern_file_lines(title_of(n.bro, bro), bro.date,
-                                                    blocks_of(kept, false, w.ka1, n.bro)));
-  write_lines_file(n.outputs[2],
-                   instruction_file_lines(instruction_plan(n, ref, bro, kept, stripped)));
+  // All three or none: a pattern file without its partner or its instructions is no import.
+  write_whole_files(std::vector<OutputFile>{
+      {n.outputs[0], lines_text(pattern_file_lines(title_of(n.ref, ref), ref.date,
+                                                   blocks_of(kept, true, w.ka1, n.ref)))},
+      {n.outputs[1], lines_text(pattern_file_lines(title_of(n.bro, bro), bro.date,
+                                                   blocks_of(kept, false, w.ka1, n.bro)))},
+      {n.outputs[2],
+       lines_text(instruction_file_lines(instruction_plan(n, ref, bro, kept, stripped)))}});
   out << "wrote " << n.outputs[0].string() << ", " << n.outputs[1].string() << " and "
       << n.outputs[2].string() << " (" << kept.size() << " windows)\n";
   out << "run it: granul run --reference " << n.ref << " --broadened " << n.bro
@@ -259,13 +263,6 @@ void check_pattern_name(const std::string& name) {
       throw Refusal("the name '" + name + "' may hold only letters, digits, '_' and '-'");
     }
   }
-}
-
-void write_lines_file(const fs::path& path, const std::vector<std::string>& lines) {
-  std::ofstream f(path, std::ios::binary);
-  for (const std::string& l : lines) f << l << '\n';
-  f.flush();
-  if (!f) throw Refusal("cannot write " + path.string());
 }
 
 std::vector<Reflection> requested_reflections(const ImportOptions& o, double ka1,
@@ -332,6 +329,9 @@ int run_import(const ImportOptions& options, std::ostream& out, std::ostream& er
   } catch (const InputError& e) {
     err << "granul import: " << e.what() << "\n";
     return 2;
+  } catch (const WriteError& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 4;
   } catch (const Refusal& e) {
     err << "granul import: " << e.what() << "\n";
     return 1;

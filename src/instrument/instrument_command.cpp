@@ -1,6 +1,4 @@
 // The `granul instrument` subcommand: its options, the run and what it prints.
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -9,13 +7,14 @@
 #include "formats/text.h"
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
+#include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string value_and_sigma(const char* name, double v, double s) {
   return std::string(name) + " " + number_text(v) + " (" + number_text(s) + ")";
@@ -52,8 +51,10 @@ void print_radiation(const StandardSetup& setup, std::ostream& out) {
 
 int instrument(const InstrumentOptions& o, std::ostream& out) {
   if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
-  if (!o.force && fs::exists(o.output))
-    throw InstrumentRefusal(o.output + " exists: give --force to overwrite it");
+  if (const std::string refused =
+          output_refusal({o.output}, {o.standard, o.instrument_file}, o.force);
+      !refused.empty())
+    throw InstrumentRefusal(refused);
   MeasuredPattern p =
       read_measured_file(o.standard, ReadOptions{o.block, o.instrument_file, o.scan});
   out << "standard: " << p.source << " (" << p.format << ", " << p.two_theta.size() << " points, "
@@ -70,10 +71,7 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   print_fit_table(m, out);
   print_model(m, out);
   if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
-  std::ofstream f(o.output, std::ios::binary);
-  f << model_json(m);
-  f.flush();
-  if (!f) throw InstrumentRefusal("cannot write " + o.output);
+  write_whole_files(std::vector<OutputFile>{{o.output, model_json(m)}});
   out << "wrote " << o.output << "\n";
   return 0;
 }
@@ -92,6 +90,9 @@ int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& 
   } catch (const FitRefusal& e) {
     err << "granul instrument: no model: " << e.what() << "\n";
     return 1;
+  } catch (const WriteError& e) {
+    err << "granul instrument: " << e.what() << "\n";
+    return 4;
   }
 }
 

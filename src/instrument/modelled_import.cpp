@@ -20,6 +20,8 @@
 #include "instrument/standard_fit.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 
 namespace granul {
 
@@ -70,12 +72,6 @@ PatternBlock modelled_block(const InstrumentModel& m, const PatternBlock& b, con
   for (std::size_t i = 0; i < tt.size(); ++i)
     out.counts[i] = std::round(line.values[i] * MODEL_PEAK_COUNTS * 100) / 100;
   return out;
-}
-
-void write_file(const fs::path& path, const std::vector<std::string>& lines, bool force) {
-  if (!force && fs::exists(path))
-    throw Refusal(path.string() + " exists: give --force to overwrite it");
-  write_lines_file(path, lines);
 }
 
 // A broadened block's line in the summary, with how many of its line's FWHMs it spans and what
@@ -179,11 +175,23 @@ Names names_of(const ImportOptions& o, const ModelledReferenceOptions& mo, bool 
   return n;
 }
 
+// The files the import writes, refused before anything is read: the modelled reference and its
+// instructions, and the broadened pattern file unless it is kept as it is.
+void check_outputs(const Names& n, const ImportOptions& o, const ModelledReferenceOptions& mo,
+                   bool pattern_file) {
+  const fs::path folder(o.folder);
+  std::vector<fs::path> outputs{folder / (n.reference + ".IDL"), folder / (n.reference + ".GIN")};
+  if (!pattern_file) outputs.push_back(folder / (n.broadened + ".IDL"));
+  const std::vector<fs::path> inputs{o.broadened, mo.instrument, o.instrument_file};
+  if (const std::string refused = output_refusal(outputs, inputs, o.force); !refused.empty())
+    throw Refusal(refused);
+}
+
 std::string title_of(const std::string& name, const InstrumentModel& m, bool extrapolated) {
   return pad(name, 6) + (extrapolated ? " EXTRAPOLATED model of " : " modelled from ") + m.file;
 }
 
-void write_instruction_file(const Names& n, const InstrumentModel& m, const std::string& model,
+OutputFile instruction_file(const Names& n, const InstrumentModel& m, const std::string& model,
                             const std::vector<PatternBlock>& blocks, const ImportOptions& o) {
   InstructionPlan plan;
   plan.reference = n.reference;
@@ -200,7 +208,7 @@ void write_instruction_file(const Names& n, const InstrumentModel& m, const std:
   }
   plan.background_points = std::clamp(static_cast<int>(std::lround(0.1 * fewest)), 2, 50);
   plan.coefficients = std::min(60, fewest / 2);
-  write_file(fs::path(o.folder) / (n.reference + ".GIN"), instruction_file_lines(plan), o.force);
+  return {fs::path(o.folder) / (n.reference + ".GIN"), lines_text(instruction_file_lines(plan))};
 }
 
 int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, std::ostream& out) {
@@ -209,10 +217,12 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   const InstrumentModel m = read_model_file(mo.instrument);
   const bool pattern_file = is_pattern_file(o.broadened);
   const Names n = names_of(o, mo, pattern_file);
+  check_outputs(n, o, mo, pattern_file);
   out << "instrument model " << mo.instrument << ": standard " << m.file << ", reflections from "
       << degrees(m.range_lo) << " to " << degrees(m.range_hi) << "\n";
   std::vector<PatternBlock> bro;
   std::string bro_date;
+  std::vector<OutputFile> files;
   if (pattern_file) {
     PatternFileBlocks f = read_pattern_blocks(o.broadened);
     bro = std::move(f.blocks);
@@ -234,8 +244,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     bro_date = p.date;
     const std::string t = pad(n.broadened, 6) + " " +
                           (p.title.empty() ? fs::path(p.source).filename().string() : p.title);
-    write_file(fs::path(o.folder) / (n.broadened + ".IDL"), pattern_file_lines(t, p.date, bro),
-               o.force);
+    files.push_back({fs::path(o.folder) / (n.broadened + ".IDL"),
+                     lines_text(pattern_file_lines(t, p.date, bro))});
   }
   if (m.ka2_stripped && pattern_file)
     out << "note: the model holds K-alpha1 alone; the broadened blocks must be stripped too\n";
@@ -248,10 +258,10 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";
   const fs::path ref_path = fs::path(o.folder) / (n.reference + ".IDL");
-  write_file(ref_path,
-             pattern_file_lines(title_of(n.reference, m, !extrapolated.empty()), m.date, ref),
-             o.force);
-  write_instruction_file(n, m, mo.instrument, ref, o);
+  files.push_back({ref_path, lines_text(pattern_file_lines(
+                                 title_of(n.reference, m, !extrapolated.empty()), m.date, ref))});
+  files.push_back(instruction_file(n, m, mo.instrument, ref, o));
+  write_whole_files(files);  // all of them or none
   out << "wrote " << ref_path.string() << " (" << ref.size() << " modelled blocks, "
       << number_text(MODEL_TIME) << " s per point)"
       << (pattern_file ? "" : ", " + (fs::path(o.folder) / (n.broadened + ".IDL")).string())
@@ -300,6 +310,9 @@ int run_import_command(const ImportOptions& o, const ModelledReferenceOptions& m
   } catch (const InputError& e) {
     err << "granul import: " << e.what() << "\n";
     return 2;
+  } catch (const WriteError& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 4;
   } catch (const std::runtime_error& e) {
     err << "granul import: " << e.what() << "\n";
     return 1;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 #include "platform/errors.h"
@@ -49,12 +50,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Beside the target, so that the rename stays within one file system; the process id keeps two
-// runs in one folder apart.
-fs::path temporary_name(const fs::path& target) {
+constexpr int NAME_TRIES = 100;  // temporary names tried before the folder is given up
+
+// A name no other process can foresee: 64 random bits behind the target's own name.
+fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
   fs::path t = target;
-  t += ".tmp" + std::to_string(::getpid());
+  t += suffix;
   return t;
+}
+
+std::mt19937_64 seeded_random() {
+  std::random_device device;
+  std::seed_seq seed{device(), device(), device(), device(), static_cast<unsigned>(::getpid())};
+  return std::mt19937_64(seed);
+}
+
+// Beside the target, so that the rename stays within one file system; created here and now
+// (O_EXCL), so that nothing laid in its place beforehand, a link above all, is written through.
+int create_temporary(const fs::path& target, std::mt19937_64& random, fs::path& made) {
+  for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
+    made = temporary_name(target, random);
+    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int write_new_file(int fd, std::string_view text) {
+  std::size_t done = 0;
+  int error = write_at(fd, text, 0, done);
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
 }
 
 void remove_all_of(const std::vector<fs::path>& paths) {
@@ -66,14 +96,21 @@ void remove_all_of(const std::vector<fs::path>& paths) {
 
 }  // namespace
 
-void write_whole_files(const std::vector<OutputFile>& files) {
+void write_whole_files(const std::vector<OutputView>& files) {
   std::vector<fs::path> temporary;
+  std::mt19937_64 random = seeded_random();
   try {
-    for (const OutputFile& f : files) {
-      temporary.push_back(temporary_name(f.path));
-      if (const int error = write_whole_file(temporary.back().string(), f.text))
-        throw WriteError(f.path.string(), error);
+    for (const OutputView& f : files) {
+      if (f.path.native().find('\0') != std::string::npos)
+        throw WriteError(f.path.string(), EINVAL);
+      fs::path made;
+      const int fd = create_temporary(f.path, random, made);
+      if (fd < 0) throw WriteError(f.path.string(), errno);
+      temporary.push_back(made);
+      if (const int error = write_new_file(fd, f.text)) throw WriteError(f.path.string(), error);
     }
+    // A rename puts the new file in the place of whatever stood there, a link included, and
+    // never writes through it.
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (std::rename(temporary[i].c_str(), files[i].path.c_str()) != 0)
         throw WriteError(files[i].path.string(), errno);
@@ -82,6 +119,24 @@ void write_whole_files(const std::vector<OutputFile>& files) {
     remove_all_of(temporary);
     throw;
   }
+}
+
+void write_whole_files(const std::vector<OutputFile>& files) {
+  std::vector<OutputView> views;
+  for (const OutputFile& f : files) views.push_back({f.path, f.text});
+  write_whole_files(views);
+}
+
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace granul

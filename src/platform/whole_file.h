@@ -27,8 +27,19 @@ struct OutputFile {
   std::string text;
 };
 
+// The same with text held elsewhere, which is not copied.
+struct OutputView {
+  std::filesystem::path path;
+  std::string_view text;
+};
+
 // Throws WriteError naming the file that could not be written; the temporary files are removed
-// and the files already in place left as they were.
+// and the files already in place left as they were. A temporary name is unforeseeable and made
+// afresh, and the rename replaces a link in the file's place instead of writing through it.
+void write_whole_files(const std::vector<OutputView>& files);
 void write_whole_files(const std::vector<OutputFile>& files);
+
+// The lines as the text of a file, each followed by its line end.
+std::string lines_text(const std::vector<std::string>& lines);
 
 }  // namespace granul

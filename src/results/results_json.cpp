@@ -211,13 +211,6 @@ struct CsvTable {
   }
 };
 
-// A file in one write; throws naming it when it cannot be written.
-void write_whole(const fs::path& path, std::string_view text) {
-  if (write_whole_file(path.string(), text) != 0) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-}
-
 }  // namespace
 
 json json_number(float v) {
@@ -294,15 +287,15 @@ std::string results_csv(const json& doc) {
 }
 
 void write_results_files(const json& doc, const fs::path& base) {
-  write_whole(fs::path(base.string() + ".json"), doc.dump(2) + "\n");
-  write_whole(fs::path(base.string() + ".csv"), results_csv(doc));
+  write_whole_files(std::vector<OutputFile>{{base.string() + ".json", doc.dump(2) + "\n"},
+                                            {base.string() + ".csv", results_csv(doc)}});
 }
 
 void write_run_results(const RunState& rs, const fs::path& folder) {
   const ResultsText text = run_results_text(rs);
   const std::string base = (folder / run_name(rs)).string();
-  write_whole(base + ".json", text.json.view());
-  write_whole(base + ".csv", text.csv.view());
+  write_whole_files(std::vector<OutputView>{{base + ".json", text.json.view()},
+                                            {base + ".csv", text.csv.view()}});
 }
 
 }  // namespace granul

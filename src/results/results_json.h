@@ -30,11 +30,12 @@ nlohmann::ordered_json results_json(const RunState& rs);
 // The same figures as a CSV table of one figure per row.
 std::string results_csv(const nlohmann::ordered_json& doc);
 
-// Writes `base`.json and `base`.csv; throws std::runtime_error naming a file it cannot write.
+// Writes `base`.json and `base`.csv, each whole or not at all (under a temporary name first);
+// throws WriteError naming a file it cannot write.
 void write_results_files(const nlohmann::ordered_json& doc, const std::filesystem::path& base);
 
 // The call at the end of a completed `granul run` or batch job: NAME.json and NAME.csv in the
-// folder of the run's output files (empty: the working directory).
+// folder of the run's output files (empty: the working directory), written as above.
 void write_run_results(const RunState& rs, const std::filesystem::path& folder);
 
 }  // namespace granul

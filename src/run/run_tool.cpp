@@ -8,6 +8,8 @@
 
 #include "cli/commands.h"
 #include "control/attach.h"
+#include "platform/errors.h"
+#include "platform/output_guard.h"
 #include "results/results_json.h"
 
 namespace granul {
@@ -18,6 +20,8 @@ namespace {
 
 constexpr int LUINS = 4;                // instruction file
 constexpr std::size_t TYPED_NAME = 11;  // characters of a name the dialogue takes
+constexpr int STATUS_REFUSED = 1;       // an output that may not be written: nothing was run
+constexpr int STATUS_WRITE_ERROR = 4;
 
 fs::path in_folder(const std::string& folder, const std::string& file) {
   return folder.empty() ? fs::path(file) : fs::path(folder) / file;
@@ -51,7 +55,7 @@ NamedPath split_named_path(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string check_request(const RunRequest& r) {
+std::string check_inputs(const RunRequest& r) {
   for (const std::string& fault :
        {input_fault("--reference", r.reference, ".IDL"),
         input_fault("--broadened", r.broadened, ".IDL"),
@@ -59,20 +63,44 @@ std::string check_request(const RunRequest& r) {
                                : input_fault("--instructions", r.instructions, ".GIN")}) {
     if (!fault.empty()) return fault;
   }
-  if (r.force) return "";
-  std::vector<std::string> outputs =
-      output_files(split_named_path(r.reference).name, split_named_path(r.broadened).name);
-  const std::string name = split_named_path(r.reference).name + split_named_path(r.broadened).name;
-  outputs.push_back(name + ".json");
-  outputs.push_back(name + ".csv");
-  for (const std::string& out : outputs) {
-    const fs::path file = in_folder(r.output_dir, out);
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-      return "output file " + file.string() + " exists; --force allows overwriting it";
-    }
-  }
   return "";
+}
+
+namespace {
+
+// Every file a request writes in its output folder.
+std::vector<fs::path> request_outputs(const RunRequest& r) {
+  const std::string ref = split_named_path(r.reference).name;
+  const std::string brd = split_named_path(r.broadened).name;
+  std::vector<fs::path> paths;
+  for (const std::string& out : output_files(ref, brd))
+    paths.push_back(in_folder(r.output_dir, out));
+  paths.push_back(in_folder(r.output_dir, ref + brd + ".json"));
+  paths.push_back(in_folder(r.output_dir, ref + brd + ".csv"));
+  return paths;
+}
+
+}  // namespace
+
+std::vector<fs::path> request_inputs(const RunRequest& r) {
+  std::vector<fs::path> paths;
+  for (const auto& [path, extension] :
+       {std::pair{&r.reference, ".IDL"}, std::pair{&r.broadened, ".IDL"},
+        std::pair{&r.instructions, ".GIN"}}) {
+    if (path->empty()) continue;
+    const NamedPath p = split_named_path(*path);
+    paths.push_back(in_folder(p.folder, p.name + extension));
+  }
+  return paths;
+}
+
+std::string check_outputs(const RunRequest& r) {
+  return output_refusal(request_outputs(r), request_inputs(r), r.force);
+}
+
+std::string check_request(const RunRequest& r) {
+  const std::string fault = check_inputs(r);
+  return fault.empty() ? check_outputs(r) : fault;
 }
 
 RunOutcome run_request(const RunRequest& r, RunState& rs) {
@@ -87,6 +115,13 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
               "--output-dir: cannot make the folder " + r.output_dir + ": " + ec.message(), 2, ""};
     }
   }
+  // The report and its companions are written in place: a link standing where one of them goes
+  // is taken away first, so that its target is never written. (A forced run alone gets here
+  // with something in their place.)
+  for (const fs::path& p : request_outputs(r)) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
+  }
   rs.units.set_folder(r.output_dir);
   rs.units.set_unit_folder(LUREF, ref.folder);
   rs.units.set_unit_folder(LUBRD, brd.folder);
@@ -97,8 +132,9 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
   if (outcome.kind == RunOutcome::COMPLETED) {
     try {
       write_run_results(rs, r.output_dir);
-    } catch (const std::exception& e) {
-      outcome.file_error += (outcome.file_error.empty() ? "" : "; ") + std::string(e.what());
+    } catch (const WriteError& e) {
+      // The report is complete, but the run's results are not all where they were promised.
+      outcome = {RunOutcome::WRITE_ERROR, e.what(), STATUS_WRITE_ERROR, outcome.file_error};
     }
   }
   return outcome;
@@ -122,9 +158,14 @@ void add_run_command(CLI::App& app, int& status) {
   run->add_option("--output-dir", request->output_dir,
                   "folder of the output files (default: the working directory)");
   run->callback([request, &status] {
-    if (const std::string fault = check_request(*request); !fault.empty()) {
+    if (const std::string fault = check_inputs(*request); !fault.empty()) {
       std::cerr << "granul run: " << fault << "\n";
       status = 2;
+      return;
+    }
+    if (const std::string refused = check_outputs(*request); !refused.empty()) {
+      std::cerr << "granul run: " << refused << "; nothing was run\n";
+      status = STATUS_REFUSED;
       return;
     }
     std::istringstream no_answers;

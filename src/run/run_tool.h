@@ -2,7 +2,9 @@
 // line. The same run as through the dialogue, with the files in folders of their own.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "control/driver.h"
 #include "control/run_state.h"
@@ -27,9 +29,15 @@ struct NamedPath {
 NamedPath split_named_path(const std::string& path);
 
 // Checks a request before anything is touched: names the dialogue would take unchanged,
-// pattern and instruction files that exist, and no existing output unless forced. Returns the
-// message naming what is wrong, or an empty text.
+// pattern and instruction files that exist (check_inputs), and no output that is one of them,
+// nor an existing one unless forced (check_outputs). Each returns the message naming what is
+// wrong, or an empty text; check_request makes both checks.
+std::string check_inputs(const RunRequest& request);
+std::string check_outputs(const RunRequest& request);
 std::string check_request(const RunRequest& request);
+
+// The files a request reads: its pattern files and its instruction file, where one is named.
+std::vector<std::filesystem::path> request_inputs(const RunRequest& request);
 
 // Runs a checked request in `rs`, a fresh run state made with the run's console; the state
 // stays with the caller for the results of the run.

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -11,6 +11,8 @@
 #include "control/attach.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 #include "results/results_json.h"
 #include "spread/progress.h"
 #include "spread/spread_json.h"
@@ -20,9 +22,12 @@ namespace granul {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct SpreadCommand {
   SpreadOptions options;
-  std::string csv;  // empty: beside the outputs
+  std::string csv;     // empty: beside the outputs
+  bool force = false;  // the table and the results files may be overwritten
 };
 
 // The run on the measured data; a message and status 2 (3 for a fault) when it did not
@@ -56,18 +61,44 @@ std::uint64_t parse_seed(const std::string& text) {
   return seed;
 }
 
-bool write_csv(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path);
-  for (const std::string& line : lines) out << line << '\n';
-  out.close();
-  return static_cast<bool>(out);
+constexpr int STATUS_REFUSED = 1;  // an output that may not be written
+constexpr int STATUS_WRITE_ERROR = 4;
+
+// The files the spread writes once its replicas are done, refused before they are run.
+std::vector<fs::path> spread_outputs(const SpreadCommand& c, const RunState& rs,
+                                     const MeasuredRun& measured) {
+  const std::string name = run_name(rs);
+  return {c.csv.empty() ? csv_name(*measured.records) : c.csv, name + ".json", name + ".csv"};
+}
+
+// The pattern files the run read, by the names it opened them with (blanks behind them).
+std::vector<fs::path> spread_inputs(const RunState& rs) {
+  std::vector<fs::path> inputs;
+  for (const std::string* name : {&rs.FILNAM.FNREF, &rs.FILNAM.FNBRD}) {
+    inputs.emplace_back(name->substr(0, name->find_last_not_of(' ') + 1));
+  }
+  return inputs;
+}
+
+int refused(const std::string& why) {
+  std::cerr << "granul spread: " << why << "\n";
+  return STATUS_REFUSED;
 }
 
 int run_command(const SpreadCommand& c) {
+  // A table named on the command line is refused before the run, the others once it has named
+  // them.
+  if (!c.csv.empty()) {
+    if (const std::string why = output_refusal({c.csv}, {}, c.force); !why.empty())
+      return refused(why);
+  }
   RunState rs(std::cin, std::cout);
   rs.threads = c.options.threads;
   MeasuredRun measured;
   if (const int status = measured_run(rs, measured); status != 0) return status;
+  const std::vector<fs::path> outputs = spread_outputs(c, rs, measured);
+  if (const std::string why = output_refusal(outputs, spread_inputs(rs), c.force); !why.empty())
+    return refused(why + "; no replica was run");
   const std::vector<Figure> figures = figures_of(rs.results);
   ReplicaProgress progress(std::cerr, c.options.runs, ::isatty(STDERR_FILENO) == 1);
   SpreadTable table;
@@ -83,20 +114,18 @@ int run_command(const SpreadCommand& c) {
   std::cout << '\n';
   for (const std::string& line : table_lines(table)) std::cout << line << '\n';
   std::cout << std::flush;
-  const std::string csv = c.csv.empty() ? csv_name(*measured.records) : c.csv;
-  if (!write_csv(csv, table_csv(table))) {
-    std::cerr << "granul spread: " << csv << " cannot be written\n";
-    return 2;
-  }
   // The run's results for the viewer, NAME.json and NAME.csv, with the spread in the JSON.
   nlohmann::ordered_json doc = results_json(rs);
   doc["spread"] = spread_json(table);
   try {
-    write_results_files(doc, run_name(rs));
-  } catch (const std::exception& e) {
+    write_whole_files(std::vector<OutputFile>{{outputs[0], lines_text(table_csv(table))},
+                                              {outputs[1], doc.dump(2) + "\n"},
+                                              {outputs[2], results_csv(doc)}});
+  } catch (const WriteError& e) {
     std::cerr << "granul spread: " << e.what() << "\n";
-    return 2;
+    return STATUS_WRITE_ERROR;
   }
+  const std::string csv = outputs[0].string();
   std::cerr << "granul spread: the table is also in " << csv << " and " << run_name(rs)
             << ".json\n";
   return 0;
@@ -128,6 +157,9 @@ void add_spread_command(CLI::App& app, int& status) {
       ->check(CLI::Range(1, 4096));
   spread->add_option("--csv", c->csv,
                      "the table as CSV (default: the outputs' base name with .spread.csv)");
+  spread->add_flag("--force", c->force,
+                   "overwrite the table and NAME.json and NAME.csv (the run's own files are "
+                   "asked about as in the dialogue)");
   spread->callback([c, &status] { status = run_command(*c); });
 }
 

@@ -9,6 +9,8 @@
 
 #include "cli/commands.h"
 #include "platform/errors.h"
+#include "platform/output_guard.h"
+#include "platform/whole_file.h"
 #include "results/results_json.h"
 #include "view/page.h"
 #include "view/svg_figure.h"
@@ -20,23 +22,14 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+constexpr int STATUS_REFUSED = 1;  // an output that may not be written: nothing written
+constexpr int STATUS_WRITE_ERROR = 4;
+
 fs::path with(const std::string& base, const char* extension) { return base + extension; }
 
-// Writes a file whole under a temporary name first, so a failure leaves no half page.
+// Under a temporary name first, renamed into place when whole: a failure leaves no half page.
 void write_file(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + temporary.string());
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    throw std::runtime_error("cannot write " + path.string());
-  }
+  write_whole_files(std::vector<OutputView>{{path, text}});
 }
 
 std::vector<fs::path> svg_paths(const ViewRequest& r, const std::string& name,
@@ -49,10 +42,6 @@ std::vector<fs::path> svg_paths(const ViewRequest& r, const std::string& name,
                     (name + "-" + number + "-" + kind_name(kind_of(b)) + ".svg"));
   }
   return paths;
-}
-
-std::string refusal(const fs::path& path) {
-  return path.string() + " exists; --force allows overwriting it";
 }
 
 // The figures of NAME.json when the run wrote it; else read from the report and written as
@@ -87,19 +76,20 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
   const std::string base = r.name;
   const std::string name = fs::path(base).filename().string();
   const fs::path html = with(base, ".html");
-  if (!r.force && fs::exists(html)) {
-    err << "granul view: " << refusal(html) << "\n";
-    return 2;
+  // The run's own files are read, never written, whatever path leads to them.
+  const std::vector<fs::path> inputs{with(base, ".GPN"), with(base, ".GEX"), with(base, ".json"),
+                                     with(base, ".csv")};
+  if (const std::string refused = output_refusal({html}, inputs, r.force); !refused.empty()) {
+    err << "granul view: " << refused << "\n";
+    return STATUS_REFUSED;
   }
   const std::vector<std::string> report = read_text_lines(with(base, ".GPN"));
   const std::vector<PlotBlock> blocks = read_plot_data_file(with(base, ".GEX"));
   const std::vector<fs::path> svgs =
       r.svg_dir.empty() ? std::vector<fs::path>() : svg_paths(r, name, blocks);
-  for (const fs::path& p : svgs) {
-    if (!r.force && fs::exists(p)) {
-      err << "granul view: " << refusal(p) << "\n";
-      return 2;
-    }
+  if (const std::string refused = output_refusal(svgs, inputs, r.force); !refused.empty()) {
+    err << "granul view: " << refused << "\n";
+    return STATUS_REFUSED;
   }
   PageInput in{name, read_heading(report), &report, &blocks, nullptr, ""};
   const json figures = headline_figures(base, name, report, blocks, in.results_origin, out);
@@ -120,6 +110,9 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
 int run_view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
   try {
     return view(r, out, err);
+  } catch (const WriteError& e) {
+    err << "granul view: " << e.what() << "\n";
+    return STATUS_WRITE_ERROR;
   } catch (const InputError& e) {
     err << "granul view: " << e.what() << "\n";
     return 2;

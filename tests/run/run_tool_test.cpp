@@ -65,8 +65,8 @@ TEST(RunTool, ExistingOutputRefusedUnlessForced) {
   const std::vector<std::string> args = {"run",    "--reference",    "LAB6", "--broadened",
                                          "LAB6NC", "--instructions", "LAB6"};
   const RunResult refused = run_tool(dir.path(), args);
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.errors.find("LAB6LAB6NC.GEX exists; --force"), std::string::npos)
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("LAB6LAB6NC.GEX exists: give --force"), std::string::npos)
       << refused.errors;
   EXPECT_EQ(dir.lines("LAB6LAB6NC.GEX"), std::vector<std::string>{"OLD"});
   for (const char* name : {"LAB6LAB6NC.GPN", "LAB6LAB6NC.GPL", "LAB6LAB6NC.SCR"}) {

@@ -136,8 +136,8 @@ TEST_F(ExampleView, LeavesTheRunsFilesAndRefusesToOverwriteThePage) {
   std::map<std::string, std::string> before;
   for (const char* ext : {".GPN", ".GEX", ".GPL", ".json"}) before[ext] = file_text(file(ext));
   const RunResult again = run_tool(classic_->path(), {"view", EXAMPLE_NAME});
-  EXPECT_EQ(again.status, 2);
-  EXPECT_NE(again.errors.find("--force"), std::string::npos) << again.errors;
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.errors.find("give --force"), std::string::npos) << again.errors;
   const RunResult forced = run_tool(classic_->path(), {"view", EXAMPLE_NAME, "--force"});
   EXPECT_EQ(forced.status, 0) << forced.errors;
   for (const auto& [ext, text] : before) EXPECT_EQ(file_text(file(ext)), text) << ext;
