@@ -13,13 +13,16 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/folder_claim.h"
 #include "cli/commands.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
 namespace {
 
 constexpr const char* CONSOLE_FILE = "console.txt";  // a run's console lines, in its folder
+constexpr const char* CLAIMED = "claimed by another batch";
 
 const char* status_text(RunOutcome::Kind kind) {
   switch (kind) {
@@ -55,6 +58,25 @@ RunFigures figures_of(const RunResults& results) {
   return f;
 }
 
+// Whether the run may write its folder: claimed by this batch, and not written meanwhile by
+// another (whose outputs would now stand there, which the list's check did not find).
+bool claimed_here(BatchRow& row, const FolderClaim& claim) {
+  const RunRequest& r = row.line.request;
+  if (claim.state() == FolderClaim::FAILED) {
+    row.status = "write error";
+    row.message = claim.error();
+  } else if (claim.state() == FolderClaim::TAKEN) {
+    row.status = CLAIMED;
+    row.message = "another granul batch is writing " + r.output_dir + "; the run is left to it";
+  } else if (const std::string fault = check_request(r); !fault.empty()) {
+    row.status = CLAIMED;
+    row.message = "another granul batch has written " + r.output_dir + " meanwhile: " + fault;
+  } else {
+    return true;
+  }
+  return false;
+}
+
 // One run in a state of its own; its console goes to a file in its output folder.
 void run_line(BatchRow& row, int threads) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -63,9 +85,14 @@ void run_line(BatchRow& row, int threads) {
     row.message = row.line.fault;
     return;
   }
+  if (const int signal = interrupt_signal(); signal != 0) {
+    row.status = status_text(RunOutcome::INTERRUPTED);
+    row.message = std::string("not run: the batch was interrupted by ") + signal_name(signal);
+    return;
+  }
   const RunRequest& r = row.line.request;
-  std::error_code ec;
-  std::filesystem::create_directories(r.output_dir, ec);
+  const FolderClaim claim(r.output_dir);
+  if (!claimed_here(row, claim)) return;
   std::ofstream console(std::filesystem::path(r.output_dir) / CONSOLE_FILE);
   std::istringstream no_answers;
   auto rs = std::make_unique<RunState>(no_answers, console);
@@ -238,6 +265,12 @@ void add_batch_command(CLI::App& app, int& status) {
     if (!csv) {
       std::cerr << "granul batch: " << o->csv << " cannot be written\n";
       status = 2;
+      return;
+    }
+    if (const int signal = interrupt_signal(); signal != 0) {
+      std::cerr << "granul batch: interrupted by " << signal_name(signal) << "; " << o->csv
+                << " marks the runs not completed \"interrupted\"\n";
+      status = interrupted_status(signal);
       return;
     }
     status = 0;
