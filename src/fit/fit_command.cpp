@@ -8,6 +8,7 @@
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/errors.h"
+#include "platform/interrupt.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -51,6 +52,7 @@ int fit_command(const FitOptions& o, std::ostream& out) {
         throw FitCommandRefusal(p.string() + " exists: give --force to overwrite it");
   }
   const FitResults r = analysed(fit_specimen(o));
+  check_interrupt();  // the files are written only by a fit that was not interrupted
   write_whole_files({{paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
   print_fit_summary(r, out);
   out << "wrote " << paths[0].string() << ", " << paths[1].string() << " and " << paths[2].string()

@@ -10,6 +10,7 @@
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/fixed_format.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -70,6 +71,7 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   print_fit_table(m, out);
   print_model(m, out);
   if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
+  check_interrupt();  // the model is written only by a run that was not interrupted
   std::ofstream f(o.output, std::ios::binary);
   f << model_json(m);
   f.flush();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/interrupt.h"
+
 namespace granul {
 
 namespace {
@@ -31,6 +33,8 @@ std::vector<double> to_vector(const gsl_vector* v) {
 }
 
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
+  // A signal makes the solver return at once; the caller then ends the fit.
+  if (interrupt_signal() != 0) return GSL_EBADFUNC;
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
   std::vector<double> r(p.points);
   p.residuals(to_vector(x), r);
@@ -115,6 +119,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   gsl_vector_view xv = gsl_vector_view_array(x0.data(), p);
   gsl_vector_view wv = gsl_vector_view_array(wts.data(), n);
   if (gsl_multifit_nlinear_winit(&xv.vector, &wv.vector, &fdf, w.get()) != GSL_SUCCESS) {
+    check_interrupt();
     out.reason = "the model cannot be evaluated at the starting values";
     out.x = problem.start;
     return out;
@@ -122,6 +127,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   int info = 0;
   const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
                                                  nullptr, &info, w.get());
+  check_interrupt();
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
   if (status == GSL_EMAXITER) {

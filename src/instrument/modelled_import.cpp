@@ -20,6 +20,7 @@
 #include "instrument/standard_fit.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -117,7 +118,8 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
-    narrow += print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
+    narrow +=
+        print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
   }
   print_narrow_warning(narrow, blocks.size(), out);
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
@@ -213,6 +215,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
       << degrees(m.range_lo) << " to " << degrees(m.range_hi) << "\n";
   std::vector<PatternBlock> bro;
   std::string bro_date;
+  std::vector<std::string> bro_lines;  // a broadened pattern file to write, made from a measure
   if (pattern_file) {
     PatternFileBlocks f = read_pattern_blocks(o.broadened);
     bro = std::move(f.blocks);
@@ -220,8 +223,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
     print_kept_blocks(bro, out);
   } else {
-    MeasuredPattern p = read_measured_file(
-        o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
+    MeasuredPattern p =
+        read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
     if (const std::string note = counting_note(p); !note.empty())
       out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
@@ -234,8 +237,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     bro_date = p.date;
     const std::string t = pad(n.broadened, 6) + " " +
                           (p.title.empty() ? fs::path(p.source).filename().string() : p.title);
-    write_file(fs::path(o.folder) / (n.broadened + ".IDL"), pattern_file_lines(t, p.date, bro),
-               o.force);
+    bro_lines = pattern_file_lines(t, p.date, bro);
   }
   if (m.ka2_stripped && pattern_file)
     out << "note: the model holds K-alpha1 alone; the broadened blocks must be stripped too\n";
@@ -248,6 +250,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";
   const fs::path ref_path = fs::path(o.folder) / (n.reference + ".IDL");
+  check_interrupt();  // the files are written only by an import that was not interrupted
+  if (!pattern_file) write_file(fs::path(o.folder) / (n.broadened + ".IDL"), bro_lines, o.force);
   write_file(ref_path,
              pattern_file_lines(title_of(n.reference, m, !extrapolated.empty()), m.date, ref),
              o.force);
@@ -270,8 +274,10 @@ std::vector<PatternBlock> modelled_blocks(const InstrumentModel& m,
   Radiation r = m.radiation;
   if (ka1_only) r.ratio = 0;
   std::vector<PatternBlock> out;
-  for (const PatternBlock& b : broadened)
+  for (const PatternBlock& b : broadened) {
+    check_interrupt();
     out.push_back(modelled_block(m, b, r, allow_extrapolation, extrapolated));
+  }
   return out;
 }
 
