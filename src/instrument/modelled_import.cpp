@@ -118,8 +118,7 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
-    narrow +=
-        print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
+    narrow += print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
   }
   print_narrow_warning(narrow, blocks.size(), out);
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
@@ -223,8 +222,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
     print_kept_blocks(bro, out);
   } else {
-    MeasuredPattern p =
-        read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
+    MeasuredPattern p = read_measured_file(
+        o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
     if (const std::string note = counting_note(p); !note.empty())
       out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
