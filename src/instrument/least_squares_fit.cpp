@@ -33,8 +33,6 @@ std::vector<double> to_vector(const gsl_vector* v) {
 }
 
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
-  // A signal makes the solver return at once; the caller then ends the fit.
-  if (interrupt_signal() != 0) return GSL_EBADFUNC;
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
   std::vector<double> r(p.points);
   p.residuals(to_vector(x), r);
@@ -88,6 +86,31 @@ void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p
   }
 }
 
+// GSL's driver step for step (gsl_multifit_nlinear_driver), with the interruption flag polled
+// after every iteration: the driver itself runs on to its last iteration whatever happens.
+int drive(std::size_t max_iterations, int* info, gsl_multifit_nlinear_workspace* w) {
+  std::size_t iteration = 0;
+  int status = GSL_CONTINUE;
+  do {
+    status = gsl_multifit_nlinear_iterate(w);
+    check_interrupt();
+    // No step at all lowered the cost: more iterations will not help.
+    if (status == GSL_ENOPROG && iteration == 0) {
+      *info = status;
+      return GSL_EMAXITER;
+    }
+    ++iteration;
+    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, info, w);
+  } while (status == GSL_CONTINUE && iteration < max_iterations);
+  // Converged to within machine precision.
+  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
+    *info = status;
+    status = GSL_SUCCESS;
+  }
+  if (iteration >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
+  return status;
+}
+
 }  // namespace
 
 LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
@@ -119,15 +142,12 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   gsl_vector_view xv = gsl_vector_view_array(x0.data(), p);
   gsl_vector_view wv = gsl_vector_view_array(wts.data(), n);
   if (gsl_multifit_nlinear_winit(&xv.vector, &wv.vector, &fdf, w.get()) != GSL_SUCCESS) {
-    check_interrupt();
     out.reason = "the model cannot be evaluated at the starting values";
     out.x = problem.start;
     return out;
   }
   int info = 0;
-  const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
-                                                 nullptr, &info, w.get());
-  check_interrupt();
+  const int status = drive(problem.max_iterations, &info, w.get());
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
   if (status == GSL_EMAXITER) {
