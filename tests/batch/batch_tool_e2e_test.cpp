@@ -10,6 +10,7 @@
 #include "batch/folder_claim.h"
 #include "support/big_pair.h"
 #include "support/child.h"
+#include "support/signal_cases.h"
 #include "support/tool_run.h"
 
 namespace granul::test {
@@ -55,20 +56,12 @@ void write_example_list(const RunFolder& dir, int n) {
   dir.write("list.csv", list);
 }
 
-struct SignalCase {
-  int signal;
-  const char* name;
-};
-
 class InterruptedBatch : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(InterruptedBatch, EndsWithTheSignalsStatusAndMarksTheRunsNotCompleted) {
   const SignalCase c = GetParam();
   RunFolder dir;
-  const BigPair pair = big_pair(50, 2000);
-  dir.write("BIGR.IDL", pair.reference);
-  dir.write("BIGB.IDL", pair.broadened);
-  dir.write("BIG.GIN", direct_instructions());
+  write_big_direct_run(dir);
   dir.write("list.csv", {"BIGR, BIGB, BIG, b1", "BIGR, BIGB, BIG, b2", "BIGR, BIGB, BIG, b3"});
   dir.write("empty.in", {});
   Child child(GRANUL_EXE, {"batch", "list.csv", "--jobs", "1"}, dir.path(), "empty.in",
@@ -100,13 +93,7 @@ TEST_P(InterruptedBatch, EndsWithTheSignalsStatusAndMarksTheRunsNotCompleted) {
   EXPECT_FALSE(dir.exists("b1/" + std::string(CLAIM_FILE)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch,
-                         ::testing::Values(SignalCase{SIGINT, "SIGINT"},
-                                           SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch, stop_signals(), signal_case_name);
 
 TEST(BatchClaim, AFolderHeldByAnotherProcessIsLeftToIt) {
   RunFolder dir;
