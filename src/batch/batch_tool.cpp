@@ -13,8 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/folder_claim.h"
 #include "cli/commands.h"
 #include "platform/errors.h"
+#include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* CONSOLE_FILE = "console.txt";  // a run's console lines, in its folder
 constexpr int STATUS_REFUSED = 1;                    // the table may not be written: nothing run
 constexpr int STATUS_WRITE_ERROR = 4;
+constexpr const char* CLAIMED = "claimed by another batch";
 
 const char* status_text(RunOutcome::Kind kind) {
   switch (kind) {
@@ -60,6 +63,25 @@ RunFigures figures_of(const RunResults& results) {
   return f;
 }
 
+// Whether the run may write its folder: claimed by this batch, and not written meanwhile by
+// another (whose outputs would now stand there, which the list's check did not find).
+bool claimed_here(BatchRow& row, const FolderClaim& claim) {
+  const RunRequest& r = row.line.request;
+  if (claim.state() == FolderClaim::FAILED) {
+    row.status = "write error";
+    row.message = claim.error();
+  } else if (claim.state() == FolderClaim::TAKEN) {
+    row.status = CLAIMED;
+    row.message = "another granul batch is writing " + r.output_dir + "; the run is left to it";
+  } else if (const std::string fault = check_request(r); !fault.empty()) {
+    row.status = CLAIMED;
+    row.message = "another granul batch has written " + r.output_dir + " meanwhile: " + fault;
+  } else {
+    return true;
+  }
+  return false;
+}
+
 // One run in a state of its own; its console goes to a file in its output folder.
 void run_line(BatchRow& row, int threads) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -68,9 +90,15 @@ void run_line(BatchRow& row, int threads) {
     row.message = row.line.fault;
     return;
   }
+  if (const int signal = interrupt_signal(); signal != 0) {
+    row.status = status_text(RunOutcome::INTERRUPTED);
+    row.message = std::string("not run: the batch was interrupted by ") + signal_name(signal);
+    return;
+  }
   const RunRequest& r = row.line.request;
+  const FolderClaim claim(r.output_dir);
+  if (!claimed_here(row, claim)) return;
   std::error_code ec;
-  std::filesystem::create_directories(r.output_dir, ec);
   const std::filesystem::path console_path = std::filesystem::path(r.output_dir) / CONSOLE_FILE;
   // A link in the console file's place goes first, so that its target is never written.
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(console_path, ec)))
@@ -276,6 +304,12 @@ void add_batch_command(CLI::App& app, int& status) {
     } catch (const WriteError& e) {
       std::cerr << "granul batch: " << e.what() << "\n";
       status = STATUS_WRITE_ERROR;
+      return;
+    }
+    if (const int signal = interrupt_signal(); signal != 0) {
+      std::cerr << "granul batch: interrupted by " << signal_name(signal) << "; " << o->csv
+                << " marks the runs not completed \"interrupted\"\n";
+      status = interrupted_status(signal);
       return;
     }
     status = batch_status(rows);

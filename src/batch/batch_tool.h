@@ -23,7 +23,10 @@ struct RunFigures {
 
 struct BatchRow {
   BatchLine line;
-  std::string status;   // "completed", "stopped", "input error" or "fault"
+  // "completed", "stopped", "input error", "write error", "fault", "interrupted" (a run ended
+  // by a signal, or not begun after it) or "claimed by another batch" (its folder was another
+  // batch's to write)
+  std::string status;
   std::string message;  // the stop text or the error message
   double seconds = 0;
   RunFigures figures;

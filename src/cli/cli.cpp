@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "platform/errors.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -40,6 +42,11 @@ int cli_main(int argc, char** argv) {
     // --help exits 0; a wrong option, a missing value or an unknown tool exits 2.
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
+  } catch (const Interrupted& i) {
+    // A tool polls the flag in its loops and writes its outputs only after the last poll.
+    std::cerr << "granul " << first << ": interrupted by " << signal_name(i.signal)
+              << "; no output was written\n";
+    return interrupted_status(i.signal);
   }
   return status;
 }

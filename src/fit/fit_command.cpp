@@ -8,6 +8,7 @@
 #include "import/import_command.h"
 #include "instrument/instrument_run.h"
 #include "platform/errors.h"
+#include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
@@ -50,6 +51,7 @@ int fit_command(const FitOptions& o, std::ostream& out) {
   if (const std::string refused = output_refusal(paths, inputs, o.force); !refused.empty())
     throw FitCommandRefusal(refused);
   const FitResults r = analysed(fit_specimen(o));
+  check_interrupt();  // the files are written only by a fit that was not interrupted
   write_whole_files(std::vector<OutputFile>{
       {paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
   print_fit_summary(r, out);

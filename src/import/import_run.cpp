@@ -20,6 +20,7 @@
 #include "import/writers.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
@@ -87,6 +88,7 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
   std::vector<Kept> kept;
   int narrow = 0;  // windows that span too few broadened FWHMs
   for (Window& w : windows) {
+    check_interrupt();
     bool usable = w.points > 0 && (w.problems.empty() || keep);
     if (w.points > MAX_POINTS)
       w.problems.push_back(std::to_string(w.points) +
@@ -220,7 +222,9 @@ int import(const ImportOptions& o, std::ostream& out) {
   check_options(o);
   const Names n = output_names(o);
   MeasuredPattern ref = read_input(o.reference, "reference", n.ref, o, out);
+  check_interrupt();
   MeasuredPattern bro = read_input(o.broadened, "broadened", n.bro, o, out);
+  check_interrupt();
   const Wavelengths w = settle_radiation(ref, bro, o, out);
   const auto reflections = requested_reflections(o, w.ka1, out);
   const std::string said = o.strip_ka2 ? strip_both(ref, bro, w) : "";
@@ -230,6 +234,7 @@ int import(const ImportOptions& o, std::ostream& out) {
   auto windows = cut_windows(plan_windows(reflections, bro, o, out), ref, bro, {o.keep});
   const std::vector<Kept> kept = keep_windows(windows, ref, bro, o.keep, out);
   if (kept.empty()) throw Refusal("no window is left to write; nothing written");
+  check_interrupt();  // the files are written only by an import that was not interrupted
 
   // All three or none: a pattern file without its partner or its instructions is no import.
   write_whole_files(std::vector<OutputFile>{

@@ -9,6 +9,7 @@
 #include "instrument/instrument_run.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
@@ -71,6 +72,7 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   print_fit_table(m, out);
   print_model(m, out);
   if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
+  check_interrupt();  // the model is written only by a run that was not interrupted
   write_whole_files(std::vector<OutputFile>{{o.output, model_json(m)}});
   out << "wrote " << o.output << "\n";
   return 0;

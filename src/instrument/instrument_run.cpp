@@ -10,6 +10,7 @@
 #include "import/radiation.h"
 #include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -128,6 +129,7 @@ InstrumentModel fit_standard(const MeasuredPattern& p, const StandardSetup& setu
   std::vector<StandardWindow> windows = standard_windows(p, r, setup.selection);
   UsedWindows used;
   for (StandardWindow& w : windows) {
+    check_interrupt();
     if (!w.left_out.empty()) continue;
     OwnFit own = fit_own(w, r);
     if (!own.failed.empty()) {
@@ -187,6 +189,7 @@ std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation&
                                        const std::vector<Hkl>& only) {
   std::vector<LeaveOneOut> rows;
   for (std::size_t k = 0; k < used.windows.size(); ++k) {
+    check_interrupt();
     if (!only.empty() && std::find(only.begin(), only.end(), used.windows[k].hkl) == only.end())
       continue;
     UsedWindows rest;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/interrupt.h"
+
 namespace granul {
 
 namespace {
@@ -84,6 +86,31 @@ void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p
   }
 }
 
+// GSL's driver step for step (gsl_multifit_nlinear_driver), with the interruption flag polled
+// after every iteration: the driver itself runs on to its last iteration whatever happens.
+int drive(std::size_t max_iterations, int* info, gsl_multifit_nlinear_workspace* w) {
+  std::size_t iteration = 0;
+  int status = GSL_CONTINUE;
+  do {
+    status = gsl_multifit_nlinear_iterate(w);
+    check_interrupt();
+    // No step at all lowered the cost: more iterations will not help.
+    if (status == GSL_ENOPROG && iteration == 0) {
+      *info = status;
+      return GSL_EMAXITER;
+    }
+    ++iteration;
+    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, info, w);
+  } while (status == GSL_CONTINUE && iteration < max_iterations);
+  // Converged to within machine precision.
+  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
+    *info = status;
+    status = GSL_SUCCESS;
+  }
+  if (iteration >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
+  return status;
+}
+
 }  // namespace
 
 LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
@@ -120,8 +147,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     return out;
   }
   int info = 0;
-  const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
-                                                 nullptr, &info, w.get());
+  const int status = drive(problem.max_iterations, &info, w.get());
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
   if (status == GSL_EMAXITER) {

@@ -20,6 +20,7 @@
 #include "instrument/standard_fit.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 
@@ -258,6 +259,7 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
   for (const std::string& e : extrapolated)
     out << "warning: " << e << " is extrapolated beyond the standard's reflections\n";
   const fs::path ref_path = fs::path(o.folder) / (n.reference + ".IDL");
+  check_interrupt();  // the files are written only by an import that was not interrupted
   files.push_back({ref_path, lines_text(pattern_file_lines(
                                  title_of(n.reference, m, !extrapolated.empty()), m.date, ref))});
   files.push_back(instruction_file(n, m, mo.instrument, ref, o));
@@ -280,8 +282,10 @@ std::vector<PatternBlock> modelled_blocks(const InstrumentModel& m,
   Radiation r = m.radiation;
   if (ka1_only) r.ratio = 0;
   std::vector<PatternBlock> out;
-  for (const PatternBlock& b : broadened)
+  for (const PatternBlock& b : broadened) {
+    check_interrupt();
     out.push_back(modelled_block(m, b, r, allow_extrapolation, extrapolated));
+  }
   return out;
 }
 

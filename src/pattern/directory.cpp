@@ -57,8 +57,18 @@ int checked_points(RunState& rs, const ScanHeader& hdr, int unit) {
   return points;
 }
 
-// Skips the data lines of a block; false when the file ends among them.
-bool skip_data(RunState& rs, int unit, int points) { return rs.units.skip(unit, points) == points; }
+// Skips the data lines of a block. A file that ends among them was cut (a copy or a download
+// broken off): its blocks before the cut would make a smaller run that looks whole, so the run
+// stops here, naming the block, whichever of the two files it is.
+void skip_data(RunState& rs, const ScanHeader& hdr, int unit, int points) {
+  const int held = rs.units.skip(unit, points);
+  if (held == points) return;
+  report(rs,
+         "'0REFLECTION ' A12 ' ON FILE ' I2 ' (' A '): THE FILE ENDS INSIDE ITS BLOCK, AFTER ' "
+         "I4 ' OF ITS ' I4 ' DATA POINTS.'",
+         {header_label(hdr), unit, rs.units.name(unit), held, points});
+  stop(" PATTERN FILE ENDS INSIDE A BLOCK ");
+}
 
 // The directory entry of a block, or 0 when a requested list passes it over.
 int choose_entry(RunState& rs, DirectoryScan& scan, const std::string& label, int unit) {
@@ -138,7 +148,7 @@ void scan_file(RunState& rs, DirectoryScan& scan, int unit) {
   rs.units.rewind(unit);
   while (const std::optional<ScanHeader> hdr = next_header(rs, unit)) {
     const int points = checked_points(rs, *hdr, unit);
-    if (!skip_data(rs, unit, points)) break;  // a block cut short ends the file
+    skip_data(rs, *hdr, unit, points);
     const std::string label = header_label(*hdr);
     const int n = choose_entry(rs, scan, label, unit);
     if (n > 0) enter_block(rs, scan, *hdr, label, n, points, unit);

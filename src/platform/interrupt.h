@@ -20,6 +20,9 @@ void check_interrupt();
 // Forgets a received signal (tests that raise one themselves).
 void reset_interrupt();
 
+// The exit status after an interruption: 128 plus the signal's number, as a shell reports it.
+constexpr int interrupted_status(int signal) { return 128 + signal; }
+
 // "SIGINT", "SIGTERM", "SIGHUP", or "a signal".
 const char* signal_name(int signal);
 

@@ -132,11 +132,28 @@ std::vector<Case> catalogue() {
        "0REFLECTION    1   0   0 ON FILE 10: DEL(TT) (2-THETA STEP) =     0.0000 IS NOT ABOVE "
        "ZERO.",
        ALL_FILES, ""},
-      {"last_block_cut_short", "pattern file",
-       "a last block cut short (the block is left out; the survey then finds one scratch record "
-       "too few)",
-       [](Inputs& in) { in.ref.resize(in.ref.size() - 200); }, 0, "Stop - Program terminated.",
-       " UNEXPECTED END OF FILE ON .SCR FILE ", ALL_FILES, ""},
+      // The last block (2 2 2) holds 189 lines of 11 bytes; 200 bytes less leave 18 lines out
+      // and the 19th from the end without its last character and line end: 171 lines read.
+      {"last_block_cut_short", "pattern file", "a last block cut short (the run stops there)",
+       [](Inputs& in) { in.ref.resize(in.ref.size() - 200); }, 0,
+       " PATTERN FILE ENDS INSIDE A BLOCK ",
+       "0REFLECTION    2   2   2 ON FILE 10 (LAB6.IDL): THE FILE ENDS INSIDE ITS BLOCK, AFTER  "
+       "171 OF ITS  189 DATA POINTS.",
+       ALL_FILES, ""},
+      // The broadened file's third block (1 1 1) starts on line 428, its 201 points on 429-629;
+      // the first 500 lines hold 72 of them. Its first two blocks alone would make a smaller
+      // run that looks whole.
+      {"broadened_cut_in_third_block", "pattern file",
+       "the broadened file cut inside its third block (the run stops there, not after two)",
+       [](Inputs& in) {
+         std::vector<std::string> lines = split(in.brd);
+         lines.resize(500);
+         in.brd = join(lines);
+       },
+       0, " PATTERN FILE ENDS INSIDE A BLOCK ",
+       "0REFLECTION    1   1   1 ON FILE 11 (LAB6NC.IDL): THE FILE ENDS INSIDE ITS BLOCK, AFTER "
+       "  72 OF ITS  201 DATA POINTS.",
+       ALL_FILES, ""},
       {"text_for_number", "pattern file", "text where a count belongs",
        [](Inputs& in) { in.ref_line(4, "     abc"); }, 2,
        input_error("LAB6.IDL line 4, columns 1-10 (count): '     abc  ' is not a number"), "",

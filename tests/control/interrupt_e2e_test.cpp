@@ -14,6 +14,7 @@
 #include "support/big_pair.h"
 #include "support/child.h"
 #include "support/e2e.h"
+#include "support/signal_cases.h"
 
 namespace granul::test {
 namespace {
@@ -32,22 +33,12 @@ bool has_unf_row(const std::vector<std::string>& report, int h) {
                      [&](const std::string& line) { return line.rfind(row, 0) == 0; });
 }
 
-struct SignalCase {
-  int signal;
-  const char* name;
-};
-
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
-
 class InterruptedRun : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(InterruptedRun, KeepsTheReportAndEndsItWithTheInterruption) {
   const SignalCase c = GetParam();
   RunFolder dir;
-  const BigPair pair = big_pair(50, 2000);
-  dir.write("BIGR.IDL", pair.reference);
-  dir.write("BIGB.IDL", pair.broadened);
-  dir.write("BIG.GIN", direct_instructions());
+  write_big_direct_run(dir);
   dir.write("answers.in", {"BIGR", "BIGB", "Y", "Y", "BIG"});
   Child child(GRANUL_EXE, dir.path(), "answers.in", "console.err");
   ASSERT_TRUE(child.started());
@@ -82,13 +73,7 @@ TEST_P(InterruptedRun, KeepsTheReportAndEndsItWithTheInterruption) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         ::testing::Values(SignalCase{SIGINT, "SIGINT"},
-                                           SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, stop_signals(), signal_case_name);
 
 TEST(InterruptedRun, ASignalEndsTheWaitForAnAnswer) {
   RunFolder dir;

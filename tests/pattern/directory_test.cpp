@@ -348,22 +348,23 @@ TEST(DETDS, MoreThanFiftyReflectionsAreRefusedBeforeTheTablesOverflow) {
   EXPECT_EQ((*run)->EMERGC.LABELS(50, 1), "   1   0  50");
 }
 
-TEST(DETDS, ABlockCutShortAtTheEndOfTheFileIsNeitherListedNorEntered) {
+TEST(DETDS, ABlockCutShortInEitherFileStopsTheRunNamingIt) {
+  // The blocks before the cut alone would make a smaller run that looks whole.
   Scan cut = hkl(2, 2, 2);
   cut.data_lines = 50;  // of 111
-  std::vector<std::string> ref = pattern_file("SILICON STANDARD", {hkl(1, 1, 1)});
-  ref.push_back("END OF SCANS");  // a last lead-in line is allowed
-  auto run = std::make_unique<PatternRun>(ref, pattern_file("NICKEL POWDER", {hkl(1, 1, 1), cut}));
-  RunState& rs = **run;
-  rs.CINPT.TTLREF = "SILICO";
-  rs.CINPT.TTLBRD = "NICKEL";
-  DETDS(rs);
-  EXPECT_EQ(rs.INPT.NREFS, 1);
-  int listed = 0;
-  for (const std::string& line : run->report()) listed += line.rfind("    1   1   1  1", 0) == 0;
-  EXPECT_EQ(listed, 2);
-  EXPECT_EQ(test::find_line(run->report(), " NO SPECIFIED REFLECTIONS ARE ORDERS OF ONE ANOTHER."),
-            static_cast<int>(run->report().size()) - 4);
+  const std::vector<std::string> whole =
+      pattern_file("SILICON STANDARD", {hkl(1, 1, 1), hkl(2, 2, 2)});
+  const std::vector<std::string> cut_file = pattern_file("NICKEL POWDER", {hkl(1, 1, 1), cut});
+  for (const int unit : {10, 11}) {
+    SCOPED_TRACE(unit);
+    auto run =
+        std::make_unique<PatternRun>(unit == 10 ? cut_file : whole, unit == 10 ? whole : cut_file);
+    EXPECT_EQ(stop_text(**run), " PATTERN FILE ENDS INSIDE A BLOCK ");
+    EXPECT_EQ(run->report().back(),
+              "0REFLECTION    2   2   2 ON FILE " + std::to_string(unit) + " (" +
+                  (unit == 10 ? "REF.IDL" : "BRD.IDL") +
+                  "): THE FILE ENDS INSIDE ITS BLOCK, AFTER   50 OF ITS  111 DATA POINTS.");
+  }
 }
 
 TEST(DETDS, ASecondBlankLineAfterTheLastBlockReadsAsAHeaderWithNoStep) {

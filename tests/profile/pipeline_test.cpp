@@ -34,9 +34,12 @@ struct Run {
 
 // Attaches the two files, the report and the scratch file in memory, builds the plan with the
 // directory builder (a requested list when `wanted` is not empty) and runs the pipeline.
+// `ref_read`, when given, is the reference file the pipeline finds: one cut after the plan was
+// built from `ref`.
 std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vector<Scan>& bro,
                                   const std::vector<std::string>& wanted = {},
-                                  const std::function<void(RecordIO&)>& switches = {}) {
+                                  const std::function<void(RecordIO&)>& switches = {},
+                                  const std::vector<Scan>* ref_read = nullptr) {
   auto run = std::make_unique<Run>();
   RunState& rs = *run->rs;
   set_start_values(rs);
@@ -56,6 +59,7 @@ std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vecto
     rs.EMERGC.LABELS(static_cast<int>(i) + 1, 1) = wanted[i];
   }
   DETDS(rs);
+  if (ref_read) rs.units.open_memory(10, "REF.IDL", test::peak_file("REFERENCE", *ref_read));
   PURPRO(rs);
   return run;
 }
@@ -133,14 +137,17 @@ TEST(Purpro, BroadenedScansOfAnotherLengthMeasureAsTheEqualPair) {
 }
 
 TEST(Purpro, EarlyExitKeepsTheAnglesOfTheLastReflectionAndClosesOffTheScratchFile) {
-  // The reference file ends inside the data of 200: 111 is processed, then the pair 200 raises
-  // the end flag and the loop ends. The directory builder entered 200 (from the broadened file)
-  // last; the theta range left must still be that of the 111 reference scan.
+  // The reference file ends inside the data of 200 when the pipeline reads it (the directory
+  // builder, which stops at such a cut, saw it whole): 111 is processed, then the pair 200
+  // raises the end flag and the loop ends. The directory builder entered 200 (from the
+  // broadened file) last; the theta range left must still be that of the 111 reference scan.
   const std::vector<Scan> ref{{1, 1, 1, 28.0, 101, peak(29.0, 0.05, 1000)},
-                              {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 1000), 30}};
+                              {2, 0, 0, 32.0, 101, peak(33.0, 0.05, 1000)}};
+  std::vector<Scan> ref_cut = ref;
+  ref_cut[1].cut = 30;
   const std::vector<Scan> bro{{1, 1, 1, 28.0, 101, peak(29.0, 0.1, 800)},
                               {2, 0, 0, 32.0, 101, peak(33.0, 0.1, 800)}};
-  auto run = run_pipeline(ref, bro, {L111, L200});
+  auto run = run_pipeline(ref, bro, {L111, L200}, {}, &ref_cut);
   const RunState& rs = *run->rs;
   EXPECT_EQ(rs.FILE.IEOF, 1);
   EXPECT_EQ(table_lines(rs, "REF").size(), 1u);

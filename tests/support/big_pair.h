@@ -58,4 +58,14 @@ inline std::vector<std::string> direct_instructions() {
           "E"};
 }
 
+// The pair of 50 scans of 2000 points as BIGR.IDL and BIGB.IDL with the direct method's
+// instructions BIG.GIN in `dir`: a run that takes seconds, for signals sent while it is busy.
+template <typename Folder>
+void write_big_direct_run(const Folder& dir) {
+  const BigPair pair = big_pair(50, 2000);
+  dir.write("BIGR.IDL", pair.reference);
+  dir.write("BIGB.IDL", pair.broadened);
+  dir.write("BIG.GIN", direct_instructions());
+}
+
 }  // namespace granul::test
