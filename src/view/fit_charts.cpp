@@ -178,7 +178,7 @@ Chart coefficient_chart(const json& pair) {
   c.kind = "warren-averbach";
   c.title = "Fourier coefficients of " + first + " and " + second;
   c.x_label = "column length L (\u00c5)";
-  c.y_label = "Fourier coefficient A(L)";
+  c.y_label = "Fourier coefficient A(L) (dimensionless)";
   c.y_lo = 0;
   c.y_hi = 1;
   if (!wa.contains("curve")) return c;
