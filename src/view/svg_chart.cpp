@@ -15,17 +15,7 @@ namespace {
 
 constexpr double TOP = 40, BOTTOM = 52, LEGEND_WIDTH = 230, ROW = 18;
 
-std::string num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
-}
-
-std::string exact_num(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.12g", v);
-  return text;
-}
+std::string num(double v) { return pixel_text(v); }
 
 struct Span {
   double lo = std::numeric_limits<double>::infinity();
@@ -93,9 +83,9 @@ void axes(std::string& s, const Layout& l) {
          tick_label(t, ystep) + "</text>\n";
   }
   s += "</g>\n<rect class=\"frame\" x=\"" + num(l.left) + "\" y=\"" + num(l.top) + "\" width=\"" +
-       num(l.width) + "\" height=\"" + num(l.height) + "\" data-x0=\"" + exact_num(l.x.lo) +
-       "\" data-x1=\"" + exact_num(l.x.hi) + "\" data-y0=\"" + exact_num(l.y.lo) +
-       "\" data-y1=\"" + exact_num(l.y.hi) + "\"/>\n";
+       num(l.width) + "\" height=\"" + num(l.height) + "\" data-x0=\"" + exact_text(l.x.lo) +
+       "\" data-x1=\"" + exact_text(l.x.hi) + "\" data-y0=\"" + exact_text(l.y.lo) +
+       "\" data-y1=\"" + exact_text(l.y.hi) + "\"/>\n";
 }
 
 void polylines(std::string& s, const Layout& l, const ChartSeries& series) {

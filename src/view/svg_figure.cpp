@@ -210,6 +210,9 @@ const char* const STYLE =
 
 }  // namespace
 
+std::string pixel_text(double v) { return num(v); }
+std::string exact_text(double v) { return exact_num(v); }
+
 std::string escape_xml(std::string_view text) {
   std::string out;
   out.reserve(text.size());

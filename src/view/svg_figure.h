@@ -19,6 +19,11 @@ std::vector<double> nice_ticks(double lo, double hi, int target = 6);
 // A tick value written with as many decimals as its step needs.
 std::string tick_label(double value, double step);
 
+// A pixel coordinate as every figure writes it, to a hundredth of a pixel.
+std::string pixel_text(double v);
+// A value exact enough to map a pixel back to it.
+std::string exact_text(double v);
+
 // The drawing area of every figure, in SVG pixels.
 struct FigureFrame {
   static constexpr double WIDTH = 760, HEIGHT = 470;
