@@ -129,15 +129,17 @@ json coefficient_curves(const Outcome<fit::WarrenAverbach>& o, const AnalysedRef
     return a;
   };
   json size = json::array({1.0});
-  const auto again = fit::warren_averbach(
-      {{first.s.value, first.reciprocal.cauchy, first.reciprocal.gauss},
-       {second.s.value, second.reciprocal.cauchy, second.reciprocal.gauss}},
-      lengths);
+  const auto again =
+      fit::warren_averbach({{first.s.value, first.reciprocal.cauchy, first.reciprocal.gauss},
+                            {second.s.value, second.reciprocal.cauchy, second.reciprocal.gauss}},
+                           lengths);
   const auto* wa = std::get_if<fit::WarrenAverbach>(&again);
   if (!wa) return nullptr;  // the same orders were analysed once already: not to be expected
-  for (const fit::WarrenAverbachPoint& p : wa->points) size.push_back(number(p.size_coefficient.value));
+  for (const fit::WarrenAverbachPoint& p : wa->points)
+    size.push_back(number(p.size_coefficient.value));
   lengths.insert(lengths.begin(), 0.0);
-  return {{"length", lengths}, {"size_coefficient", size}, {"orders", {order(first), order(second)}}};
+  return {
+      {"length", lengths}, {"size_coefficient", size}, {"orders", {order(first), order(second)}}};
 }
 
 const AnalysedReflection* labelled(const std::vector<AnalysedReflection>& rs,

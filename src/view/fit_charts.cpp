@@ -76,13 +76,13 @@ struct RuleAxes {
 
 RuleAxes rule_axes(const std::string& rule) {
   if (rule == "cauchy")
-    return {"Williamson-Hall, Cauchy rule: \u03b2 = 1/D + 2e s", "s = 2 sin \u03b8 / \u03bb (1/\u00c5)",
-            "integral breadth \u03b2 (1/\u00c5)"};
+    return {"Williamson-Hall, Cauchy rule: \u03b2 = 1/D + 2e s",
+            "s = 2 sin \u03b8 / \u03bb (1/\u00c5)", "integral breadth \u03b2 (1/\u00c5)"};
   if (rule == "gauss")
-    return {"Williamson-Hall, Gauss rule: \u03b2\u00b2 = 1/D\u00b2 + (2e s)\u00b2", "s\u00b2 (1/\u00c5\u00b2)",
-            "\u03b2\u00b2 (1/\u00c5\u00b2)"};
-  return {"Williamson-Hall, Cauchy-Gauss rule: \u03b2 = 1/D + \u03bb e s\u00b2", "s\u00b2 (1/\u00c5\u00b2)",
-          "integral breadth \u03b2 (1/\u00c5)"};
+    return {"Williamson-Hall, Gauss rule: \u03b2\u00b2 = 1/D\u00b2 + (2e s)\u00b2",
+            "s\u00b2 (1/\u00c5\u00b2)", "\u03b2\u00b2 (1/\u00c5\u00b2)"};
+  return {"Williamson-Hall, Cauchy-Gauss rule: \u03b2 = 1/D + \u03bb e s\u00b2",
+          "s\u00b2 (1/\u00c5\u00b2)", "integral breadth \u03b2 (1/\u00c5)"};
 }
 
 ChartSeries series(const std::string& name, const std::string& style, bool as_line) {
@@ -95,13 +95,27 @@ ChartSeries series(const std::string& name, const std::string& style, bool as_li
 
 }  // namespace
 
+const json& member(const json& object, const char* key) {
+  static const json NONE;  // read only: shared by every run
+  const auto found = object.find(key);
+  return found == object.end() ? NONE : *found;
+}
+
 double number_or_nan(const json& v) { return v.is_number() ? v.get<double>() : NaN; }
-double figure_value(const json& f) { return f.is_object() ? number_or_nan(f.value("value", json())) : NaN; }
-double figure_su(const json& f) { return f.is_object() ? number_or_nan(f.value("su", json())) : NaN; }
+double figure_value(const json& f) {
+  return f.is_object() ? number_or_nan(f.value("value", json())) : NaN;
+}
+double figure_su(const json& f) {
+  return f.is_object() ? number_or_nan(f.value("su", json())) : NaN;
+}
 
 std::vector<ChartSeries> line_panel_series() {
   return {series("measured", "measured", true), series("calculated", "calculated", true),
           series("measured \u2212 calculated", "difference", true)};
+}
+
+std::vector<ChartMark> line_panel_marks(double position) {
+  return {{position, "fitted position", "position"}};
 }
 
 Chart pattern_chart(const json& results) {
@@ -121,8 +135,8 @@ Chart line_panel(const json& results, std::size_t index) {
   const json& r = results["reflections"][index];
   const double at = figure_value(r["position"]);
   const double breadth = number_or_nan(r["instrument_fwhm"]) + figure_value(r["specimen"]["fwhm"]);
-  // Four breadths either side hold the tails that the fit models; never less than 0.2 degrees.
-  const double half = std::isfinite(breadth) ? std::max(4 * breadth, 0.2) : 1.0;
+  // Three breadths either side hold the tails that the fit models; never less than 0.2 degrees.
+  const double half = std::isfinite(breadth) ? std::max(3 * breadth, 0.2) : 1.0;
   Chart c;
   c.kind = "fit-line";
   c.title = reflection_title(r);
@@ -132,6 +146,7 @@ Chart line_panel(const json& results, std::size_t index) {
   c.height = 250;
   c.legend = false;
   c.series = curves_between(results, at - half, at + half);
+  c.marks = line_panel_marks(at);
   if (c.series.front().points.empty()) {  // the axis still says where the line would be
     c.x_lo = at - half;
     c.x_hi = at + half;
@@ -187,7 +202,9 @@ Chart coefficient_chart(const json& pair) {
   ChartSeries a2 = series("A(L) of " + second, "second", true);
   ChartSeries size = series("size coefficient A_S(L)", "size", true);
   const json& lengths = curve["length"];
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
+  const std::size_t n = std::min({lengths.size(), curve["size_coefficient"].size(),
+                                  curve["orders"][0].size(), curve["orders"][1].size()});
+  for (std::size_t i = 0; i < n; ++i) {
     const double l = lengths[i].get<double>();
     a1.points.push_back(point(l, number_or_nan(curve["orders"][0][i])));
     a2.points.push_back(point(l, number_or_nan(curve["orders"][1][i])));
@@ -210,12 +227,13 @@ Chart lognormal_chart(const json& lognormal) {
   c.y_label = "number density f(D) (1/\u00c5)";
   c.x_lo = 0;
   c.y_lo = 0;
-  const double m = figure_value(lognormal.value("median", json()));
-  const double w = figure_value(lognormal.value("width", json()));
+  const double m = figure_value(member(lognormal, "median"));
+  const double w = figure_value(member(lognormal, "width"));
   if (!(m > 0) || !(w > 0)) return c;
   // f(D) = exp(-(ln D - ln m)^2 / (2 w^2)) / (D w sqrt(2 pi)), out to where the volume-weighted
   // mean lies well inside.
-  const double widest = std::max(2.0 * figure_value(lognormal["volume_mean"]), m * std::exp(3 * w));
+  const double widest =
+      std::max(2.0 * figure_value(member(lognormal, "volume_mean")), m * std::exp(3 * w));
   ChartSeries f = series("number-weighted density", "distribution", true);
   for (int i = 1; i <= 240; ++i) {
     const double d = widest * i / 240;
@@ -224,8 +242,10 @@ Chart lognormal_chart(const json& lognormal) {
   }
   c.series.push_back(f);
   const auto mark = [&](const char* key, const char* name, const char* style) {
-    const double d = figure_value(lognormal.value(key, json()));
-    if (std::isfinite(d)) c.marks.push_back({d, name + std::string(" ") + std::to_string(int(std::lround(d))) + " \u00c5", style});
+    const double d = figure_value(member(lognormal, key));
+    if (std::isfinite(d))
+      c.marks.push_back(
+          {d, name + std::string(" ") + std::to_string(int(std::lround(d))) + " \u00c5", style});
   };
   mark("median", "median", "median");
   mark("mean_diameter", "number mean <D>", "number");

@@ -11,6 +11,8 @@
 
 namespace granul {
 
+// A key of an object that the schema leaves optional, or null when it is not there.
+const nlohmann::ordered_json& member(const nlohmann::ordered_json& object, const char* key);
 // A number of the results, or NaN when it is null.
 double number_or_nan(const nlohmann::ordered_json& v);
 // The value of a {value, su} figure, or NaN when it is null or missing.
@@ -21,9 +23,11 @@ double figure_su(const nlohmann::ordered_json& figure);
 Chart pattern_chart(const nlohmann::ordered_json& results);
 
 // The same three curves around one reflection (results["reflections"][index]), a small chart
-// without a legend of its own; the series it draws are those of line_panel_series().
+// without a legend of its own; it draws the series of line_panel_series() and the marks of
+// line_panel_marks().
 Chart line_panel(const nlohmann::ordered_json& results, std::size_t index);
 std::vector<ChartSeries> line_panel_series();
+std::vector<ChartMark> line_panel_marks(double position);  // the line's fitted position
 
 // The used reflections on the axes of one rule ("cauchy", "gauss", "cauchy_gauss") with their
 // uncertainties as error bars and hkl labels, and the fitted line when the rule gave one.

@@ -47,17 +47,23 @@ std::string figure_or_reason(const json& f, const json& refused) {
   return why.empty() ? DASH : "<span class=\"note\">" + esc(why) + "</span>";
 }
 
-void row(std::string& s, const std::string& head, const std::string& cell) {
-  s += "<tr><th>" + head + "</th><td class=\"n\">" + cell + "</td></tr>\n";
+void row(std::string& s, const std::string& head, const std::string& cell, bool number = true) {
+  s +=
+      "<tr><th>" + head + "</th><td" + (number ? " class=\"n\"" : "") + ">" + cell + "</td></tr>\n";
+}
+
+const char* rule_title(const std::string& rule) {
+  return rule == "cauchy" ? "Cauchy" : rule == "gauss" ? "Gauss" : "Cauchy-Gauss";
 }
 
 void heading(std::string& s, const json& r, const std::string& name) {
   const json& f = r["fit"];
   s += "<h1>GRANUL fit " + esc(name) + "</h1>\n<table class=\"heading\">\n";
-  row(s, "specimen", esc(text_at(r["specimen"]["file"])) + " (" +
-                         esc(text_at(r["specimen"]["format"])) + ") " +
-                         esc(text_at(r["specimen"]["title"])));
-  row(s, "instrument", esc(text_at(r["instrument"]["from"])));
+  row(s, "specimen",
+      esc(text_at(r["specimen"]["file"])) + " (" + esc(text_at(r["specimen"]["format"])) + ") " +
+          esc(text_at(r["specimen"]["title"])),
+      false);
+  row(s, "instrument", esc(text_at(r["instrument"]["from"])), false);
   row(s, "wavelength K&#945;1 (&#197;)", plain(r["radiation"]["ka1"].get<double>()));
   row(s, "fitted range 2&#952; (degrees)",
       plain(f["range"][0].get<double>()) + " to " + plain(f["range"][1].get<double>()));
@@ -65,8 +71,7 @@ void heading(std::string& s, const json& r, const std::string& name) {
       std::to_string(f["points"].get<long>()) + ", " + std::to_string(f["parameters"].get<long>()) +
           ", " + std::to_string(f["iterations"].get<long>()));
   row(s, "R<sub>wp</sub>", plain(number_or_nan(f["rwp"])));
-  row(s, "reduced &#967;&#178;",
-      plain(number_or_nan(f["reduced_chi_square"])));
+  row(s, "reduced &#967;&#178;", plain(number_or_nan(f["reduced_chi_square"])));
   s += "</table>\n<p>As files: ";
   for (const char* ext : {".fit.json", ".fit.csv", ".fit.txt"}) {
     s += std::string(ext[5] == 'j' ? "" : ", ") + "<a href=\"" + esc(name + ext) + "\">" +
@@ -80,7 +85,8 @@ void headline(std::string& s, const json& r) {
   const json& all = r["double_voigt"]["all"];
   row(s, "D<sub>V</sub>, volume-weighted size (&#197;), double-Voigt, all reflections",
       figure_or_reason(all["D_V"], all["refused"]));
-  row(s, "D<sub>A</sub>, area-weighted size (&#197;)", figure_or_reason(all["D_A"], all["refused"]));
+  row(s, "D<sub>A</sub>, area-weighted size (&#197;)",
+      figure_or_reason(all["D_A"], all["refused"]));
   for (const json& at : all["rms_strain_at"]) {
     row(s, "rms strain at L = " + plain(at["length"].get<double>()) + " &#197;",
         with_su(figure_value(at), figure_su(at)));
@@ -89,20 +95,24 @@ void headline(std::string& s, const json& r) {
   row(s, "lognormal spheres: number mean &lt;D&gt; (&#197;)",
       figure_or_reason(ln["mean_diameter"], ln["refused"]));
   if (ln.contains("median")) {
-    row(s, "median (&#197;)", figure_text(ln["median"]));
-    row(s, "width &#963;", figure_text(ln["width"]));
-    row(s, "area mean &lt;D&#179;&gt;/&lt;D&#178;&gt; (&#197;)", figure_text(ln["area_mean"]));
-    row(s, "volume mean &lt;D&#8308;&gt;/&lt;D&#179;&gt; (&#197;)", figure_text(ln["volume_mean"]));
+    row(s, "median (&#197;)", figure_text(member(ln, "median")));
+    row(s, "width &#963;", figure_text(member(ln, "width")));
+    row(s, "area mean &lt;D&#179;&gt;/&lt;D&#178;&gt; (&#197;)",
+        figure_text(member(ln, "area_mean")));
+    row(s, "volume mean &lt;D&#8308;&gt;/&lt;D&#179;&gt; (&#197;)",
+        figure_text(member(ln, "volume_mean")));
   }
   for (const auto& [rule, wh] : r["williamson_hall"].items()) {
-    row(s, "Williamson-Hall " + esc(rule) + ": size (&#197;)",
+    row(s, std::string("Williamson-Hall, ") + rule_title(rule) + " rule: size (&#197;)",
         figure_or_reason(wh["size"], wh["refused"]));
-    row(s, "Williamson-Hall " + esc(rule) + ": strain", figure_or_reason(wh["strain"], wh["refused"]));
+    row(s, std::string("Williamson-Hall, ") + rule_title(rule) + " rule: strain",
+        figure_or_reason(wh["strain"], wh["refused"]));
   }
   for (const json& p : r["double_voigt"]["pairs"]) {
     const json& wa = p["warren_averbach"];
-    row(s, "Warren-Averbach effective size (&#197;), " + esc(text_at(p["orders"][0])) + " and " +
-               esc(text_at(p["orders"][1])),
+    row(s,
+        "Warren-Averbach effective size (&#197;), " + esc(text_at(p["orders"][0])) + " and " +
+            esc(text_at(p["orders"][1])),
         figure_or_reason(wa["effective_size"], wa["refused"]));
   }
   s += "</table>\n";
@@ -138,7 +148,8 @@ void pattern(std::string& s, FitPage& page, const json& r) {
   figure(s, page, "pattern", pattern_chart(r),
          "Measured, calculated and their difference over the fitted range; R<sub>wp</sub> " +
              plain(number_or_nan(r["fit"]["rwp"])) + ".");
-  s += "<h3>Per line</h3>\n<div class=\"legend\">" + chart_legend_svg(line_panel_series()) +
+  s += "<h3>Per line</h3>\n<div class=\"legend\">" +
+       chart_legend_svg(line_panel_series(), line_panel_marks(0)) +
        "</div>\n<div class=\"panels\">\n";
   const json& rs = r["reflections"];
   for (std::size_t i = 0; i < rs.size(); ++i) {
@@ -186,7 +197,8 @@ void size_distribution(std::string& s, FitPage& page, const json& r) {
   }
   figure(s, page, "size-distribution", lognormal_chart(ln),
          "Lognormal spheres from D<sub>A</sub> and D<sub>V</sub> of all reflections: median " +
-             figure_text(ln["median"]) + " &#197;, width &#963; " + figure_text(ln["width"]) + ".");
+             figure_text(member(ln, "median")) + " &#197;, width &#963; " +
+             figure_text(member(ln, "width")) + ".");
 }
 
 void reflections(std::string& s, const json& r) {
@@ -198,7 +210,8 @@ void reflections(std::string& s, const json& r) {
   for (const json& x : r["reflections"]) {
     const json& b = x["specimen"];
     s += "<tr><td>" + esc(text_at(x["label"])) + "</td>";
-    for (const json* f : {&x["position"], &x["area"]}) s += "<td class=\"n\">" + figure_text(*f) + "</td>";
+    for (const json* f : {&x["position"], &x["area"]})
+      s += "<td class=\"n\">" + figure_text(*f) + "</td>";
     s += "<td class=\"n\">" + plain(number_or_nan(x["instrument_fwhm"])) + "</td>";
     for (const char* k : {"cauchy", "gauss", "integral_breadth", "fwhm"})
       s += "<td class=\"n\">" + figure_text(b[k]) + "</td>";

@@ -34,8 +34,9 @@ nlohmann::ordered_json read_fit_results(const fs::path& path) {
   const std::vector<std::string> faults =
       validate_json(nlohmann::json::parse(fit_results_schema_text()), doc);
   if (!faults.empty()) {
-    throw InputError(path.string() + ": does not follow the fit's results schema: " +
-                     faults.front() + (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more)" : ""));
+    throw InputError(
+        path.string() + ": does not follow the fit's results schema: " + faults.front() +
+        (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more)" : ""));
   }
   return nlohmann::ordered_json::parse(text.str());
 }

@@ -54,12 +54,14 @@ Layout layout_of(const Chart& c) {
     }
   }
   for (const ChartMark& m : c.marks) x.hold(m.x);
-  for (const auto& v : {c.x_lo, c.x_hi}) if (v) x.hold(*v);
-  for (const auto& v : {c.y_lo, c.y_hi}) if (v) y.hold(*v);
+  for (const auto& v : {c.x_lo, c.x_hi})
+    if (v) x.hold(*v);
+  for (const auto& v : {c.y_lo, c.y_hi})
+    if (v) y.hold(*v);
   const double left = c.width < 500 ? 62 : 88;
   const double right = c.legend ? LEGEND_WIDTH + 12 : 14;
-  return {left, TOP, c.width - left - right, c.height - TOP - BOTTOM, x.padded(0.02),
-          y.padded(0.05)};
+  return {left,           TOP,           c.width - left - right, c.height - TOP - BOTTOM,
+          x.padded(0.02), y.padded(0.05)};
 }
 
 void axes(std::string& s, const Layout& l) {
@@ -71,9 +73,9 @@ void axes(std::string& s, const Layout& l) {
   s += "<g class=\"axes\">\n";
   for (const double t : xt) {
     const std::string x = num(l.px(t));
-    s += "<line class=\"grid\" x1=\"" + x + "\" y1=\"" + num(l.top) + "\" x2=\"" + x +
-         "\" y2=\"" + num(bottom) + "\"/>\n<text class=\"xtick\" x=\"" + x + "\" y=\"" +
-         num(bottom + 16) + "\" text-anchor=\"middle\">" + tick_label(t, xstep) + "</text>\n";
+    s += "<line class=\"grid\" x1=\"" + x + "\" y1=\"" + num(l.top) + "\" x2=\"" + x + "\" y2=\"" +
+         num(bottom) + "\"/>\n<text class=\"xtick\" x=\"" + x + "\" y=\"" + num(bottom + 16) +
+         "\" text-anchor=\"middle\">" + tick_label(t, xstep) + "</text>\n";
   }
   for (const double t : yt) {
     const std::string y = num(l.py(t));
@@ -96,8 +98,10 @@ void polylines(std::string& s, const Layout& l, const ChartSeries& series) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     const bool broken = started && series.gap > 0 && p.x - series.points[i - 1].x > series.gap;
     if (broken) s += "\"/>\n";
-    if (!started || broken) s += open;
-    else s += ' ';
+    if (!started || broken)
+      s += open;
+    else
+      s += ' ';
     s += num(l.px(p.x)) + ',' + num(l.py(p.y));
     started = true;
   }
@@ -107,6 +111,7 @@ void polylines(std::string& s, const Layout& l, const ChartSeries& series) {
 void markers(std::string& s, const Layout& l, const ChartSeries& series) {
   const std::string style = escape_xml(series.style);
   s += "<g class=\"markers " + style + "\">\n";
+  bool below = false;  // labels of neighbours alternate above and below their markers
   for (const ChartPoint& p : series.points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     const std::string x = num(l.px(p.x));
@@ -123,7 +128,8 @@ void markers(std::string& s, const Layout& l, const ChartSeries& series) {
          "\" r=\"3\"/>\n";
     if (series.labels && !p.label.empty()) {
       s += "<text class=\"point-label\" x=\"" + num(l.px(p.x) + 5) + "\" y=\"" +
-           num(l.py(p.y) - 6) + "\">" + escape_xml(p.label) + "</text>\n";
+           num(l.py(p.y) + (below ? 14 : -6)) + "\">" + escape_xml(p.label) + "</text>\n";
+      below = !below;
     }
   }
   s += "</g>\n";
@@ -144,8 +150,8 @@ void legend_row(std::string& s, double x, double y, const std::string& style, bo
     s += "<line class=\"legend-line " + style + "\" x1=\"" + num(x) + "\" y1=\"" + num(y) +
          "\" x2=\"" + num(x + 22) + "\" y2=\"" + num(y) + "\"/>\n";
   } else {
-    s += "<circle class=\"legend-marker " + style + "\" cx=\"" + num(x + 11) + "\" cy=\"" +
-         num(y) + "\" r=\"3\"/>\n";
+    s += "<circle class=\"legend-marker " + style + "\" cx=\"" + num(x + 11) + "\" cy=\"" + num(y) +
+         "\" r=\"3\"/>\n";
   }
   s += "<text class=\"legend-text\" x=\"" + num(x + 30) + "\" y=\"" + num(y + 4) + "\">" +
        escape_xml(name) + "</text>\n";
@@ -186,6 +192,7 @@ const char* const STYLE =
     ".fitted{stroke:#c2410c}.points{stroke:#1f5fa8;fill:#1f5fa8}.first{stroke:#15803d}"
     ".second{stroke:#7c3aed}.size{stroke:#c2410c}.distribution{stroke:#1f5fa8}"
     ".number{stroke:#15803d}.area{stroke:#c2410c}.volume{stroke:#7c3aed}.median{stroke:#6b7280}"
+    ".position{stroke:#9ca3af}"
     "polyline.line,line.legend-line,line.mark{fill:none;stroke-width:1.3}"
     "polyline.size,polyline.distribution,line.legend-line{stroke-width:2}"
     "line.mark{stroke-dasharray:5 3;stroke-width:1.4}line.errorbar{stroke-width:1}</style>\n";
@@ -205,8 +212,10 @@ std::string chart_svg(const Chart& c) {
   axes(s, l);
   marks(s, l, c.marks);
   for (const ChartSeries& series : c.series) {
-    if (series.as_line) polylines(s, l, series);
-    else markers(s, l, series);
+    if (series.as_line)
+      polylines(s, l, series);
+    else
+      markers(s, l, series);
   }
   if (c.legend) legend(s, l.left + l.width + 16, l.top + 10, c.series, c.marks);
   texts(s, c, l);
@@ -214,10 +223,11 @@ std::string chart_svg(const Chart& c) {
   return s;
 }
 
-std::string chart_legend_svg(const std::vector<ChartSeries>& series) {
-  const double height = 12 + ROW * static_cast<double>(series.size());
+std::string chart_legend_svg(const std::vector<ChartSeries>& series,
+                             const std::vector<ChartMark>& marks) {
+  const double height = 12 + ROW * static_cast<double>(series.size() + marks.size());
   std::string s = svg_open("legend", LEGEND_WIDTH + 20, height);
-  legend(s, 8, 14, series, {});
+  legend(s, 8, 14, series, marks);
   s += "</svg>\n";
   return s;
 }

@@ -45,7 +45,8 @@ struct Chart {
 
 std::string chart_svg(const Chart& chart);
 
-// The CSS classes of the series styles, for a legend the page draws apart from the charts.
-std::string chart_legend_svg(const std::vector<ChartSeries>& series);
+// A legend alone, for a group of charts that show the same series and marks without one.
+std::string chart_legend_svg(const std::vector<ChartSeries>& series,
+                             const std::vector<ChartMark>& marks);
 
 }  // namespace granul

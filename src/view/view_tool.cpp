@@ -150,9 +150,11 @@ void add_view_command(CLI::App& app, int& status) {
                   "the run's output name, the reference name followed by the broadened name "
                   "(optionally behind a folder)")
       ->required();
-  cmd->add_flag("--force", request->force, "overwrite NAME.html and the figure files");
+  cmd->add_flag("--force", request->force,
+                "overwrite the page (NAME.html, or NAME.fit.html) and the figure files");
   cmd->add_option("--svg", request->svg_dir, "also write one .svg file per figure in this folder");
-  cmd->add_flag("--fit", request->fit, "the page of the fit NAME.fit.json, written as NAME.fit.html");
+  cmd->add_flag("--fit", request->fit,
+                "the page of the fit NAME.fit.json, written as NAME.fit.html");
   cmd->callback([request, &status] { status = run_view(*request, std::cout, std::cerr); });
 }
 

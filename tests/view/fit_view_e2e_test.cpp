@@ -64,7 +64,10 @@ Charts charts_of(const std::string& html) {
 }
 
 std::string text_of(const pugi::xml_node& svg, const char* cls) {
-  return svg.select_node((".//text[@class='" + std::string(cls) + "']").c_str()).node().text().get();
+  return svg.select_node((".//text[@class='" + std::string(cls) + "']").c_str())
+      .node()
+      .text()
+      .get();
 }
 
 // The size of a value of one pixel's hundredth, in x and y: the resolution of the drawing.
@@ -105,9 +108,9 @@ TEST_F(FitView, ThePageHoldsAPanelPerLineAndEveryFigureWithLabelledAxes) {
   EXPECT_FALSE(dir_->exists("LAB6NC.html"));  // the classic page's name stays free
   const json& reflections = results_["reflections"];
   ASSERT_EQ(reflections.size(), 7u);  // 100 110 111 200 210 211 220 between 19 and 66 degrees
-  const std::map<std::string, std::size_t> expected = {{"fit-pattern", 1},     {"fit-line", 7},
-                                                       {"williamson-hall", 3}, {"warren-averbach", 2},
-                                                       {"size-distribution", 1}, {"legend", 1}};
+  const std::map<std::string, std::size_t> expected = {
+      {"fit-pattern", 1},     {"fit-line", 7},          {"williamson-hall", 3},
+      {"warren-averbach", 2}, {"size-distribution", 1}, {"legend", 1}};
   for (const auto& [kind, count] : expected) EXPECT_EQ(charts_.of_kind[kind].size(), count) << kind;
   const auto& panels = charts_.of_kind["fit-line"];
   for (std::size_t i = 0; i < panels.size(); ++i) {
@@ -172,7 +175,12 @@ TEST_F(FitView, TheCurvesAreTheFitsOwnOverTheWholeRangeAndPerLine) {
   const Vertices calculated = polylines_of(panel, "calculated").at(0);
   const auto top = std::max_element(calculated.begin(), calculated.end(),
                                     [](auto& a, auto& b) { return a.second < b.second; });
-  EXPECT_NEAR(top->first, results_["reflections"][1]["position"]["value"].get<double>(), 0.011);
+  const double position = results_["reflections"][1]["position"]["value"];
+  EXPECT_NEAR(top->first, position, 0.011);
+  // And marks where it is.
+  const pugi::xml_node mark = panel.select_node(".//line[@class='mark position']").node();
+  EXPECT_NEAR(chart_frame(panel).value_x(mark.attribute("x1").as_double()), position,
+              resolution(panel).first);
 }
 
 TEST_F(FitView, WilliamsonHallPointsCarryTheirUncertaintiesAndTheFittedLine) {
@@ -181,8 +189,8 @@ TEST_F(FitView, WilliamsonHallPointsCarryTheirUncertaintiesAndTheFittedLine) {
     bool squared;  // x is s^2 (else s)
     bool gauss;    // y is beta^2, su^2(beta^2) = 4 beta^2 su^2 + 2 su^4 (else beta, su)
   };
-  const std::vector<Rule> rules = {{"cauchy", false, false}, {"gauss", true, true},
-                                   {"cauchy_gauss", true, false}};
+  const std::vector<Rule> rules = {
+      {"cauchy", false, false}, {"gauss", true, true}, {"cauchy_gauss", true, false}};
   const auto& charts = charts_.of_kind["williamson-hall"];
   for (std::size_t k = 0; k < rules.size(); ++k) {
     const Rule& rule = rules[k];
@@ -194,7 +202,7 @@ TEST_F(FitView, WilliamsonHallPointsCarryTheirUncertaintiesAndTheFittedLine) {
     const auto labels = svg.select_nodes(".//text[@class='point-label']");
     const json& reflections = results_["reflections"];
     ASSERT_EQ(at.size(), reflections.size());  // all seven are used
-    ASSERT_EQ(bars.size(), 3 * at.size());      // a bar and two caps each
+    ASSERT_EQ(bars.size(), 3 * at.size());     // a bar and two caps each
     const ChartFrame f = chart_frame(svg);
     for (std::size_t i = 0; i < at.size(); ++i) {
       const json& r = reflections[i];
@@ -204,9 +212,9 @@ TEST_F(FitView, WilliamsonHallPointsCarryTheirUncertaintiesAndTheFittedLine) {
       EXPECT_NEAR(at[i].second, rule.gauss ? b * b : b, dy);
       const double su_y = rule.gauss ? std::sqrt(4 * b * b * su * su + 2 * std::pow(su, 4)) : su;
       const pugi::xml_node bar = bars[3 * i].node();
-      EXPECT_NEAR(f.value_y(bar.attribute("y1").as_double()) -
-                      f.value_y(bar.attribute("y2").as_double()),
-                  -2 * su_y, 2 * dy);
+      EXPECT_NEAR(
+          f.value_y(bar.attribute("y1").as_double()) - f.value_y(bar.attribute("y2").as_double()),
+          -2 * su_y, 2 * dy);
       EXPECT_EQ(labels[i].node().text().get(), r["label"].get<std::string>());
     }
     // The line starts at s = 0 on the intercept and climbs by its slope.
@@ -254,7 +262,8 @@ TEST_F(FitView, TheCoefficientCurvesFollowTheSizeTermsOfTheirPair) {
     const Vertices points = markers_of(charts[k], "points");
     ASSERT_EQ(points.size(), pair["warren_averbach"]["points"].size());
     for (std::size_t i = 0; i < points.size(); ++i)
-      EXPECT_NEAR(points[i].first, pair["warren_averbach"]["points"][i]["length"].get<double>(), dx);
+      EXPECT_NEAR(points[i].first, pair["warren_averbach"]["points"][i]["length"].get<double>(),
+                  dx);
   }
   EXPECT_TRUE(validate_json(json::parse(fit_results_schema_text()), results_).empty());
 }
@@ -275,7 +284,8 @@ TEST_F(FitView, TheSizeDistributionIsANormalisedLognormalWithItsMeansMarked) {
   const Vertices density = polylines_of(svg, "distribution").at(0);
   double area = 0;
   for (std::size_t i = 1; i < density.size(); ++i)
-    area += (density[i].first - density[i - 1].first) * (density[i].second + density[i - 1].second) / 2;
+    area +=
+        (density[i].first - density[i - 1].first) * (density[i].second + density[i - 1].second) / 2;
   EXPECT_NEAR(area, 1, 0.02);
   // A lognormal's mode is m exp(-sigma^2).
   const double m = ln["median"]["value"], w = ln["width"]["value"];
@@ -297,10 +307,10 @@ std::pair<double, double> headline_cell(const std::string& html, const std::stri
 
 TEST_F(FitView, TheHeadlineFiguresStandWithTheirUncertainties) {
   const json& all = results_["double_voigt"]["all"];
-  for (const auto& [head, figure] :
-       std::vector<std::pair<std::string, json>>{{"D<sub>V</sub>", all["D_V"]},
-                                                 {"D<sub>A</sub>", all["D_A"]},
-                                                 {"lognormal spheres", results_["lognormal"]["mean_diameter"]}}) {
+  for (const auto& [head, figure] : std::vector<std::pair<std::string, json>>{
+           {"D<sub>V</sub>", all["D_V"]},
+           {"D<sub>A</sub>", all["D_A"]},
+           {"lognormal spheres", results_["lognormal"]["mean_diameter"]}}) {
     SCOPED_TRACE(head);
     const auto [v, su] = headline_cell(html_, head);
     // Rounded to the second significant digit of the su: within half a unit of it.
@@ -375,7 +385,8 @@ TEST_F(FitView, TextsOfTheFileAreEscapedAndThePageFetchesNothing) {
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("a &amp; b &lt;img onerror=x&gt;"), std::string::npos);
   const std::string svg_space = "xmlns=\"http://www.w3.org/2000/svg\"";
-  for (std::size_t at; (at = html.find(svg_space)) != std::string::npos;) html.erase(at, svg_space.size());
+  for (std::size_t at; (at = html.find(svg_space)) != std::string::npos;)
+    html.erase(at, svg_space.size());
   EXPECT_EQ(html.find(" src="), std::string::npos);
   EXPECT_EQ(html.find("http://"), std::string::npos);
   EXPECT_EQ(html.find("https://"), std::string::npos);
