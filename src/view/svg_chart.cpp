@@ -143,29 +143,15 @@ void marks(std::string& s, const Layout& l, const std::vector<ChartMark>& ms) {
   }
 }
 
-// One legend row: a short line or a marker in the series' style, then its name.
-void legend_row(std::string& s, double x, double y, const std::string& style, bool as_line,
-                const std::string& name) {
-  if (as_line) {
-    s += "<line class=\"legend-line " + style + "\" x1=\"" + num(x) + "\" y1=\"" + num(y) +
-         "\" x2=\"" + num(x + 22) + "\" y2=\"" + num(y) + "\"/>\n";
-  } else {
-    s += "<circle class=\"legend-marker " + style + "\" cx=\"" + num(x + 11) + "\" cy=\"" + num(y) +
-         "\" r=\"3\"/>\n";
-  }
-  s += "<text class=\"legend-text\" x=\"" + num(x + 30) + "\" y=\"" + num(y + 4) + "\">" +
-       escape_xml(name) + "</text>\n";
-}
-
 void legend(std::string& s, double x, double y, const std::vector<ChartSeries>& series,
             const std::vector<ChartMark>& ms) {
   s += "<g class=\"legend\">\n";
   for (const ChartSeries& c : series) {
-    legend_row(s, x, y, escape_xml(c.style), c.as_line, c.name);
+    svg_legend_row(s, x, y, escape_xml(c.style), c.as_line, c.name);
     y += ROW;
   }
   for (const ChartMark& m : ms) {
-    legend_row(s, x, y, "mark " + escape_xml(m.style), true, m.name);
+    svg_legend_row(s, x, y, "mark " + escape_xml(m.style), true, m.name);
     y += ROW;
   }
   s += "</g>\n";

@@ -380,16 +380,11 @@ TEST_F(FitView, TextsOfTheFileAreEscapedAndThePageFetchesNothing) {
   hostile["warnings"] = {"a & b <img onerror=x>"};
   RunFolder f;
   ASSERT_EQ(view_of(f, hostile.dump(), {}).status, 0);
-  std::string html = file_text(f / "LAB6NC.fit.html");
+  const std::string html = file_text(f / "LAB6NC.fit.html");
   EXPECT_EQ(html.find("<script>alert"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("a &amp; b &lt;img onerror=x&gt;"), std::string::npos);
-  const std::string svg_space = "xmlns=\"http://www.w3.org/2000/svg\"";
-  for (std::size_t at; (at = html.find(svg_space)) != std::string::npos;)
-    html.erase(at, svg_space.size());
-  EXPECT_EQ(html.find(" src="), std::string::npos);
-  EXPECT_EQ(html.find("http://"), std::string::npos);
-  EXPECT_EQ(html.find("https://"), std::string::npos);
+  expect_fetches_nothing(html);
 }
 
 TEST_F(FitView, BesideAClassicRunOfTheSameNameTheFitIsShownOnlyWhenAsked) {
