@@ -1,6 +1,7 @@
 // NAME.fit.json: the fit, every reflection, every analysis and the curves, at fixed places.
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "fit/fit_outputs.h"
 #include "fit/fit_schema.h"
@@ -110,6 +111,44 @@ json warren_averbach(const Outcome<fit::WarrenAverbach>& o) {
   return j;
 }
 
+// The A(L) curves of an order pair for the page: each order's analytic coefficient
+// A(L) = exp(-2 L beta_C - pi L^2 beta_G^2) and the size coefficient A_S(L) of the analysis,
+// from L = 0 (where every coefficient is 1) to three effective sizes.
+json coefficient_curves(const Outcome<fit::WarrenAverbach>& o, const AnalysedReflection& first,
+                        const AnalysedReflection& second) {
+  constexpr int STEPS = 60;
+  const bool sized = o.result->effective_size && o.result->effective_size->value > 0;
+  const double longest = sized ? 3 * o.result->effective_size->value : 1000.0;
+  std::vector<double> lengths;
+  for (int i = 1; i <= STEPS; ++i) lengths.push_back(longest * i / STEPS);
+  const auto order = [&](const AnalysedReflection& r) {
+    json a = json::array({1.0});
+    const double c = r.reciprocal.cauchy.value, g = r.reciprocal.gauss.value;
+    for (const double l : lengths)
+      a.push_back(number(std::exp(-2 * l * c - std::numbers::pi * l * l * g * g)));
+    return a;
+  };
+  json size = json::array({1.0});
+  const auto again =
+      fit::warren_averbach({{first.s.value, first.reciprocal.cauchy, first.reciprocal.gauss},
+                            {second.s.value, second.reciprocal.cauchy, second.reciprocal.gauss}},
+                           lengths);
+  const auto* wa = std::get_if<fit::WarrenAverbach>(&again);
+  if (!wa) return nullptr;  // the same orders were analysed once already: not to be expected
+  for (const fit::WarrenAverbachPoint& p : wa->points)
+    size.push_back(number(p.size_coefficient.value));
+  lengths.insert(lengths.begin(), 0.0);
+  return {
+      {"length", lengths}, {"size_coefficient", size}, {"orders", {order(first), order(second)}}};
+}
+
+const AnalysedReflection* labelled(const std::vector<AnalysedReflection>& rs,
+                                   const std::string& label) {
+  for (const AnalysedReflection& r : rs)
+    if (r.label == label) return &r;
+  return nullptr;
+}
+
 json lognormal(const Outcome<fit::LognormalSpheres>& o) {
   json j = {{"refused", refused(o.refused)}, {"mean_diameter", nullptr}};
   if (!o.result) return j;
@@ -179,6 +218,11 @@ std::string fit_json(const FitResults& r) {
     json one = double_voigt(p.double_voigt);
     one["orders"] = {p.first, p.second};
     one["warren_averbach"] = warren_averbach(p.warren_averbach);
+    const AnalysedReflection* first = labelled(r.reflections, p.first);
+    const AnalysedReflection* second = labelled(r.reflections, p.second);
+    if (p.warren_averbach.result && first && second)
+      if (json curve = coefficient_curves(p.warren_averbach, *first, *second); !curve.is_null())
+        one["warren_averbach"]["curve"] = std::move(curve);
     pairs.push_back(one);
   }
   j["double_voigt"] = {{"all", double_voigt(r.analysis.all)}, {"pairs", pairs}};

@@ -180,6 +180,8 @@ void report_text(std::string& s, const PageInput& in) {
 
 }  // namespace
 
+const char* page_style() { return STYLE; }
+
 std::string view_page(const PageInput& in) {
   std::string s =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +

@@ -23,4 +23,7 @@ struct PageInput {
 // One self-contained page: no network, no fonts or frameworks, a few lines of plain script.
 std::string view_page(const PageInput& in);
 
+// The page's style sheet, shared by every page the viewer makes.
+const char* page_style();
+
 }  // namespace granul

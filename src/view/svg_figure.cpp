@@ -152,18 +152,9 @@ void function(std::string& s, const Mapping& m, const std::vector<PlotPoint>& po
 }
 
 void legend_entry(std::string& s, double y, int number, bool as_line, const char* text) {
-  const double x = F::LEFT + F::PLOT_WIDTH - 210;
   std::string cls = "f";
   cls += std::to_string(number);  // appended: GCC 12 warns falsely on "f" + text
-  if (as_line) {
-    s += "<line class=\"legend-line " + cls + "\" x1=\"" + num(x) + "\" y1=\"" + num(y) +
-         "\" x2=\"" + num(x + 22) + "\" y2=\"" + num(y) + "\"/>\n";
-  } else {
-    s += "<circle class=\"legend-marker " + cls + "\" cx=\"" + num(x + 11) + "\" cy=\"" + num(y) +
-         "\" r=\"3\"/>\n";
-  }
-  s += "<text class=\"legend-text\" x=\"" + num(x + 30) + "\" y=\"" + num(y + 4) + "\">" +
-       escape_xml(text) + "</text>\n";
+  svg_legend_row(s, F::LEFT + F::PLOT_WIDTH - 210, y, cls, as_line, text);
 }
 
 void legend(std::string& s, const PlotBlock& b, const Style& st) {
@@ -209,6 +200,22 @@ const char* const STYLE =
     ".line.f2,.legend-line.f2{stroke:#c2410c}.note{font-size:14px;fill:#a00}</style>\n";
 
 }  // namespace
+
+std::string pixel_text(double v) { return num(v); }
+
+void svg_legend_row(std::string& s, double x, double y, const std::string& cls, bool as_line,
+                    std::string_view text) {
+  if (as_line) {
+    s += "<line class=\"legend-line " + cls + "\" x1=\"" + num(x) + "\" y1=\"" + num(y) +
+         "\" x2=\"" + num(x + 22) + "\" y2=\"" + num(y) + "\"/>\n";
+  } else {
+    s += "<circle class=\"legend-marker " + cls + "\" cx=\"" + num(x + 11) + "\" cy=\"" + num(y) +
+         "\" r=\"3\"/>\n";
+  }
+  s += "<text class=\"legend-text\" x=\"" + num(x + 30) + "\" y=\"" + num(y + 4) + "\">" +
+       escape_xml(text) + "</text>\n";
+}
+std::string exact_text(double v) { return exact_num(v); }
 
 std::string escape_xml(std::string_view text) {
   std::string out;

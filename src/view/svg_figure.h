@@ -19,6 +19,15 @@ std::vector<double> nice_ticks(double lo, double hi, int target = 6);
 // A tick value written with as many decimals as its step needs.
 std::string tick_label(double value, double step);
 
+// A pixel coordinate as every figure writes it, to a hundredth of a pixel.
+std::string pixel_text(double v);
+// A value exact enough to map a pixel back to it.
+std::string exact_text(double v);
+
+// One legend row at (x, y): a short line (or a marker) of the CSS class `cls`, then the text.
+void svg_legend_row(std::string& s, double x, double y, const std::string& cls, bool as_line,
+                    std::string_view text);
+
 // The drawing area of every figure, in SVG pixels.
 struct FigureFrame {
   static constexpr double WIDTH = 760, HEIGHT = 470;

@@ -12,6 +12,7 @@
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 #include "results/results_json.h"
+#include "view/fit_view.h"
 #include "view/page.h"
 #include "view/svg_figure.h"
 
@@ -72,7 +73,13 @@ json headline_figures(const std::string& base, const std::string& name,
   return doc;
 }
 
+// A fit's page when asked for, or when NAME.fit.json is all there is of that name.
+bool fit_asked(const ViewRequest& r) {
+  return r.fit || (!fs::exists(with(r.name, ".GPN")) && fs::exists(with(r.name, ".fit.json")));
+}
+
 int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
+  if (fit_asked(r)) return view_fit(r, out, err);
   const std::string base = r.name;
   const std::string name = fs::path(base).filename().string();
   const fs::path html = with(base, ".html");
@@ -128,13 +135,19 @@ void add_view_command(CLI::App& app, int& status) {
       "view",
       "Makes NAME.html, one page with the plots of a finished run as real graphs, its headline\n"
       "figures and its report, from NAME.GPN and NAME.GEX. NAME.json and NAME.csv are written\n"
-      "from the report when the run left none; the run's own files are never changed.");
+      "from the report when the run left none; the run's own files are never changed.\n"
+      "For a whole-pattern fit (NAME.fit.json, and no NAME.GPN, or with --fit) it makes\n"
+      "NAME.fit.html: the fit over the whole range and per line, the Williamson-Hall lines, the\n"
+      "A(L) curves, the size distribution and the reflections' breadths.");
   cmd->add_option("NAME", request->name,
                   "the run's output name, the reference name followed by the broadened name "
                   "(optionally behind a folder)")
       ->required();
-  cmd->add_flag("--force", request->force, "overwrite NAME.html and the figure files");
+  cmd->add_flag("--force", request->force,
+                "overwrite the page (NAME.html, or NAME.fit.html) and the figure files");
   cmd->add_option("--svg", request->svg_dir, "also write one .svg file per figure in this folder");
+  cmd->add_flag("--fit", request->fit,
+                "the page of the fit NAME.fit.json, written as NAME.fit.html");
   cmd->callback([request, &status] { status = run_view(*request, std::cout, std::cerr); });
 }
 

@@ -83,14 +83,7 @@ TEST(PageInBrowser, RendersTheExampleWithoutErrors) {
   if (access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::unique_ptr<RunFolder> run = classic_example_run();
   ASSERT_EQ(run_tool(run->path(), {"view", EXAMPLE_NAME}).status, 0);
-  std::string html = file_text(*run / "LAB6LAB6NC.html");
-  // Self-contained: nothing for the browser to fetch (the SVG name space is only a name).
-  const std::string svg_space = "xmlns=\"http://www.w3.org/2000/svg\"";
-  for (std::size_t at; (at = html.find(svg_space)) != std::string::npos;)
-    html.erase(at, svg_space.size());
-  EXPECT_EQ(html.find(" src="), std::string::npos);
-  EXPECT_EQ(html.find("http://"), std::string::npos);
-  EXPECT_EQ(html.find("https://"), std::string::npos);
+  expect_fetches_nothing(file_text(*run / "LAB6LAB6NC.html"));
   fs::create_directories(*run / "profile");
   const fs::path shot = *run / "page.png";
   std::string command =

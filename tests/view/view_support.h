@@ -56,4 +56,14 @@ inline std::vector<std::string> svgs_of(const std::string& html) {
   return svgs;
 }
 
+// Self-contained: nothing for a browser to fetch (the SVG name space is only a name).
+inline void expect_fetches_nothing(std::string html) {
+  const std::string svg_space = "xmlns=\"http://www.w3.org/2000/svg\"";
+  for (std::size_t at; (at = html.find(svg_space)) != std::string::npos;)
+    html.erase(at, svg_space.size());
+  EXPECT_EQ(html.find(" src="), std::string::npos);
+  EXPECT_EQ(html.find("http://"), std::string::npos);
+  EXPECT_EQ(html.find("https://"), std::string::npos);
+}
+
 }  // namespace granul::test
