@@ -10,6 +10,7 @@
 #include "fit/fit_outputs.h"
 #include "instrument/json_schema.h"
 #include "platform/errors.h"
+#include "platform/output_guard.h"
 #include "platform/whole_file.h"
 #include "view/fit_page.h"
 
@@ -48,24 +49,30 @@ fs::path svg_path(const ViewRequest& r, const std::string& name, std::size_t ind
   return fs::path(r.svg_dir) / (name + "-fit-" + number + "-" + slug + ".svg");
 }
 
-bool refused_as_existing(const ViewRequest& r, const fs::path& path, std::ostream& err) {
-  if (r.force || !fs::exists(path)) return false;
-  err << "granul view: " << path.string() << " exists; --force allows overwriting it\n";
-  return true;
-}
+constexpr int STATUS_REFUSED = 1;  // an output that may not be written: nothing written
 
 }  // namespace
 
 int view_fit(const ViewRequest& r, std::ostream& out, std::ostream& err) {
   const std::string name = fs::path(r.name).filename().string();
   const fs::path html = r.name + ".fit.html";
-  if (refused_as_existing(r, html, err)) return 2;
+  // The fit's own files are read, never written, whatever path leads to them.
+  const std::vector<fs::path> inputs{r.name + ".fit.json", r.name + ".fit.csv", r.name + ".fit.txt"};
+  if (const std::string refused = output_refusal({html}, inputs, r.force); !refused.empty()) {
+    err << "granul view: " << refused << "\n";
+    return STATUS_REFUSED;
+  }
   const FitPage page = fit_page(read_fit_results(r.name + ".fit.json"), name);
   std::vector<OutputFile> files{{html, page.html}};
+  std::vector<fs::path> svgs;
   for (std::size_t i = 0; !r.svg_dir.empty() && i < page.figures.size(); ++i) {
-    const fs::path p = svg_path(r, name, i, page.figures[i].slug);
-    if (refused_as_existing(r, p, err)) return 2;
-    files.push_back({p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + page.figures[i].svg});
+    svgs.push_back(svg_path(r, name, i, page.figures[i].slug));
+    files.push_back(
+        {svgs.back(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + page.figures[i].svg});
+  }
+  if (const std::string refused = output_refusal(svgs, inputs, r.force); !refused.empty()) {
+    err << "granul view: " << refused << "\n";
+    return STATUS_REFUSED;
   }
   if (!r.svg_dir.empty()) fs::create_directories(r.svg_dir);
   write_whole_files(files);

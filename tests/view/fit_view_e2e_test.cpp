@@ -365,8 +365,8 @@ TEST_F(FitView, RefusesWhatItCannotShowAndWritesNothing) {
   ASSERT_EQ(view_of(again, results_.dump(), {}).status, 0);
   std::ofstream(again / "LAB6NC.fit.html") << "mine";
   const RunResult kept = view_of(again, results_.dump(), {});
-  EXPECT_EQ(kept.status, 2);
-  EXPECT_NE(kept.errors.find("LAB6NC.fit.html exists; --force allows overwriting it"),
+  EXPECT_EQ(kept.status, 1);  // refused, as every tool refuses an existing output
+  EXPECT_NE(kept.errors.find("LAB6NC.fit.html exists: give --force to overwrite it"),
             std::string::npos)
       << kept.errors;
   EXPECT_EQ(file_text(again / "LAB6NC.fit.html"), "mine");
