@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/interrupt.h"
+
 namespace granul {
 
 namespace {
@@ -84,6 +86,27 @@ void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p
   }
 }
 
+// GSL's own driver loop, with the interruption polled between iterations: a signal ends the
+// fit at the next one, so a long fit stops within a fraction of a second. Returns the driver's
+// status; `stopped_by` the signal that ended it, else 0.
+int drive(std::size_t max_iterations, gsl_multifit_nlinear_workspace* w, int& stopped_by) {
+  int info = 0, status = GSL_CONTINUE;
+  std::size_t iter = 0;
+  do {
+    if ((stopped_by = interrupt_signal()) != 0) return GSL_EMAXITER;
+    status = gsl_multifit_nlinear_iterate(w);
+    // No step that lowers the cost from the start: more iterations will not find one. Later,
+    // the solver has reset its damping and goes on.
+    if (status == GSL_ENOPROG && iter == 0) return GSL_EMAXITER;
+    ++iter;
+    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, &info, w);
+  } while (status == GSL_CONTINUE && iter < max_iterations);
+  // Converged to within machine precision.
+  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) status = GSL_SUCCESS;
+  if (iter >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
+  return status;
+}
+
 }  // namespace
 
 LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
@@ -119,12 +142,12 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     out.x = problem.start;
     return out;
   }
-  int info = 0;
-  const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
-                                                 nullptr, &info, w.get());
+  const int status = drive(problem.max_iterations, w.get(), out.interrupted);
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
-  if (status == GSL_EMAXITER) {
+  if (out.interrupted != 0) {
+    out.reason = std::string("interrupted by ") + signal_name(out.interrupted);
+  } else if (status == GSL_EMAXITER) {
     out.reason = "no convergence in " + std::to_string(problem.max_iterations) + " iterations";
   } else if (status != GSL_SUCCESS) {
     out.reason = std::string("the solver stopped: ") + gsl_strerror(status);
