@@ -104,7 +104,9 @@ std::vector<std::string> table_heading() {
   }
   groups.emplace_back(std::string("used"));
   names.emplace_back(std::string(""));
-  return {format_line(TABLE_HEADING, groups), format_line(TABLE_HEADING, names)};
+  std::vector<std::string> out{format_line(TABLE_HEADING, groups), format_line(TABLE_HEADING, names)};
+  for (std::string& line : out) line.erase(line.find_last_not_of(' ') + 1);
+  return out;
 }
 
 void reflection_table(const std::vector<AnalysedReflection>& rs, std::ostream& out) {

@@ -16,11 +16,14 @@ namespace granul::test {
 
 class Child {
  public:
-  // Starts `exe` in `folder` with `stdin_file` (in that folder) on standard input and standard
-  // error into `stderr_file`. The console pipe is made as small as the system allows, so the
+  // Starts `exe` (with `args`) in `folder` with `stdin_file` (in that folder) on standard input
+  // and standard error into `stderr_file`. The console pipe is made as small as the system allows, so the
   // child cannot run far ahead of the lines read.
   Child(const std::string& exe, const std::filesystem::path& folder, const std::string& stdin_file,
-        const std::string& stderr_file) {
+        const std::string& stderr_file, const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) return;
     ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
@@ -34,7 +37,7 @@ class Child {
       ::dup2(in, 0);
       ::dup2(fds[1], 1);
       ::dup2(err, 2);
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::execv(exe.c_str(), argv.data());
       ::_exit(122);
     }
     ::close(fds[1]);
