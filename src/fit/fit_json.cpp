@@ -211,10 +211,9 @@ std::string fit_json(const FitResults& r) {
   }
   json pairs = json::array();
   for (const OrderPair& p : r.analysis.pairs) {
-    const std::string pair = p.first + "/" + p.second;
-    json one = double_voigt(p.double_voigt, r, "double_voigt.pairs." + pair);
+    json one = double_voigt(p.double_voigt, r, "double_voigt.pairs." + p.name());
     one["orders"] = {p.first, p.second};
-    one["warren_averbach"] = warren_averbach(p.warren_averbach, r, "warren_averbach." + pair);
+    one["warren_averbach"] = warren_averbach(p.warren_averbach, r, "warren_averbach." + p.name());
     pairs.push_back(one);
   }
   j["double_voigt"] = {{"all", double_voigt(r.analysis.all, r, "double_voigt.all")},

@@ -16,7 +16,7 @@ struct FitResults {
   SpecimenFit run;
   std::vector<AnalysedReflection> reflections;
   SizeStrain analysis;
-  std::vector<VariationOutcome> variations;              // none with --no-variations
+  std::vector<VariationOutcome> variations;           // none with --no-variations
   std::map<std::string, SystematicRange> systematic;  // by HeadlineFigure::key
   // The range of a headline figure over the variations, or none.
   const SystematicRange* range_of(const std::string& key) const {

@@ -66,11 +66,9 @@ void fit_section(const SpecimenFit& s, std::ostream& out) {
       << num(f.reduced_chi2) << "\n";
 }
 
-// Right-justified text of the table's column widths, and the row of each reflection in them.
-constexpr const char* TABLE_HEADING =
-    "A8 A10 A9 A11 A10 8A8 8A9 1X A4";
-constexpr const char* TABLE_ROW =
-    "1X A7 F10.5 F9.5 E11.4 E10.3 8F8.5 8F9.6 1X A4";
+// The reflections' table: its heading right-justified in the widths of the fields of its rows.
+constexpr const char* TABLE_HEADING = "A8 A10 A9 A11 A10 8A8 8A9 1X A4";
+constexpr const char* TABLE_ROW = "1X A7 F10.5 F9.5 E11.4 E10.3 8F8.5 8F9.6 1X A4";
 
 void add(std::vector<FmtValue>& row, const Figure& f) {
   row.emplace_back(f.value);
@@ -104,7 +102,8 @@ std::vector<std::string> table_heading() {
   }
   groups.emplace_back(std::string("used"));
   names.emplace_back(std::string(""));
-  std::vector<std::string> out{format_line(TABLE_HEADING, groups), format_line(TABLE_HEADING, names)};
+  std::vector<std::string> out{format_line(TABLE_HEADING, groups),
+                               format_line(TABLE_HEADING, names)};
   for (std::string& line : out) line.erase(line.find_last_not_of(' ') + 1);
   return out;
 }
@@ -154,9 +153,10 @@ void double_voigt_lines(const DoubleVoigtSet& set, const FitResults& r, const st
   }
   const fit::DoubleVoigt& dv = *set.analysis.result;
   out << "  D_V " << fig(dv.volume_size, " angstrom") << range_text(r, key + ".D_V") << "\n  D_A "
-      << fig(dv.area_size, " angstrom") << range_text(r, key + ".D_A") << "\n  beta_SC " << fig(dv.size_cauchy) << " 1/angstrom, beta_SG "
-      << fig(dv.size_gauss, " 1/angstrom") << ", beta_DC " << fig(dv.strain_cauchy)
-      << " angstrom, beta_DG " << fig(dv.strain_gauss) << "\n";
+      << fig(dv.area_size, " angstrom") << range_text(r, key + ".D_A") << "\n  beta_SC "
+      << fig(dv.size_cauchy) << " 1/angstrom, beta_SG " << fig(dv.size_gauss, " 1/angstrom")
+      << ", beta_DC " << fig(dv.strain_cauchy) << " angstrom, beta_DG " << fig(dv.strain_gauss)
+      << "\n";
   for (std::size_t k = 0; k < set.strains.size(); ++k) {
     const fit::StrainAtLength& s = set.strains[k];
     // The first, at D_A / 2 when there is D_A, is the headline one.
@@ -178,7 +178,7 @@ void double_voigt_section(const FitResults& r, std::ostream& out) {
   double_voigt_lines(a.all, r, "double_voigt.all", out);
   for (const OrderPair& p : a.pairs) {
     out << "orders " << p.first << " and " << p.second << ":\n";
-    double_voigt_lines(p.double_voigt, r, "double_voigt.pairs." + p.first + "/" + p.second, out);
+    double_voigt_lines(p.double_voigt, r, "double_voigt.pairs." + p.name(), out);
   }
 }
 
@@ -196,8 +196,7 @@ void warren_averbach_section(const FitResults& r, std::ostream& out) {
       continue;
     }
     out << "effective size " << fig(o.result->effective_size, " angstrom")
-        << range_text(r, "warren_averbach." + p.first + "/" + p.second + ".effective_size")
-        << "\n";
+        << range_text(r, "warren_averbach." + p.name() + ".effective_size") << "\n";
     for (const fit::WarrenAverbachPoint& q : o.result->points)
       out << "  L " << num(q.length) << " angstrom: A_S " << fig(q.size_coefficient)
           << ", rms strain " << fig(q.rms_strain) << "\n";
@@ -307,9 +306,9 @@ void print_fit_summary(const FitResults& r, std::ostream& out) {
   print_double_voigt(r, out);
   const auto& l = r.analysis.lognormal;
   out << "lognormal spheres: mean diameter "
-      << (l.result ? summary_figure(r, l.result->number_mean, "lognormal.mean_diameter",
-                                    " angstrom")
-                   : "refused: " + l.refused)
+      << (l.result
+              ? summary_figure(r, l.result->number_mean, "lognormal.mean_diameter", " angstrom")
+              : "refused: " + l.refused)
       << "\n";
   for (const VariationOutcome& v : r.variations)
     if (!v.converged) out << "variation " << v.name << " gave no fit: " << v.reason << "\n";

@@ -131,18 +131,19 @@ std::vector<Varied> variations_of(const SpecimenFit& m) {
     out.push_back(warm(m, "background order " + std::to_string(terms - 2), m.lo, m.hi, terms - 1));
   out.push_back(warm(m, "background order " + std::to_string(terms), m.lo, m.hi, terms + 1));
   const auto [lo, hi] = narrowed(m);
-  out.push_back(warm(m, "range narrowed to " + number_text(lo) + " to " + number_text(hi), lo,
-                     hi, terms));
+  out.push_back(
+      warm(m, "range narrowed to " + number_text(lo) + " to " + number_text(hi), lo, hi, terms));
   const double scatter = law_scatter(m.instrument);
   for (const double sign : {-1.0, 1.0}) {
     Varied v = warm(m,
-                    std::string("instrument widths ") + (sign < 0 ? "narrower" : "wider") +
-                        " by " + percent(scatter),
+                    std::string("instrument widths ") + (sign < 0 ? "narrower" : "wider") + " by " +
+                        percent(scatter),
                     m.lo, m.hi, terms);
     v.instrument.law = scaled_law(m.instrument.law, 1 + sign * scatter);
     if (!(scatter > 0))
-      v.not_made = "the instrument model has too few lines of its own to say how far its widths "
-                   "scatter";
+      v.not_made =
+          "the instrument model has too few lines of its own to say how far its widths "
+          "scatter";
     out.push_back(std::move(v));
   }
   return out;
@@ -187,8 +188,7 @@ void add_double_voigt(std::vector<HeadlineFigure>& out, const std::string& key,
   add(out, key + ".D_V", dv.volume_size);
   add(out, key + ".D_A", dv.area_size);
   // The headline rms strain is the one at D_A / 2, the first of the list when there is D_A.
-  if (dv.area_size && !set.strains.empty())
-    add(out, key + ".rms_strain", set.strains.front().rms);
+  if (dv.area_size && !set.strains.empty()) add(out, key + ".rms_strain", set.strains.front().rms);
 }
 
 void take(SystematicRange& r, const std::string& from, double v) {
@@ -210,10 +210,9 @@ std::vector<HeadlineFigure> headline_figures(const SizeStrain& a) {
   }
   add_double_voigt(out, "double_voigt.all", a.all);
   for (const OrderPair& p : a.pairs) {
-    const std::string pair = p.first + "/" + p.second;
-    add_double_voigt(out, "double_voigt.pairs." + pair, p.double_voigt);
+    add_double_voigt(out, "double_voigt.pairs." + p.name(), p.double_voigt);
     if (p.warren_averbach.result)
-      add(out, "warren_averbach." + pair + ".effective_size",
+      add(out, "warren_averbach." + p.name() + ".effective_size",
           p.warren_averbach.result->effective_size);
   }
   if (const auto& l = a.lognormal.result) {

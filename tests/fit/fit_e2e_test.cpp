@@ -162,12 +162,16 @@ TEST_F(FitExample, GivesEachHeadlineItsRangeOverTheVariations) {
       EXPECT_NEAR(s["max"].get<double>() / truth, 1, band);
     }
   }
+  // Per order pair too, under the same key as the figure of the main fit.
+  const auto& pair = results_["double_voigt"]["pairs"][0];
+  EXPECT_TRUE(pair["D_A"]["systematic"].is_object()) << pair["orders"];
+  EXPECT_TRUE(pair["warren_averbach"]["effective_size"]["systematic"].is_object());
   const std::regex summary(
       "double-Voigt, all reflections: D_V [0-9.]+ \\+- [0-9.]+ angstrom \\(fit\\), [0-9.]+ to "
       "[0-9.]+ angstrom over 5 variations");
-  EXPECT_TRUE(std::any_of(run_.console.begin(), run_.console.end(),
-                          [&](const std::string& l) { return std::regex_match(l, summary); }))
-      << run_.console.at(1);
+  EXPECT_TRUE(std::any_of(run_.console.begin(), run_.console.end(), [&](const std::string& l) {
+    return std::regex_match(l, summary);
+  })) << run_.console.at(1);
   EXPECT_NE(bytes_of(*dir_ / "LAB6NC.fit.txt").find("\nVARIATIONS"), std::string::npos);
 }
 

@@ -17,8 +17,8 @@ namespace granul::test {
 class Child {
  public:
   // Starts `exe` (with `args`) in `folder` with `stdin_file` (in that folder) on standard input
-  // and standard error into `stderr_file`. The console pipe is made as small as the system allows, so the
-  // child cannot run far ahead of the lines read.
+  // and standard error into `stderr_file`. The console pipe is made as small as the system allows,
+  // so the child cannot run far ahead of the lines read.
   Child(const std::string& exe, const std::filesystem::path& folder, const std::string& stdin_file,
         const std::string& stderr_file, const std::vector<std::string>& args = {}) {
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
