@@ -57,7 +57,7 @@ int fit_command(const FitOptions& o, std::ostream& out) {
         throw FitCommandRefusal(p.string() + " exists: give --force to overwrite it");
   }
   FitResults r = analysed(fit_specimen(o));
-  if (o.variations) vary(r);
+  if (!o.no_variations) vary(r);
   check_interrupt();  // the last point at which nothing has been written
   write_whole_files({{paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
   print_fit_summary(r, out);
@@ -144,7 +144,7 @@ void add_fit_command(CLI::App& app, int& status) {
                   "GSAS instrument parameters of a GSAS specimen file");
   sub->add_option("--as", o->name, "NAME of the results (default: the specimen file's stem)");
   sub->add_flag("--force", o->force, "overwrite the results' files");
-  sub->add_flag("--no-variations{false}", o->variations,
+  sub->add_flag("--no-variations", o->no_variations,
                 "skip the re-fits under other background orders, a narrower range and wider "
                 "and narrower instrument lines that give each figure its systematic range");
   sub->callback([o, &status] { status = run_fit(*o, std::cout, std::cerr); });
