@@ -46,7 +46,8 @@ struct DoubleVoigtSet {
 };
 
 struct OrderPair {
-  std::string first, second;  // labels: order one and order two
+  std::string first, second;                                 // labels: order one and order two
+  std::string name() const { return first + "/" + second; }  // "111/222"
   DoubleVoigtSet double_voigt;
   Outcome<fit::WarrenAverbach> warren_averbach;
 };

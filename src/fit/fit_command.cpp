@@ -45,12 +45,18 @@ FitResults analysed(SpecimenFit&& run) {
   return r;
 }
 
+void vary(FitResults& r) {
+  r.variations = fit_variations(r.run);
+  r.systematic = systematic_ranges(headline_figures(r.analysis), r.variations);
+}
+
 int fit_command(const FitOptions& o, std::ostream& out) {
   const std::vector<fs::path> paths = output_paths(o);
   const std::vector<fs::path> inputs{o.standard, o.instrument, o.specimen, o.instrument_file};
   if (const std::string refused = output_refusal(paths, inputs, o.force); !refused.empty())
     throw FitCommandRefusal(refused);
-  const FitResults r = analysed(fit_specimen(o));
+  FitResults r = analysed(fit_specimen(o));
+  if (!o.no_variations) vary(r);
   check_interrupt();  // the files are written only by a fit that was not interrupted
   write_whole_files(std::vector<OutputFile>{
       {paths[0], fit_json(r)}, {paths[1], fit_csv(r)}, {paths[2], fit_report(r)}});
@@ -60,23 +66,35 @@ int fit_command(const FitOptions& o, std::ostream& out) {
   return 0;
 }
 
+int interrupted(int signal, std::ostream& err) {
+  err << "granul fit: interrupted by " << signal_name(signal) << "; no output was written\n";
+  return 128 + signal;
+}
+
+// A refusal, unless a signal came first: a fit cut short is refused as not converging, and
+// the signal is then the reason.
+int refused(const std::string& text, std::ostream& err) {
+  if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
+  err << "granul fit: " << text << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
   try {
     return fit_command(o, out);
+  } catch (const Interrupted& i) {
+    return interrupted(i.signal, err);
   } catch (const InputError& e) {
     err << "granul fit: " << e.what() << "\n";
     return 2;
   } catch (const FitCommandRefusal& e) {
-    err << "granul fit: " << e.what() << "\n";
-    return 1;
+    return refused(e.what(), err);
   } catch (const InstrumentRefusal& e) {
-    err << "granul fit: the standard: " << e.what() << "\n";
-    return 1;
+    return refused(std::string("the standard: ") + e.what(), err);
   } catch (const FitRefusal& e) {
-    err << "granul fit: no instrument model from the standard: " << e.what() << "\n";
-    return 1;
+    return refused(std::string("no instrument model from the standard: ") + e.what(), err);
   } catch (const WriteError& e) {
     err << "granul fit: " << e.what() << "\n";
     return 4;
@@ -126,6 +144,9 @@ void add_fit_command(CLI::App& app, int& status) {
                   "GSAS instrument parameters of a GSAS specimen file");
   sub->add_option("--as", o->name, "NAME of the results (default: the specimen file's stem)");
   sub->add_flag("--force", o->force, "overwrite the results' files");
+  sub->add_flag("--no-variations", o->no_variations,
+                "skip the re-fits under other background orders, a narrower range and wider "
+                "and narrower instrument lines that give each figure its systematic range");
   sub->callback([o, &status] { status = run_fit(*o, std::cout, std::cerr); });
 }
 

@@ -22,6 +22,24 @@ json figure(const std::optional<T>& f) {
   return f ? figure(*f) : json(nullptr);
 }
 
+json systematic(const SystematicRange& s) {
+  const auto end = [&](double v) { return s.over ? number(v) : json(nullptr); };
+  const auto from = [&](const std::string& f) { return s.over ? json(f) : json(nullptr); };
+  return {{"min", end(s.min)},
+          {"max", end(s.max)},
+          {"min_variation", from(s.min_from)},
+          {"max_variation", from(s.max_from)},
+          {"variations", s.over},
+          {"without", s.without}};
+}
+
+// The figure written at `key`, with its range over the variations beside value and su.
+json ranged(json j, const FitResults& r, const std::string& key) {
+  if (const SystematicRange* s = r.range_of(key); s && j.is_object())
+    j["systematic"] = systematic(*s);
+  return j;
+}
+
 json refused(const std::string& reason) { return reason.empty() ? json(nullptr) : json(reason); }
 
 json breadths(const SpecimenBreadths& b) {
@@ -52,15 +70,16 @@ json line(const fit::WeightedLine& l) {
           {"points", l.points}};
 }
 
-json williamson_hall(const Outcome<fit::WilliamsonHall>& o) {
+json williamson_hall(const Outcome<fit::WilliamsonHall>& o, const FitResults& r,
+                     const std::string& key) {
   json j = {{"refused", refused(o.refused)},
             {"size", nullptr},
             {"strain", nullptr},
             {"line", nullptr},
             {"flags", json::array()}};
   if (!o.result) return j;
-  j["size"] = figure(o.result->size);
-  j["strain"] = figure(o.result->strain);
+  j["size"] = ranged(figure(o.result->size), r, key + ".size");
+  j["strain"] = ranged(figure(o.result->strain), r, key + ".strain");
   j["line"] = line(o.result->line);
   j["flags"] = o.result->flags;
   return j;
@@ -70,7 +89,7 @@ json strain(const fit::StrainAtLength& s) {
   return {{"length", number(s.length)}, {"value", number(s.rms.value)}, {"su", number(s.rms.su)}};
 }
 
-json double_voigt(const DoubleVoigtSet& set) {
+json double_voigt(const DoubleVoigtSet& set, const FitResults& r, const std::string& key) {
   json j = {{"reflections", set.members},
             {"refused", refused(set.analysis.refused)},
             {"D_V", nullptr},
@@ -79,10 +98,11 @@ json double_voigt(const DoubleVoigtSet& set) {
             {"rms_strain_at", json::array()}};
   if (!set.analysis.result) return j;
   const fit::DoubleVoigt& dv = *set.analysis.result;
-  j["D_V"] = figure(dv.volume_size);
-  j["D_A"] = figure(dv.area_size);
+  j["D_V"] = ranged(figure(dv.volume_size), r, key + ".D_V");
+  j["D_A"] = ranged(figure(dv.area_size), r, key + ".D_A");
   // The rms strain at L = D_A / 2 is the headline one; the first of the list when there is D_A.
-  if (dv.area_size && !set.strains.empty()) j["rms_strain"] = strain(set.strains.front());
+  if (dv.area_size && !set.strains.empty())
+    j["rms_strain"] = ranged(strain(set.strains.front()), r, key + ".rms_strain");
   for (const fit::StrainAtLength& s : set.strains) j["rms_strain_at"].push_back(strain(s));
   j["size_cauchy"] = figure(dv.size_cauchy);
   j["strain_cauchy"] = figure(dv.strain_cauchy);
@@ -94,13 +114,14 @@ json double_voigt(const DoubleVoigtSet& set) {
   return j;
 }
 
-json warren_averbach(const Outcome<fit::WarrenAverbach>& o) {
+json warren_averbach(const Outcome<fit::WarrenAverbach>& o, const FitResults& r,
+                     const std::string& key) {
   json j = {{"refused", refused(o.refused)},
             {"effective_size", nullptr},
             {"points", json::array()},
             {"flags", json::array()}};
   if (!o.result) return j;
-  j["effective_size"] = figure(o.result->effective_size);
+  j["effective_size"] = ranged(figure(o.result->effective_size), r, key + ".effective_size");
   for (const fit::WarrenAverbachPoint& p : o.result->points) {
     j["points"].push_back({{"length", number(p.length)},
                            {"size_coefficient", figure(p.size_coefficient)},
@@ -149,15 +170,15 @@ const AnalysedReflection* labelled(const std::vector<AnalysedReflection>& rs,
   return nullptr;
 }
 
-json lognormal(const Outcome<fit::LognormalSpheres>& o) {
+json lognormal(const Outcome<fit::LognormalSpheres>& o, const FitResults& r) {
   json j = {{"refused", refused(o.refused)}, {"mean_diameter", nullptr}};
   if (!o.result) return j;
   const fit::LognormalSpheres& l = *o.result;
-  j["mean_diameter"] = figure(l.number_mean);
+  j["mean_diameter"] = ranged(figure(l.number_mean), r, "lognormal.mean_diameter");
   j["median"] = figure(l.median);
   j["width"] = figure(l.width);
-  j["area_mean"] = figure(l.area_mean);
-  j["volume_mean"] = figure(l.volume_mean);
+  j["area_mean"] = ranged(figure(l.area_mean), r, "lognormal.area_mean");
+  j["volume_mean"] = ranged(figure(l.volume_mean), r, "lognormal.volume_mean");
   return j;
 }
 
@@ -179,6 +200,19 @@ json instrument_part(const SpecimenFit& s) {
   return {{"from", s.instrument_from},
           {"standard", s.instrument.file},
           {"law", {{"U", l.U}, {"V", l.V}, {"W", l.W}, {"X", l.X}, {"Y", l.Y}, {"A", l.A}}}};
+}
+
+json variations(const std::vector<VariationOutcome>& vs) {
+  json out = json::array();
+  for (const VariationOutcome& v : vs) {
+    out.push_back({{"name", v.name},
+                   {"converged", v.converged},
+                   {"reason", refused(v.converged ? "" : v.reason)},
+                   {"iterations", v.iterations},
+                   {"rwp", v.converged ? number(v.rwp) : json(nullptr)},
+                   {"reduced_chi_square", v.converged ? number(v.reduced_chi2) : json(nullptr)}});
+  }
+  return out;
 }
 
 json curves(const PatternFit& f) {
@@ -211,13 +245,14 @@ std::string fit_json(const FitResults& r) {
   j["williamson_hall"] = json::object();
   for (std::size_t k = 0; k < r.analysis.williamson_hall.size(); ++k) {
     j["williamson_hall"][rule_name(WILLIAMSON_HALL_RULES[k])] =
-        williamson_hall(r.analysis.williamson_hall[k]);
+        williamson_hall(r.analysis.williamson_hall[k], r,
+                        std::string("williamson_hall.") + rule_name(WILLIAMSON_HALL_RULES[k]));
   }
   json pairs = json::array();
   for (const OrderPair& p : r.analysis.pairs) {
-    json one = double_voigt(p.double_voigt);
+    json one = double_voigt(p.double_voigt, r, "double_voigt.pairs." + p.name());
     one["orders"] = {p.first, p.second};
-    one["warren_averbach"] = warren_averbach(p.warren_averbach);
+    one["warren_averbach"] = warren_averbach(p.warren_averbach, r, "warren_averbach." + p.name());
     const AnalysedReflection* first = labelled(r.reflections, p.first);
     const AnalysedReflection* second = labelled(r.reflections, p.second);
     if (p.warren_averbach.result && first && second)
@@ -225,8 +260,10 @@ std::string fit_json(const FitResults& r) {
         one["warren_averbach"]["curve"] = std::move(curve);
     pairs.push_back(one);
   }
-  j["double_voigt"] = {{"all", double_voigt(r.analysis.all)}, {"pairs", pairs}};
-  j["lognormal"] = lognormal(r.analysis.lognormal);
+  j["double_voigt"] = {{"all", double_voigt(r.analysis.all, r, "double_voigt.all")},
+                       {"pairs", pairs}};
+  j["lognormal"] = lognormal(r.analysis.lognormal, r);
+  j["variations"] = variations(r.variations);
   j["notes"] = s.notes;
   j["warnings"] = s.warnings;
   j["curves"] = curves(s.fit);

@@ -8,6 +8,7 @@
 
 #include "fit/fit_analysis.h"
 #include "fit/fit_run.h"
+#include "fit/fit_variations.h"
 
 namespace granul {
 
@@ -15,6 +16,13 @@ struct FitResults {
   SpecimenFit run;
   std::vector<AnalysedReflection> reflections;
   SizeStrain analysis;
+  std::vector<VariationOutcome> variations;           // none with --no-variations
+  std::map<std::string, SystematicRange> systematic;  // by HeadlineFigure::key
+  // The range of a headline figure over the variations, or none.
+  const SystematicRange* range_of(const std::string& key) const {
+    const auto it = systematic.find(key);
+    return it == systematic.end() ? nullptr : &it->second;
+  }
 };
 
 std::string fit_json(const FitResults& r);

@@ -10,6 +10,7 @@
 #include "import/import_command.h"
 #include "import/radiation.h"
 #include "instrument/instrument_run.h"
+#include "platform/interrupt.h"
 
 namespace granul {
 
@@ -143,6 +144,7 @@ void warn_outside_instrument(SpecimenFit& s) {
 
 void check_fit(const SpecimenFit& s) {
   if (s.fit.converged) return;
+  check_interrupt();  // a fit cut short by a signal is not a fit that failed
   throw Refusal("the fit of " + std::to_string(s.reflections.size()) + " lines did not converge (" +
                 s.fit.reason +
                 "): narrow it with --range, change --background-order, or fit fewer lines "

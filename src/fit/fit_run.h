@@ -33,6 +33,7 @@ struct FitOptions {
   int scan = 0;                        // of the specimen's file; 0: every scan, summed
   std::string name;                    // NAME of NAME.fit.*; empty: the specimen's stem
   bool force = false;                  // overwrite the three files
+  bool no_variations = false;          // skip the re-fits under the variations of the method
 };
 
 // A refusal: its text goes to the error stream, status 1, nothing is written.

@@ -86,11 +86,23 @@ struct Model {
   }
 };
 
+// A warm start's parameters. A breadth of zero would hold its square root, and so its
+// derivative, at zero: it starts a little above.
+std::vector<double> warm_start(const PatternFitSetup& s) {
+  std::vector<double> x;
+  for (const SpecimenLine& l : s.start_lines)
+    x.insert(x.end(), {l.position, l.area, std::sqrt(std::max(l.cauchy, 1e-8)),
+                       std::sqrt(std::max(l.gauss, 1e-8))});
+  x.insert(x.end(), s.start_background.begin(), s.start_background.end());
+  return x;
+}
+
 // Starting values: a flat background at the low tenth of the counts; per line the net height
 // at its position, the width where the net counts fall to half of it, the area of a line of
 // that height and width, and the specimen's share of the width split between its two parts.
 std::vector<double> start_of(const Points& pts, const InstrumentProfile& instrument,
                              const PatternFitSetup& s) {
+  if (!s.start_lines.empty()) return warm_start(s);
   std::vector<double> sorted = pts.y;
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 10, sorted.end());
   const double floor = sorted[sorted.size() / 10];
@@ -152,6 +164,9 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
                        const PatternFitSetup& setup) {
   if (!(setup.hi > setup.lo) || setup.positions.empty() || setup.background_terms == 0)
     throw std::invalid_argument("a fit needs a range, at least one line and a background term");
+  if (!setup.start_lines.empty() && (setup.start_lines.size() != setup.positions.size() ||
+                                     setup.start_background.size() != setup.background_terms))
+    throw std::invalid_argument("a warm start needs one line per position and every term");
   const Points pts = points_in(pattern, setup.lo, setup.hi);
   if (pts.tt.empty()) throw std::invalid_argument("no measured point in the fitted range");
   Model model{pts, instrument, setup.positions.size(), setup.background_terms, {}, {}, {}};

@@ -15,6 +15,10 @@ struct PatternFitSetup {
   std::vector<double> positions;     // K-alpha1 positions of the reflections, starting values
   std::size_t background_terms = 4;  // Chebyshev terms T_0 .. T_(n-1) on [lo, hi] -> [-1, 1]
   std::size_t max_iterations = 200;
+  // A warm start (from an earlier fit of nearly the same setup): one line per position and the
+  // Chebyshev coefficients on [lo, hi], background_terms of them. Empty: from the pattern.
+  std::vector<SpecimenLine> start_lines;
+  std::vector<double> start_background;
 };
 
 struct FittedLine {

@@ -69,6 +69,7 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
   const InstrumentModel m = fit_standard(p, setup, &used);
+  check_interrupt();  // a window's fit cut short would leave the model without it
   print_fit_table(m, out);
   print_model(m, out);
   if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
@@ -78,18 +79,28 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   return 0;
 }
 
+int interrupted(int signal, std::ostream& err) {
+  err << "granul instrument: interrupted by " << signal_name(signal) << "; no output was written\n";
+  return 128 + signal;
+}
+
 }  // namespace
 
 int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
   try {
     return instrument(o, out);
+  } catch (const Interrupted& i) {
+    return interrupted(i.signal, err);
   } catch (const InputError& e) {
     err << "granul instrument: " << e.what() << "\n";
     return 2;
   } catch (const InstrumentRefusal& e) {
+    // A fit cut short by a signal is refused as not converging: the signal is the reason.
+    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
     err << "granul instrument: " << e.what() << "\n";
     return 1;
   } catch (const FitRefusal& e) {
+    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
     err << "granul instrument: no model: " << e.what() << "\n";
     return 1;
   } catch (const WriteError& e) {

@@ -86,28 +86,24 @@ void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p
   }
 }
 
-// GSL's driver step for step (gsl_multifit_nlinear_driver), with the interruption flag polled
-// after every iteration: the driver itself runs on to its last iteration whatever happens.
-int drive(std::size_t max_iterations, int* info, gsl_multifit_nlinear_workspace* w) {
-  std::size_t iteration = 0;
-  int status = GSL_CONTINUE;
+// GSL's own driver loop, with the interruption polled between iterations: a signal ends the
+// fit at the next one, so a long fit stops within a fraction of a second. Returns the driver's
+// status; `stopped_by` the signal that ended it, else 0.
+int drive(std::size_t max_iterations, gsl_multifit_nlinear_workspace* w, int& stopped_by) {
+  int info = 0, status = GSL_CONTINUE;
+  std::size_t iter = 0;
   do {
+    if ((stopped_by = interrupt_signal()) != 0) return GSL_EMAXITER;
     status = gsl_multifit_nlinear_iterate(w);
-    check_interrupt();
-    // No step at all lowered the cost: more iterations will not help.
-    if (status == GSL_ENOPROG && iteration == 0) {
-      *info = status;
-      return GSL_EMAXITER;
-    }
-    ++iteration;
-    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, info, w);
-  } while (status == GSL_CONTINUE && iteration < max_iterations);
+    // No step that lowers the cost from the start: more iterations will not find one. Later,
+    // the solver has reset its damping and goes on.
+    if (status == GSL_ENOPROG && iter == 0) return GSL_EMAXITER;
+    ++iter;
+    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, &info, w);
+  } while (status == GSL_CONTINUE && iter < max_iterations);
   // Converged to within machine precision.
-  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
-    *info = status;
-    status = GSL_SUCCESS;
-  }
-  if (iteration >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
+  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) status = GSL_SUCCESS;
+  if (iter >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
   return status;
 }
 
@@ -146,11 +142,12 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     out.x = problem.start;
     return out;
   }
-  int info = 0;
-  const int status = drive(problem.max_iterations, &info, w.get());
+  const int status = drive(problem.max_iterations, w.get(), out.interrupted);
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
-  if (status == GSL_EMAXITER) {
+  if (out.interrupted != 0) {
+    out.reason = std::string("interrupted by ") + signal_name(out.interrupted);
+  } else if (status == GSL_EMAXITER) {
     out.reason = "no convergence in " + std::to_string(problem.max_iterations) + " iterations";
   } else if (status != GSL_SUCCESS) {
     out.reason = std::string("the solver stopped: ") + gsl_strerror(status);

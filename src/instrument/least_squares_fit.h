@@ -33,8 +33,11 @@ struct LeastSquaresResult {
   std::vector<double> sigma;  // standard uncertainties, scaled by the reduced chi-squared
   double chi2 = 0;            // sum of weighted squared residuals
   double reduced_chi2 = 0;    // chi2 / (points - parameters)
+  int interrupted = 0;        // the signal that ended the iterations early, else 0
 };
 
+// A received signal (platform/interrupt.h) ends the iterations at the next one: the result is
+// then not converged and names the signal.
 LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem);
 
 // The coefficients c of the linear least-squares fit y ~ sum_j c_j rows[i][j], equal weights;

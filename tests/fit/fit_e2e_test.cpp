@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "fit/fit_outputs.h"
 #include "instrument/json_schema.h"
+#include "support/child.h"
 #include "support/file_bytes.h"
 #include "support/tool_run.h"
 
@@ -119,6 +125,82 @@ TEST_F(FitExample, WritesTheTableTheReportAndTheSummary) {
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// Each headline figure carries its range over the variations beside its value and su, and the
+// summary gives it after the fit's own su.
+TEST_F(FitExample, GivesEachHeadlineItsRangeOverTheVariations) {
+  std::vector<std::string> names;
+  for (const auto& v : results_["variations"]) {
+    names.push_back(v["name"]);
+    EXPECT_TRUE(v["converged"].get<bool>()) << v["name"] << ": " << v["reason"];
+  }
+  ASSERT_EQ(names.size(), 5u);
+  // The main fit is of order 3; the scatter of the standard's lines sets the widths' change.
+  EXPECT_EQ(names[0], "background order 2");
+  EXPECT_EQ(names[1], "background order 4");
+  EXPECT_EQ(names[2].rfind("range narrowed to ", 0), 0u) << names[2];
+  EXPECT_EQ(names[3].rfind("instrument widths narrower by ", 0), 0u) << names[3];
+  EXPECT_EQ(names[4].rfind("instrument widths wider by ", 0), 0u) << names[4];
+  const auto& all = results_["double_voigt"]["all"];
+  const std::pair<const nlohmann::json*, double> figures[] = {
+      {&all["D_V"], TRUE_D_V},
+      {&all["D_A"], TRUE_D_A},
+      {&all["rms_strain"], TRUE_RMS_STRAIN},
+      {&results_["williamson_hall"]["gauss"]["size"], 0},
+      {&results_["lognormal"]["mean_diameter"], 0}};
+  for (const auto& [f, truth] : figures) {
+    SCOPED_TRACE(f->dump());
+    const auto& s = (*f)["systematic"];
+    ASSERT_TRUE(s.is_object());
+    EXPECT_EQ(s["variations"].get<std::size_t>() + s["without"].size(), 5u);
+    EXPECT_LE(s["min"].get<double>(), s["max"].get<double>());
+    for (const char* end : {"min_variation", "max_variation"})
+      EXPECT_NE(std::find(names.begin(), names.end(), s[end]), names.end()) << end;
+    // Reasonable choices all stay near the model's truth: within twice the bands of the fit.
+    if (truth > 0) {
+      const double band = f == &all["rms_strain"] ? 0.3 : 0.1;
+      EXPECT_NEAR(s["min"].get<double>() / truth, 1, band);
+      EXPECT_NEAR(s["max"].get<double>() / truth, 1, band);
+    }
+  }
+  // Per order pair too, under the same key as the figure of the main fit.
+  const auto& pair = results_["double_voigt"]["pairs"][0];
+  EXPECT_TRUE(pair["D_A"]["systematic"].is_object()) << pair["orders"];
+  EXPECT_TRUE(pair["warren_averbach"]["effective_size"]["systematic"].is_object());
+  const std::regex summary(
+      "double-Voigt, all reflections: D_V [0-9.]+ \\+- [0-9.]+ angstrom \\(fit\\), [0-9.]+ to "
+      "[0-9.]+ angstrom over 5 variations");
+  EXPECT_TRUE(std::any_of(run_.console.begin(), run_.console.end(), [&](const std::string& l) {
+    return std::regex_match(l, summary);
+  })) << run_.console.at(1);
+  EXPECT_NE(bytes_of(*dir_ / "LAB6NC.fit.txt").find("\nVARIATIONS"), std::string::npos);
+}
+
+// The report's reflections: a heading and one row per reflection, all of one width, the row's
+// fields the figures of the JSON.
+TEST_F(FitExample, TabulatesTheReflectionsInTheReport) {
+  const auto lines = dir_->lines("LAB6NC.fit.txt");
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("     hkl       deg       su", 0) == 0;
+  });
+  ASSERT_NE(heading, lines.end());
+  for (std::size_t k = 0; k < 24; ++k) {
+    const std::string& row = *(heading + 1 + k);
+    const auto& r = results_["reflections"][k];
+    SCOPED_TRACE(row);
+    EXPECT_EQ(row.size(), (heading + 1)->size());
+    std::istringstream fields(row);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    ASSERT_EQ(f.size(), 22u);  // hkl, 2-theta, area, 8 breadths, each with su, and used
+    EXPECT_EQ(f[0], r["label"]);
+    EXPECT_NEAR(std::stod(f[1]), r["position"]["value"].get<double>(), 5e-6);
+    EXPECT_NEAR(std::stod(f[3]) / r["area"]["value"].get<double>(), 1, 5e-4);  // 4 digits
+    EXPECT_NEAR(std::stod(f[9]), r["specimen"]["integral_breadth"]["value"].get<double>(), 5e-6);
+    EXPECT_NEAR(std::stod(f[18]), r["specimen_reciprocal"]["integral_breadth"]["su"].get<double>(),
+                5e-7);
+    EXPECT_EQ(f[21], "yes");
+  }
+}
+
 // The refusals, on a model file of the standard and a narrow range so that each run is short.
 TEST(FitCommand, RefusesWithTheStatusAndMessageOfEachCase) {
   RunFolder dir;
@@ -158,11 +240,50 @@ TEST(FitCommand, RefusesWithTheStatusAndMessageOfEachCase) {
   for (const char* left :
        {"old.fit.json", "two.fit.json", "LAB6NC.fit.json", "x.fit.json", "wrong.fit.json"})
     EXPECT_FALSE(dir.exists(left)) << left;
-  // With --force the same run goes through, and onto the file refused before.
-  const RunResult forced =
-      run_tool(dir.path(), fit + Args{"--range", "20", "40", "--as", "old", "--force"});
+  // With --force the same run goes through, and onto the file refused before; without its
+  // variations, no figure has a range.
+  const RunResult forced = run_tool(
+      dir.path(), fit + Args{"--range", "20", "40", "--as", "old", "--force", "--no-variations"});
   EXPECT_EQ(forced.status, 0) << forced.errors;
   EXPECT_NE(dir.lines("old.fit.csv").at(0), "kept");
+  const auto results = nlohmann::json::parse(bytes_of(dir / "old.fit.json"));
+  EXPECT_TRUE(results["variations"].empty());
+  EXPECT_FALSE(results["double_voigt"]["all"]["D_V"].contains("systematic"));
+  EXPECT_GE(find_line(dir.lines("old.fit.txt"), "none made (--no-variations)"), 0);
+}
+
+// A signal ends a fit at the solver's next iteration: nothing is written, the status is the
+// interrupted one. The instrument's fits (here with its leave-one-out refits) stop the same way.
+TEST(FitCommand, ASignalEndsTheFitAtOnceAndWritesNothing) {
+  using namespace std::chrono_literals;
+  RunFolder dir;
+  dir.write("empty.in", {});
+  struct Case {
+    Args args;
+    std::string said, file;
+  };
+  for (const Case& c : std::vector<Case>{
+           {Args{"fit", "--standard", NIST, "--standard-cell", "4.15678", "--specimen", SPECIMEN,
+                 "--as", "cut"} +
+                LAB6,
+            "granul fit: interrupted by SIGINT; no output was written\n", "cut.fit.json"},
+           {Args{"instrument", "--standard", NIST, "--cell", "4.15678", "--leave-one-out", "-o",
+                 "cut.json"},
+            "granul instrument: interrupted by SIGINT; no output was written\n", "cut.json"},
+       }) {
+    SCOPED_TRACE(c.args.front());
+    Child child(GRANUL_EXE, c.args, dir.path(), "empty.in", "err.txt");
+    ASSERT_TRUE(child.started());
+    std::this_thread::sleep_for(1s);  // the run is many seconds long
+    const auto sent = std::chrono::steady_clock::now();
+    child.signal(SIGINT);
+    EXPECT_EQ(child.wait(), 128 + SIGINT);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);  // a fraction of it, unloaded
+    EXPECT_EQ(bytes_of(dir / "err.txt"), c.said);
+    EXPECT_FALSE(dir.exists(c.file));
+  }
+  EXPECT_FALSE(dir.exists("cut.fit.csv"));
+  EXPECT_FALSE(dir.exists("cut.fit.txt"));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ namespace granul::test {
 
 class Child {
  public:
-  // Starts `exe` in `folder` with `stdin_file` (in that folder) on standard input and standard
-  // error into `stderr_file`. The console pipe is made as small as the system allows, so the
-  // child cannot run far ahead of the lines read.
+  // Starts `exe` (with `args`) in `folder` with `stdin_file` (in that folder) on standard input
+  // and standard error into `stderr_file`. The console pipe is made as small as the system allows,
+  // so the child cannot run far ahead of the lines read.
   Child(const std::string& exe, const std::filesystem::path& folder, const std::string& stdin_file,
         const std::string& stderr_file)
       : Child(exe, {}, folder, stdin_file, stderr_file) {}
