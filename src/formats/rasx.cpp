@@ -54,10 +54,12 @@ MeasuredPattern read_profile(const ZipArchive& zip, const ProfileMember& member,
     add_rigaku_line(lines[n], profile_name + " line " + std::to_string(n + 1), name, data);
   }
   RigakuScan scan;
+  std::string conditions;  // the text the tree points into
   pugi::xml_document doc;
   std::string title, date;
   if (zip.has(conditions_name)) {
-    parse_xml(doc, zip.read(conditions_name), name + " (" + conditions_name + ")");
+    conditions = zip.read(conditions_name);
+    parse_xml_in_place(doc, conditions, name + " (" + conditions_name + ")");
     const pugi::xml_node info = descendant(doc, "ScanInformation");
     scan.axis = text_of(info, "AxisName");
     scan.step = text_of(info, "Step");
