@@ -124,8 +124,10 @@ PatternFormat detect_format(std::string_view bytes, const std::string& name) {
     if (bytes.find("<xrdMeasurements") != std::string_view::npos) return PatternFormat::Xrdml;
     bad_input(name, "", "an XML file, but not XRDML (no xrdMeasurements element)");
   }
-  const auto lines = text_lines(bytes);
   constexpr std::size_t HEAD = 2000;  // lines searched for a format's marks
+  std::vector<std::string_view> lines;  // those lines only: a large file is not tabled here
+  TextLines all(bytes);
+  for (std::string_view line; lines.size() < HEAD && all.next(line);) lines.push_back(line);
   if (has_line_starting(lines, "*RAS_HEADER_START", HEAD) ||
       has_line_starting(lines, "*RAS_DATA_START", 3)) {
     return PatternFormat::Ras;
