@@ -27,9 +27,8 @@ constexpr std::string_view RAW_DATA =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string bytes =
-      granul::fuzz::container_of(input, "Experiment0/RawData0.xml", RAW_DATA,
-                                 "Experiment0/DataContainer.xml", CONTAINER);
+  const std::string bytes = granul::fuzz::container_of(input, "Experiment0/RawData0.xml", RAW_DATA,
+                                                       "Experiment0/DataContainer.xml", CONTAINER);
   try {
     granul::read_brml(bytes, "fuzz.brml");
   } catch (const granul::InputError&) {

@@ -39,10 +39,10 @@ inline void put32(std::string& out, std::uint32_t v) {
 // The fields a local header and a central entry share: version, flags, method, time, date,
 // CRC-32, sizes and the name's length.
 inline void common_fields(std::string& out, std::string_view name, std::string_view bytes) {
-  put16(out, 20);  // version needed
-  put16(out, 0);   // flags
-  put16(out, 0);   // stored
-  put16(out, 0);   // time
+  put16(out, 20);    // version needed
+  put16(out, 0);     // flags
+  put16(out, 0);     // stored
+  put16(out, 0);     // time
   put16(out, 0x21);  // date: 1980-01-01
   put32(out, crc32_of(bytes));
   put32(out, static_cast<std::uint32_t>(bytes.size()));

@@ -124,7 +124,7 @@ PatternFormat detect_format(std::string_view bytes, const std::string& name) {
     if (bytes.find("<xrdMeasurements") != std::string_view::npos) return PatternFormat::Xrdml;
     bad_input(name, "", "an XML file, but not XRDML (no xrdMeasurements element)");
   }
-  constexpr std::size_t HEAD = 2000;  // lines searched for a format's marks
+  constexpr std::size_t HEAD = 2000;    // lines searched for a format's marks
   std::vector<std::string_view> lines;  // those lines only: a large file is not tabled here
   TextLines all(bytes);
   for (std::string_view line; lines.size() < HEAD && all.next(line);) lines.push_back(line);

@@ -46,7 +46,6 @@ void check_pattern(const MeasuredPattern& p);
 
 namespace granul {
 
-
 // A wavelength read from a file: refused unless positive and finite.
 double checked_wavelength(double v, const std::string& file, const std::string& where);
 

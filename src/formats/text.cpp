@@ -31,7 +31,8 @@ std::size_t TextLines::most_left() const {
   // Line feeds, or carriage returns in a text that has none (CRLF is counted once).
   const std::string_view rest = text_.substr(at_);
   const auto feeds = std::count(rest.begin(), rest.end(), '\n');
-  return 1 + static_cast<std::size_t>(feeds > 0 ? feeds : std::count(rest.begin(), rest.end(), '\r'));
+  return 1 +
+         static_cast<std::size_t>(feeds > 0 ? feeds : std::count(rest.begin(), rest.end(), '\r'));
 }
 
 std::vector<std::string_view> text_lines(std::string_view text) {

@@ -12,14 +12,15 @@ namespace {
 
 void check_xml_size(std::string_view bytes, const std::string& name) {
   if (bytes.size() > MAX_XML_BYTES) {
-    bad_input(name, "", "its XML of " + std::to_string(bytes.size()) +
-                            " bytes is more than the limit of " +
-                            std::to_string(MAX_XML_BYTES >> 20) + " MiB");
+    bad_input(name, "",
+              "its XML of " + std::to_string(bytes.size()) + " bytes is more than the limit of " +
+                  std::to_string(MAX_XML_BYTES >> 20) + " MiB");
   }
   const auto tags = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<'));
   if (tags > MAX_XML_TAGS) {
-    bad_input(name, "", "its XML holds " + std::to_string(tags) + " tags, more than the limit of " +
-                            std::to_string(MAX_XML_TAGS));
+    bad_input(name, "",
+              "its XML holds " + std::to_string(tags) + " tags, more than the limit of " +
+                  std::to_string(MAX_XML_TAGS));
   }
 }
 

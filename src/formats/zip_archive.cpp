@@ -11,7 +11,7 @@ namespace granul {
 
 namespace {
 
-constexpr std::size_t PIECE = 1 << 16;    // bytes inflated at a time
+constexpr std::size_t PIECE = 1 << 16;   // bytes inflated at a time
 constexpr zip_uint64_t FIRST_ROOM = 16;  // times the compressed size, made at once at most
 
 std::string mib(zip_uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -54,7 +54,8 @@ std::string ZipArchive::read(const std::string& member) const {
   const std::string where = "member " + member;
   zip_stat_t st;
   zip_.stat_init(&st);
-  if (zip_.stat(archive_, member.c_str(), 0, &st) != 0) bad_input(name_, where, "missing from the archive");
+  if (zip_.stat(archive_, member.c_str(), 0, &st) != 0)
+    bad_input(name_, where, "missing from the archive");
   const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
   if (sized && st.size > MAX_MEMBER_BYTES) {
     bad_input(name_, where,
@@ -75,8 +76,8 @@ std::string ZipArchive::read(const std::string& member) const {
   if (!fault.empty()) bad_input(name_, where, fault);
   if (sized && data.size() != st.size) {
     bad_input(name_, where,
-              "damaged: it holds " + std::to_string(data.size()) + " bytes where its entry declares " +
-                  std::to_string(st.size));
+              "damaged: it holds " + std::to_string(data.size()) +
+                  " bytes where its entry declares " + std::to_string(st.size));
   }
   return data;
 }

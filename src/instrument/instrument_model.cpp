@@ -160,8 +160,8 @@ constexpr double UNCERTAINTY_ROOM = 10;  // an uncertainty up to ten times its f
 void check_bound(double v, double most, const std::string& field, const std::string& name) {
   if (!(std::fabs(v) <= most)) {
     std::ostringstream what;
-    what << name << ", " << field << ": " << v << " is outside the sound range [-" << most
-         << ", " << most << "] of an instrument";
+    what << name << ", " << field << ": " << v << " is outside the sound range [-" << most << ", "
+         << most << "] of an instrument";
     throw InputError(what.str());
   }
 }
@@ -184,8 +184,8 @@ void check_sound(const InstrumentModel& m, const std::string& name) {
   check_law(m.sigma, UNCERTAINTY_ROOM, "profile.uncertainties.", name);
   check_bound(m.radiation.ka1, MAX_WAVELENGTH, "radiation.ka1", name);
   check_bound(m.radiation.ka2, MAX_WAVELENGTH, "radiation.ka2", name);
-  for (const auto& [key, v] : {std::pair{"a", m.cell.a}, std::pair{"b", m.cell.b},
-                               std::pair{"c", m.cell.c}}) {
+  for (const auto& [key, v] :
+       {std::pair{"a", m.cell.a}, std::pair{"b", m.cell.b}, std::pair{"c", m.cell.c}}) {
     check_bound(v, MAX_CELL_EDGE, std::string("standard.cell.") + key, name);
   }
 }

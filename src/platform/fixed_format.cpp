@@ -883,7 +883,6 @@ bool well_formed_number(std::string_view text, bool integer) {
   return all_digits(s.substr(i));
 }
 
-
 // Why a field could not be converted: a number too large for its kind is "out of range", any
 // other text (NaN and infinity included) is "not a number".
 std::string conversion_fault(std::string_view text, bool integer) {

@@ -39,8 +39,8 @@ json checked_results(const std::string& text, const std::string& path) {
   const std::vector<std::string> faults = validate_json(results_schema(), plain);
   if (!faults.empty()) {
     throw InputError(path + ": not a results file of this program (" +
-                     std::to_string(faults.size()) + " faults against its schema), the first: " +
-                     faults.front());
+                     std::to_string(faults.size()) +
+                     " faults against its schema), the first: " + faults.front());
   }
   return json::parse(text);  // again, keeping the order of the members for the page
 }
@@ -67,8 +67,8 @@ std::string identity_mismatch(const json& doc, const ReportHeading& heading) {
   }
   const std::string now = files_digest(files).value_or("(unreadable)");
   if (now != digest) {
-    return "its input files have changed since it was written (digest " + digest + ", now " +
-           now + ")";
+    return "its input files have changed since it was written (digest " + digest + ", now " + now +
+           ")";
   }
   return "";
 }

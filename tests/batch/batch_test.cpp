@@ -97,7 +97,7 @@ TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
       break;
     }
   }
-  EXPECT_EQ(one[9][8], "");  // a failed run has no figures
+  EXPECT_EQ(one[9][8], "");   // a failed run has no figures
   EXPECT_EQ(one[1][0], "3");  // the list's own line numbers
   EXPECT_EQ(one[9][STATUS], "input error");
   EXPECT_EQ(one[9][MESSAGE], "line 12: --reference: data/NONE.IDL does not exist");

@@ -55,7 +55,12 @@ TEST(PowderCif, NullAndQuotedValues) {
       "20.0 \"5.5\"\n;20.1\n;\n6\n",
       "q.cif");
   // A byte-order mark and a CRLF line end, as Windows editors write them.
-  EXPECT_EQ(read_measured("\xEF\xBB\xBF" "data_x\r\n" + SCAN, "bom.cif").y.size(), 2u);
+  EXPECT_EQ(read_measured("\xEF\xBB\xBF"
+                          "data_x\r\n" +
+                              SCAN,
+                          "bom.cif")
+                .y.size(),
+            2u);
   EXPECT_EQ(p.title, "scan");
   EXPECT_EQ(p.counting_time, 2.5);
   EXPECT_EQ(p.two_theta, (std::vector<double>{20.0, 20.1}));

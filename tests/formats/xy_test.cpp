@@ -31,8 +31,7 @@ TEST(TextColumns, ALargePatternCostsItsBytesAndItsPointsOnce) {
   EXPECT_NE(r.errors.find("big.xy, line 2000001"), std::string::npos) << r.errors;
   // The file (28 MB) once, two columns of 8-byte numbers (32 MB) with a quarter to spare, and
   // 10 MiB for the program; a table of the lines (16 bytes each) or a doubling would pass it.
-  const long bound_kib =
-      static_cast<long>(bytes / 1024 + 1.25 * POINTS * 16 / 1024) + 10 * 1024;
+  const long bound_kib = static_cast<long>(bytes / 1024 + 1.25 * POINTS * 16 / 1024) + 10 * 1024;
   if (PEAK_IS_THE_PROGRAMS) {
     EXPECT_LT(r.peak_kib, bound_kib);
   }

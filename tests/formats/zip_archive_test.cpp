@@ -49,9 +49,9 @@ TEST(ZipMember, WhatAnEntryClaimsIsNeverAllocated) {
     // Made and let go before the run, so that the measured child shares none of it.
     write_zip(f / "hostile.brml", {{CONTAINER, "<a>" + std::string(c.blanks, ' ') + "</a>"}});
     if (c.declared) declare_size(f / "hostile.brml", c.declared);
-    const MeasuredRun r = run_measured(
-        f.path(), {"import", "--reference", "hostile.brml", "--broadened", "hostile.brml", "--as",
-                   "R", "B", "--peaks", "10:a"});
+    const MeasuredRun r =
+        run_measured(f.path(), {"import", "--reference", "hostile.brml", "--broadened",
+                                "hostile.brml", "--as", "R", "B", "--peaks", "10:a"});
     EXPECT_EQ(r.status, 2) << r.errors;
     EXPECT_NE(r.errors.find("hostile.brml, member " + CONTAINER + ": "), std::string::npos)
         << r.errors;

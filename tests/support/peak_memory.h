@@ -25,8 +25,8 @@ inline constexpr bool PEAK_IS_THE_PROGRAMS = true;
 
 struct MeasuredRun {
   int status = -1;
-  std::string errors;          // standard error
-  long peak_kib = 0;           // the child's largest resident set, KiB
+  std::string errors;  // standard error
+  long peak_kib = 0;   // the child's largest resident set, KiB
 };
 
 inline MeasuredRun run_measured(const std::filesystem::path& folder,

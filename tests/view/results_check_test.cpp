@@ -21,7 +21,9 @@ void edit_json(const RunFolder& f, const std::function<void(json&)>& change) {
   f.write(JSON_FILE, {doc.dump(2)});
 }
 
-std::string page_of(const RunFolder& f) { return file_text(f / (std::string(EXAMPLE_NAME) + ".html")); }
+std::string page_of(const RunFolder& f) {
+  return file_text(f / (std::string(EXAMPLE_NAME) + ".html"));
+}
 
 TEST(ResultsCheck, TheRunsOwnResultsAreShownWithoutANote) {
   const auto f = tool_example_run();
@@ -97,8 +99,7 @@ TEST(ResultsCheck, AResultsFileOutsideTheSchemaIsRefusedWithItsFirstFault) {
     const RunResult r = run_tool(f->path(), {"view", EXAMPLE_NAME});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find(JSON_FILE + ": not a results file"), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("the first: " + std::string(c.fault)), std::string::npos)
-        << r.errors;
+    EXPECT_NE(r.errors.find("the first: " + std::string(c.fault)), std::string::npos) << r.errors;
     EXPECT_FALSE(f->exists(std::string(EXAMPLE_NAME) + ".html"));
   }
 }
