@@ -12,8 +12,16 @@ targets=(pattern_fuzz instructions_fuzz fields_fuzz scratch_fuzz
   xy_fuzz gsas_fuzz pdcif_fuzz xrdml_fuzz ras_fuzz rasx_fuzz brml_fuzz uxd_fuzz xylib_fuzz
   detect_fuzz)
 declare -A max_len=([pattern_fuzz]=65536 [instructions_fuzz]=8192 [fields_fuzz]=512 [scratch_fuzz]=8192)
+# The zip formats' targets also take members behind a valid archive: their seeds are the real
+# archives and those members, made afresh from tests/data/formats.
+declare -A members=([brml_fuzz]="brml RawData[0-9]*\\.xml DataContainer\\.xml"
+  [rasx_fuzz]="rasx Profile[0-9]*\\.txt Me[a]?surementConditions[0-9]*\\.xml")
 seeds_of() {  # the seed folder of a target
-  if [ -d "fuzz/corpus/$1" ]; then echo "fuzz/corpus/$1"; else echo "tests/data/formats"; fi
+  if [ -n "${members[$1]:-}" ]; then
+    # shellcheck disable=SC2086  # the extension and the two member patterns, as words
+    python3 fuzz/member_seeds.py ${members[$1]} "build-fuzz/seeds/$1"
+    echo "build-fuzz/seeds/$1"
+  elif [ -d "fuzz/corpus/$1" ]; then echo "fuzz/corpus/$1"; else echo "tests/data/formats"; fi
 }
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 status=0

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "control/attach.h"
+#include "platform/fixed_format.h"
 
 namespace granul {
 
@@ -80,7 +81,8 @@ BatchLine make_line(int number, const std::vector<std::string>& f, const fs::pat
   const std::string base =
       split_named_path(f[0]).name + split_named_path(f[1]).name;  // the outputs' base name
   r.output_dir = from_list_folder(folder, f.size() == 4 && !f[3].empty() ? f[3] : base);
-  if (const std::string fault = check_request(r); !fault.empty()) b.fault = where + fault;
+  // The fault quotes the line's own fields: their bytes shown as every input error shows them.
+  if (const std::string fault = check_request(r); !fault.empty()) b.fault = where + shown(fault);
   return b;
 }
 

@@ -149,6 +149,10 @@ std::string open_the_run(RunState& rs) {
 // The report's banner and heading once the files are attached; the heading also on the console.
 void write_headings(RunState& rs, const std::string& stamp) {
   rs.EMERG.NSUBS = 0;
+  const std::size_t first = stamp.find_first_not_of(' ');
+  rs.results.identity.stamp = first == std::string::npos
+                                  ? ""
+                                  : stamp.substr(first, stamp.find_last_not_of(' ') - first + 1);
   write_banner(rs, stamp, /*to_report=*/true);
   write_run_heading(rs, stamp, /*to_report=*/true);
   write_run_heading(rs, stamp, /*to_report=*/false);

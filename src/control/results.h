@@ -49,7 +49,16 @@ struct SubsetResult {
   std::vector<float> AL, EPSL;  // L(n) = (n - 1) * 10 angstroms, n = 1..NSTOK
 };
 
+// What ties the results files to their run: the report's stamp, and the files the run read
+// with their digest (filled by the tool that ran it).
+struct RunIdentity {
+  std::string stamp;  // the report's date and time, trimmed
+  std::vector<std::string> input_files;
+  std::string input_digest;
+};
+
 struct RunResults {
+  RunIdentity identity;
   PairMeasures pair;  // the pair being reduced, kept with its reflection by the summary
   std::vector<ReflectionResult> reflections;
   std::vector<CaseResult> cases;

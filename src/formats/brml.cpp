@@ -83,8 +83,9 @@ std::vector<std::string> raw_data_members(const ZipArchive& zip, const std::stri
   const std::string container = "Experiment0/DataContainer.xml";
   if (!zip.has(container))
     bad_input(name, "", "no member " + container + ": not a Bruker BRML archive");
+  std::string text = zip.read(container);
   pugi::xml_document doc;
-  parse_xml(doc, zip.read(container), name + " (" + container + ")");
+  parse_xml_in_place(doc, text, name + " (" + container + ")");
   const pugi::xml_node list = descendant(doc, "RawDataReferenceList");
   std::vector<std::string> members;
   for (const pugi::xml_node& s : children(list, "string"))
@@ -95,9 +96,10 @@ std::vector<std::string> raw_data_members(const ZipArchive& zip, const std::stri
 
 MeasuredPattern read_raw_data(const ZipArchive& zip, const std::string& member,
                               const std::string& name) {
-  pugi::xml_document doc;
   const std::string where = name + " (" + member + ")";
-  parse_xml(doc, zip.read(member), where);
+  std::string text = zip.read(member);
+  pugi::xml_document doc;
+  parse_xml_in_place(doc, text, where);
   const pugi::xml_node raw = doc.document_element();
   pugi::xml_node route;
   for (const pugi::xml_node& r : children(child(raw, "DataRoutes"), "DataRoute")) {

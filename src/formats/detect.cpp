@@ -124,8 +124,10 @@ PatternFormat detect_format(std::string_view bytes, const std::string& name) {
     if (bytes.find("<xrdMeasurements") != std::string_view::npos) return PatternFormat::Xrdml;
     bad_input(name, "", "an XML file, but not XRDML (no xrdMeasurements element)");
   }
-  const auto lines = text_lines(bytes);
-  constexpr std::size_t HEAD = 2000;  // lines searched for a format's marks
+  constexpr std::size_t HEAD = 2000;    // lines searched for a format's marks
+  std::vector<std::string_view> lines;  // those lines only: a large file is not tabled here
+  TextLines all(bytes);
+  for (std::string_view line; lines.size() < HEAD && all.next(line);) lines.push_back(line);
   if (has_line_starting(lines, "*RAS_HEADER_START", HEAD) ||
       has_line_starting(lines, "*RAS_DATA_START", 3)) {
     return PatternFormat::Ras;
@@ -188,13 +190,24 @@ MeasuredPattern read_measured(std::string_view bytes, const std::string& name,
 
 namespace {
 
+// The file's bytes in a string made once at the file's size (a stream would hold them twice
+// over while it grows, and copy them once more at the end).
 std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw InputError(path + ": cannot be opened for reading");
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  const std::streamoff size = in.tellg();
+  if (size < 0) {  // not a file that has a size (a pipe): read to its end
+    in.clear();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  in.seekg(0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));  // a file cut while it is read
   if (in.bad()) throw InputError(path + ": cannot be read");
-  return ss.str();
+  return bytes;
 }
 
 // GSAS keeps the wavelengths in the instrument parameter file, not the data file: the one

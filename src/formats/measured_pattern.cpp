@@ -32,6 +32,13 @@ void check_angles(const MeasuredPattern& p) {
 
 }  // namespace
 
+void check_room_for_point(std::size_t points, const std::string& file, const std::string& where) {
+  if (points >= MAX_POINTS) {
+    bad_input(file, where,
+              "more than " + std::to_string(MAX_POINTS) + " points in one scan, the limit");
+  }
+}
+
 void check_pattern(const MeasuredPattern& p) {
   if (p.two_theta.empty()) bad_input(p.source, "", "no data points found");
   if (p.y.size() != p.two_theta.size() || (!p.sigma.empty() && p.sigma.size() != p.y.size())) {

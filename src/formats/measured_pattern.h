@@ -27,6 +27,13 @@ struct MeasuredPattern {
   std::vector<std::string> notes;  // what the reader assumed or corrected, for the report
 };
 
+// Points of one scan at most: a reader refuses the next one before it is held.
+constexpr std::size_t MAX_POINTS = 50'000'000;
+
+// Throws InputError naming the file, where the point is and the limit when `points` points are
+// already held.
+void check_room_for_point(std::size_t points, const std::string& file, const std::string& where);
+
 // Throws InputError "FILE, WHERE: WHAT".
 [[noreturn]] void bad_input(const std::string& file, const std::string& where,
                             const std::string& what);
@@ -38,7 +45,6 @@ void check_pattern(const MeasuredPattern& p);
 }  // namespace granul
 
 namespace granul {
-
 
 // A wavelength read from a file: refused unless positive and finite.
 double checked_wavelength(double v, const std::string& file, const std::string& where);

@@ -23,10 +23,20 @@ namespace pegtl = tao::pegtl;
 // number can be named by its line.
 struct LinedDocument : cif::Document {
   std::vector<std::vector<std::size_t>> loop_lines;  // per loop, in the order of the file
+  std::vector<std::size_t> block_lines;              // per data block, the line of its heading
 };
 
 template <typename Rule>
 struct LinedAction : cif::Action<Rule> {};
+
+template <>
+struct LinedAction<cif::rules::datablockname> {
+  template <typename Input>
+  static void apply(const Input& in, LinedDocument& out) {
+    cif::Action<cif::rules::datablockname>::apply(in, out);
+    out.block_lines.push_back(in.iterator().line);
+  }
+};
 
 template <>
 struct LinedAction<cif::rules::str_loop> {
@@ -95,13 +105,30 @@ void pair_loops_with_lines(Parsed& p) {
   }
 }
 
+// Block names are case-insensitive, as tags are: two of one name would make --block ambiguous
+// and the choice of the measured block a matter of order.
+void refuse_repeated_blocks(const LinedDocument& doc, const std::string& name) {
+  std::map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < doc.blocks.size() && i < doc.block_lines.size(); ++i) {
+    const auto [at, fresh] = first.emplace(lower(doc.blocks[i].name), doc.block_lines[i]);
+    if (!fresh) {
+      bad_input(name, "line " + std::to_string(doc.block_lines[i]),
+                "a second data block data_" + doc.blocks[i].name + " (the first is on line " +
+                    std::to_string(at->second) + ")");
+    }
+  }
+}
+
 void parse(std::string_view bytes, const std::string& name, Parsed& out) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a byte-order mark
   try {
     pegtl::memory_input<> in(bytes.data(), bytes.size(), "");
     pegtl::parse<cif::rules::file, LinedAction, cif::Errors>(in, out.doc);
     cif::check_for_missing_values(out.doc);
+    refuse_repeated_blocks(out.doc, name);  // before gemmi's check, which names no line
     cif::check_for_duplicates(out.doc);
+  } catch (const InputError&) {
+    throw;
   } catch (const pegtl::parse_error& e) {
     const auto& at = e.positions();
     bad_input(name, at.empty() ? "" : "line " + std::to_string(at.front().line),

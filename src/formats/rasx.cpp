@@ -49,15 +49,17 @@ MeasuredPattern read_profile(const ZipArchive& zip, const ProfileMember& member,
     conditions_name = member.folder + "MeasurementConditions" + number + ".xml";
   const std::string profile = zip.read(profile_name);
   RigakuColumns data;
-  const auto lines = text_lines(profile);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    add_rigaku_line(lines[n], profile_name + " line " + std::to_string(n + 1), name, data);
+  TextLines lines(profile);
+  for (std::string_view line; lines.next(line);) {
+    add_rigaku_line(line, profile_name + " line " + std::to_string(lines.number()), name, data);
   }
   RigakuScan scan;
+  std::string conditions;  // the text the tree points into
   pugi::xml_document doc;
   std::string title, date;
   if (zip.has(conditions_name)) {
-    parse_xml(doc, zip.read(conditions_name), name + " (" + conditions_name + ")");
+    conditions = zip.read(conditions_name);
+    parse_xml_in_place(doc, conditions, name + " (" + conditions_name + ")");
     const pugi::xml_node info = descendant(doc, "ScanInformation");
     scan.axis = text_of(info, "AxisName");
     scan.step = text_of(info, "Step");

@@ -20,6 +20,7 @@ void add_rigaku_line(std::string_view line, const std::string& where, const std:
                 quoted(items[c]) + " is not a number");
     v[c] = *x;
   }
+  check_room_for_point(data.two_theta.size(), name, where);
   data.two_theta.push_back(v[0]);
   data.y.push_back(v[1]);
   data.attenuation.push_back(v[2]);

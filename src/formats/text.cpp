@@ -1,6 +1,7 @@
 // Text helpers for the format readers.
 #include "formats/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,17 +9,36 @@
 
 namespace granul {
 
-std::vector<std::string_view> text_lines(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+TextLines::TextLines(std::string_view text) : text_(text) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+}
+
+bool TextLines::next(std::string_view& line) {
+  if (at_ >= text_.size()) return false;
+  const std::size_t end = text_.find_first_of("\r\n", at_);
+  if (end == std::string_view::npos) {
+    line = text_.substr(at_);
+    at_ = text_.size();
+  } else {
+    line = text_.substr(at_, end - at_);
+    at_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  ++number_;
+  return true;
+}
+
+std::size_t TextLines::most_left() const {
+  // Line feeds, or carriage returns in a text that has none (CRLF is counted once).
+  const std::string_view rest = text_.substr(at_);
+  const auto feeds = std::count(rest.begin(), rest.end(), '\n');
+  return 1 +
+         static_cast<std::size_t>(feeds > 0 ? feeds : std::count(rest.begin(), rest.end(), '\r'));
+}
+
+std::vector<std::string_view> text_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  TextLines source(text);
+  for (std::string_view line; source.next(line);) lines.push_back(line);
   return lines;
 }
 

@@ -13,6 +13,21 @@ namespace granul {
 // byte-order mark.
 std::vector<std::string_view> text_lines(std::string_view text);
 
+// The same lines one at a time, for a reader of a text too large for a table of its lines.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view text);
+  // The next line; false after the last.
+  bool next(std::string_view& line);
+  std::size_t number() const { return number_; }  // of the line last given, from 1
+  // The lines left at most (line ends ahead, and one), to make room once.
+  std::size_t most_left() const;
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0, number_ = 0;
+};
+
 // Items separated by blanks, tabs, commas or semicolons.
 std::vector<std::string_view> split_items(std::string_view line);
 

@@ -8,14 +8,44 @@
 
 namespace granul {
 
-void parse_xml(pugi::xml_document& doc, std::string_view bytes, const std::string& name) {
-  const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
+namespace {
+
+void check_xml_size(std::string_view bytes, const std::string& name) {
+  if (bytes.size() > MAX_XML_BYTES) {
+    bad_input(name, "",
+              "its XML of " + std::to_string(bytes.size()) + " bytes is more than the limit of " +
+                  std::to_string(MAX_XML_BYTES >> 20) + " MiB");
+  }
+  const auto tags = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<'));
+  if (tags > MAX_XML_TAGS) {
+    bad_input(name, "",
+              "its XML holds " + std::to_string(tags) + " tags, more than the limit of " +
+                  std::to_string(MAX_XML_TAGS));
+  }
+}
+
+void parsed_or_fault(const pugi::xml_parse_result& r, std::string_view bytes,
+                     const std::string& name) {
   if (r) return;
   const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0));
   const auto line =
       1 + std::count(bytes.begin(), bytes.begin() + std::min(offset, bytes.size()), '\n');
   bad_input(name, "line " + std::to_string(line),
             std::string("not well-formed XML: ") + r.description());
+}
+
+}  // namespace
+
+void parse_xml(pugi::xml_document& doc, std::string_view bytes, const std::string& name) {
+  check_xml_size(bytes, name);
+  parsed_or_fault(doc.load_buffer(bytes.data(), bytes.size()), bytes, name);
+}
+
+void parse_xml_in_place(pugi::xml_document& doc, std::string& text, const std::string& name) {
+  check_xml_size(text, name);
+  // Parsing in place rewrites the text (escapes, line ends): the fault's line is counted in
+  // what is left, whose line ends stand where they stood.
+  parsed_or_fault(doc.load_buffer_inplace(text.data(), text.size()), text, name);
 }
 
 std::string_view local_name(const pugi::xml_node& n) {

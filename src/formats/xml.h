@@ -9,8 +9,17 @@
 
 namespace granul {
 
-// Parses the bytes; throws InputError naming the file and the line of the fault.
+// Limits of an XML text, checked before it is parsed: its bytes, and its tags (each '<'), which
+// bound the nodes of the tree, some 64 bytes each however short the tag.
+constexpr std::size_t MAX_XML_BYTES = std::size_t{128} << 20;
+constexpr std::size_t MAX_XML_TAGS = 2'000'000;
+
+// Parses the bytes (copied into the tree); throws InputError naming the file and the line of
+// the fault, or the limit a text too large passes.
 void parse_xml(pugi::xml_document& doc, std::string_view bytes, const std::string& name);
+// The same in place: the tree keeps pointers into `text`, which must outlive `doc` unchanged,
+// so that a large member is held once.
+void parse_xml_in_place(pugi::xml_document& doc, std::string& text, const std::string& name);
 
 // The local name of a node: without its namespace prefix.
 std::string_view local_name(const pugi::xml_node& n);

@@ -1,6 +1,7 @@
 // Two- and three-column text (.xy, .xye, .dat, .csv, .txt): 2-theta, intensity and an optional
 // standard uncertainty per line; comment lines start with '#', '!' or ';', and one of them may
 // state the wavelength.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/readers.h"
@@ -30,18 +31,24 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
   MeasuredPattern p;
   p.source = name;
   p.format = "text columns";
-  const auto lines = text_lines(bytes);
+  // The lines one at a time and room for the points made once: a large file costs its bytes
+  // and its numbers, no more.
+  TextLines lines(bytes);
+  const std::size_t room = std::min(lines.most_left(), MAX_POINTS);
+  p.two_theta.reserve(room);
+  p.y.reserve(room);
   std::size_t columns = 0;
   bool header_seen = false;
   CommentWavelength stated;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string where = "line " + std::to_string(n + 1);
-    if (is_comment(lines[n])) {
-      if (p.title.empty() && p.two_theta.empty()) p.title = comment_text(lines[n]);
-      stated.look_at(comment_text(lines[n]), n + 1);
+  for (std::string_view line; lines.next(line);) {
+    const std::size_t n = lines.number();
+    const std::string where = "line " + std::to_string(n);
+    if (is_comment(line)) {
+      if (p.title.empty() && p.two_theta.empty()) p.title = comment_text(line);
+      stated.look_at(comment_text(line), n);
       continue;
     }
-    const auto items = split_items(lines[n]);
+    const auto items = split_items(line);
     if (items.empty()) continue;  // separators only
     if (p.two_theta.empty() && !header_seen && !to_number(items[0])) {
       header_seen = true;  // a line of column names before the data, as spreadsheets write
@@ -68,6 +75,8 @@ MeasuredPattern read_xy(std::string_view bytes, const std::string& name) {
                   kind + quoted(items[c]) + " is not a number");
       v[c] = *x;
     }
+    check_room_for_point(p.two_theta.size(), name, where);
+    if (columns == 3 && p.sigma.empty()) p.sigma.reserve(room);
     p.two_theta.push_back(v[0]);
     p.y.push_back(v[1]);
     if (columns == 3) p.sigma.push_back(v[2]);

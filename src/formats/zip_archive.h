@@ -2,6 +2,7 @@
 // and XML.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace granul {
 
@@ -25,10 +27,17 @@ class ZipArchive {
 
   std::vector<std::string> names() const;
   bool has(const std::string& member) const;
-  // The member's bytes; throws InputError when it is missing, damaged or too large.
+  // A member larger than this is refused, whatever its entry claims, before it is held whole.
+  static constexpr std::size_t MAX_MEMBER_BYTES = std::size_t{128} << 20;
+
+  // The member's bytes, inflated piece by piece; throws InputError when it is missing, damaged
+  // or larger than the limit.
   std::string read(const std::string& member) const;
 
  private:
+  // Appends the member's bytes to `data`, at most `most` of them; a fault's text, or empty.
+  std::string read_pieces(zip_file* f, std::string& data, std::uint64_t most) const;
+
   std::string name_;
   const ZipLibrary& zip_;
   zip* archive_ = nullptr;

@@ -1,6 +1,7 @@
 // The model's JSON file: writing it in a fixed order, reading it back after the schema check.
 #include "instrument/instrument_model.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -146,6 +147,49 @@ void read_standard(const json& s, InstrumentModel& m) {
   m.stripping_ratio = s.value("stripping_ratio", 0.0);
 }
 
+// Sound bounds of a model's figures. The schema holds a file to its form; these hold it to an
+// instrument: a width law that gives lines of tens of degrees, or numbers near the largest
+// double that overflow the first product, are a damaged or forged file, not a diffractometer.
+constexpr double MAX_FWHM2 = 100;        // degrees^2: |U|, |V|, |W|, a 10-degree Gaussian line
+constexpr double MAX_LORENTZ = 10;       // degrees: |X|, |Y|
+constexpr double MAX_ASYMMETRY = 1;      // |A0|, |A1|, |A2|: the halves H(1 -+ a) stay apart
+constexpr double MAX_WAVELENGTH = 10;    // angstrom
+constexpr double MAX_CELL_EDGE = 1000;   // angstrom
+constexpr double UNCERTAINTY_ROOM = 10;  // an uncertainty up to ten times its figure's bound
+
+void check_bound(double v, double most, const std::string& field, const std::string& name) {
+  if (!(std::fabs(v) <= most)) {
+    std::ostringstream what;
+    what << name << ", " << field << ": " << v << " is outside the sound range [-" << most << ", "
+         << most << "] of an instrument";
+    throw InputError(what.str());
+  }
+}
+
+void check_law(const WidthLaw& l, double room, const std::string& at, const std::string& name) {
+  for (const auto& [key, v] : {std::pair{"gauss_fwhm2.U", l.U}, std::pair{"gauss_fwhm2.V", l.V},
+                               std::pair{"gauss_fwhm2.W", l.W}}) {
+    check_bound(v, room * MAX_FWHM2, at + key, name);
+  }
+  check_bound(l.X, room * MAX_LORENTZ, at + "lorentz_fwhm.X", name);
+  check_bound(l.Y, room * MAX_LORENTZ, at + "lorentz_fwhm.Y", name);
+  for (int i = 0; i < 3; ++i) {
+    check_bound(l.A[static_cast<std::size_t>(i)], room * MAX_ASYMMETRY,
+                at + "asymmetry.A" + std::to_string(i), name);
+  }
+}
+
+void check_sound(const InstrumentModel& m, const std::string& name) {
+  check_law(m.law, 1, "profile.", name);
+  check_law(m.sigma, UNCERTAINTY_ROOM, "profile.uncertainties.", name);
+  check_bound(m.radiation.ka1, MAX_WAVELENGTH, "radiation.ka1", name);
+  check_bound(m.radiation.ka2, MAX_WAVELENGTH, "radiation.ka2", name);
+  for (const auto& [key, v] :
+       {std::pair{"a", m.cell.a}, std::pair{"b", m.cell.b}, std::pair{"c", m.cell.c}}) {
+    check_bound(v, MAX_CELL_EDGE, std::string("standard.cell.") + key, name);
+  }
+}
+
 }  // namespace
 
 const char* model_schema_text() { return MODEL_SCHEMA; }
@@ -204,6 +248,7 @@ InstrumentModel model_from_json(const std::string& text, const std::string& name
   m.chi2 = f.at("chi2").get<double>();
   m.reduced_chi2 = f.at("reduced_chi2").get<double>();
   for (const json& x : j.at("reflections")) m.reflections.push_back(reflection_of(x));
+  check_sound(m, name);
   return m;
 }
 

@@ -883,8 +883,15 @@ bool well_formed_number(std::string_view text, bool integer) {
   return all_digits(s.substr(i));
 }
 
-// The text of a field as a message shows it: bytes that are not printable ASCII (a tab, a NUL,
-// the bytes of another encoding) as \xNN, so the message stays one readable line.
+// Why a field could not be converted: a number too large for its kind is "out of range", any
+// other text (NaN and infinity included) is "not a number".
+std::string conversion_fault(std::string_view text, bool integer) {
+  return "'" + shown(text) + "' " +
+         (well_formed_number(text, integer) ? "is out of range" : "is not a number");
+}
+
+}  // namespace
+
 std::string shown(std::string_view text) {
   std::string r;
   for (const char c : text) {
@@ -900,15 +907,6 @@ std::string shown(std::string_view text) {
   }
   return r;
 }
-
-// Why a field could not be converted: a number too large for its kind is "out of range", any
-// other text (NaN and infinity included) is "not a number".
-std::string conversion_fault(std::string_view text, bool integer) {
-  return "'" + shown(text) + "' " +
-         (well_formed_number(text, integer) ? "is out of range" : "is not a number");
-}
-
-}  // namespace
 
 FmtArg as_arg(const FmtValue& v) {
   if (const int* n = std::get_if<int>(&v)) return *n;

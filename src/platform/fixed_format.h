@@ -13,6 +13,10 @@
 
 namespace granul {
 
+// A text as an input error shows it: bytes that are not printable ASCII (a tab, a NUL, the
+// bytes of another encoding) as \xNN, so the message stays one readable line.
+std::string shown(std::string_view text);
+
 // A value edited by a layout: I takes int, F and E take float or double, A takes text.
 using FmtValue = std::variant<int, float, double, std::string>;
 

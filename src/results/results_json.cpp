@@ -243,7 +243,10 @@ json results_json(const RunState& rs) {
                 {"reference_file", trimmed(rs.FILNAM.FNREF)},
                 {"broadened_file", trimmed(rs.FILNAM.FNBRD)},
                 {"reference_short_title", trimmed(rs.CINPT.TTLREF)},
-                {"broadened_short_title", trimmed(rs.CINPT.TTLBRD)}}},
+                {"broadened_short_title", trimmed(rs.CINPT.TTLBRD)},
+                {"stamp", rs.results.identity.stamp},
+                {"input_files", rs.results.identity.input_files},
+                {"input_digest", rs.results.identity.input_digest}}},
               {"reflections", json::array()},
               {"cases", json::array()},
               {"subsets", json::array()}};

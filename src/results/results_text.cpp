@@ -204,6 +204,17 @@ void run_part(JsonLayout& json, Text& csv, const RunState& rs) {
   w.text("broadened_file", trimmed(rs.FILNAM.FNBRD));
   w.text("reference_short_title", trimmed(rs.CINPT.TTLREF));
   w.text("broadened_short_title", trimmed(rs.CINPT.TTLBRD));
+  const RunIdentity& id = rs.results.identity;
+  w.text("stamp", id.stamp);
+  // The file list is an array, which the CSV leaves out as it leaves out every array of the run.
+  json.key("input_files");
+  json.open('[');
+  for (const std::string& file : id.input_files) {
+    json.element();
+    json.text() += json_string(file);
+  }
+  json.close(']');
+  w.text("input_digest", id.input_digest);
   json.close('}');
 }
 

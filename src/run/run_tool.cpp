@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/output_guard.h"
 #include "results/results_json.h"
+#include "results/run_identity.h"
 
 namespace granul {
 
@@ -45,6 +46,17 @@ std::string input_fault(const std::string& option, const std::string& path,
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return option + ": " + file.string() + " does not exist";
   return "";
+}
+
+// The files the run read, and their digest, for the results files to name their run by.
+void identify_inputs(RunState& rs, const NamedPath& ref, const NamedPath& brd,
+                     const NamedPath& ins) {
+  std::vector<std::string> paths = {in_folder(ref.folder, ref.name + ".IDL"),
+                                    in_folder(brd.folder, brd.name + ".IDL")};
+  if (!ins.name.empty()) paths.push_back(in_folder(ins.folder, ins.name + ".GIN"));
+  RunIdentity& id = rs.results.identity;
+  id.input_files = recorded_paths(paths);
+  id.input_digest = files_digest(paths).value_or("");
 }
 
 }  // namespace
@@ -131,6 +143,7 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
   // A completed run leaves its headline figures for other software beside its report.
   if (outcome.kind == RunOutcome::COMPLETED) {
     try {
+      identify_inputs(rs, ref, brd, ins);
       write_run_results(rs, r.output_dir);
     } catch (const WriteError& e) {
       // The report is complete, but the run's results are not all where they were promised.

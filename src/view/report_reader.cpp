@@ -20,6 +20,7 @@ constexpr float COLUMN_STEP = 10.0f;       // angstroms between column lengths o
 constexpr double STRAIN_SHOWN_MAX = 0.01;  // the strain plot shows larger strains as this
 
 const std::string PLOT_PAGE = "1DATA FROM FILES: ";
+const std::string WARNING = " WARNING - ";
 const std::string WA_HEADING = " ******** WARREN-AVERBACH RESULT *********************";
 
 bool starts_with(const std::string& text, const std::string& prefix) {
@@ -396,6 +397,9 @@ json results_from_report(const std::vector<std::string>& report, const std::stri
               {"subsets", json::array()}};
   Lines L{report, source, plot_pages_start(report)};
   for (std::size_t k = 0; k < L.end; ++k) {
+    // A warning is never a result, though its text may fall on a row's literal columns
+    // (" WARNING - THE UNFOLDED PROFILE OF" holds " UNF" where the breadth table's rows do).
+    if (starts_with(L.line(k), WARNING)) continue;
     if (auto r = unf_row(L, k)) {
       doc["reflections"].push_back(*r);
     } else if (auto p = paragraph(L, k)) {

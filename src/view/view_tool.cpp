@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "cli/commands.h"
@@ -14,6 +15,7 @@
 #include "results/results_json.h"
 #include "view/fit_view.h"
 #include "view/page.h"
+#include "view/results_check.h"
 #include "view/svg_figure.h"
 
 namespace granul {
@@ -45,23 +47,38 @@ std::vector<fs::path> svg_paths(const ViewRequest& r, const std::string& name,
   return paths;
 }
 
-// The figures of NAME.json when the run wrote it; else read from the report and written as
-// NAME.json and NAME.csv, never over a file that is there.
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) throw InputError(path.string() + ": cannot be read");
+  return text.str();
+}
+
+// The figures of NAME.json when it belongs to the report; else read from the report, and
+// written as NAME.json and NAME.csv when there are none, never over a file that is there.
 json headline_figures(const std::string& base, const std::string& name,
                       const std::vector<std::string>& report, const std::vector<PlotBlock>& blocks,
-                      std::string& origin, std::ostream& out) {
+                      std::string& origin, std::ostream& out, std::ostream& err) {
   const fs::path json_path = with(base, ".json");
-  if (fs::exists(json_path)) {
-    std::ifstream in(json_path, std::ios::binary);
-    try {
-      json doc = json::parse(in);
+  const std::string report_path = base + ".GPN";
+  const ReportHeading heading = read_heading(report);
+  const bool exists = fs::exists(json_path);
+  if (exists) {
+    json doc = checked_results(file_text(json_path), json_path.string());
+    const std::string mismatch = identity_mismatch(doc, heading);
+    if (mismatch.empty()) {
       origin = "From " + json_path.filename().string() + ", written by the run.";
       return doc;
-    } catch (const json::parse_error& e) {
-      throw InputError(json_path.string() + ": not a results file: " + e.what());
     }
+    err << "granul view: " << json_path.string() << " is not of this report's run: " << mismatch
+        << "; the figures are read from the report\n";
   }
-  json doc = results_from_report(report, base + ".GPN", blocks, name);
+  json doc = results_from_report(report, report_path, blocks, name);
+  identify_report(doc, heading, report_path);
+  origin = "Read from the report " + name + ".GPN and its plot data" +
+           (exists ? " (" + json_path.filename().string() + " is of another run)." : ".");
+  if (exists) return doc;
   write_file(json_path, doc.dump(2) + "\n");
   out << "granul view: wrote " << json_path.string() << "\n";
   const fs::path csv_path = with(base, ".csv");
@@ -69,7 +86,6 @@ json headline_figures(const std::string& base, const std::string& name,
     write_file(csv_path, results_csv(doc));
     out << "granul view: wrote " << csv_path.string() << "\n";
   }
-  origin = "Read from the report " + name + ".GPN and its plot data.";
   return doc;
 }
 
@@ -99,7 +115,7 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
     return STATUS_REFUSED;
   }
   PageInput in{name, read_heading(report), &report, &blocks, nullptr, ""};
-  const json figures = headline_figures(base, name, report, blocks, in.results_origin, out);
+  const json figures = headline_figures(base, name, report, blocks, in.results_origin, out, err);
   in.results = &figures;
   write_file(html, view_page(in));
   out << "granul view: wrote " << html.string() << "\n";

@@ -97,7 +97,7 @@ TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
       break;
     }
   }
-  EXPECT_EQ(one[9][8], "");  // a failed run has no figures
+  EXPECT_EQ(one[9][8], "");   // a failed run has no figures
   EXPECT_EQ(one[1][0], "3");  // the list's own line numbers
   EXPECT_EQ(one[9][STATUS], "input error");
   EXPECT_EQ(one[9][MESSAGE], "line 12: --reference: data/NONE.IDL does not exist");
@@ -177,6 +177,17 @@ TEST(BatchList, LineWithTooFewFieldsIsNamedAndPathsComeFromTheListFolder) {
   EXPECT_EQ(lines[1].fault, "");
   EXPECT_EQ(lines[1].request.reference, (dir / "data" / "LAB6").string());
   EXPECT_EQ(lines[1].request.output_dir, (dir / "data" / "LAB6LAB6NC").string());  // base name
+}
+
+TEST(BatchList, UnprintableBytesOfALineAreShownAsHex) {
+  RunFolder dir;
+  write_lines(dir / "list.txt", {"LAB\x01\xe9, LAB6NC, LAB6"});
+  const std::vector<BatchLine> lines = read_batch_list((dir / "list.txt").string(), false);
+  ASSERT_EQ(lines.size(), 1u);
+  // The name as the dialogue would take it is 'LAB' then the bytes 01 and e9.
+  EXPECT_EQ(lines[0].fault.rfind("line 1: --reference: ", 0), 0u) << lines[0].fault;
+  EXPECT_NE(lines[0].fault.find("LAB\\x01\\xe9"), std::string::npos) << lines[0].fault;
+  EXPECT_EQ(lines[0].fault.find('\x01'), std::string::npos);
 }
 
 }  // namespace

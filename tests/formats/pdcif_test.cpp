@@ -55,7 +55,12 @@ TEST(PowderCif, NullAndQuotedValues) {
       "20.0 \"5.5\"\n;20.1\n;\n6\n",
       "q.cif");
   // A byte-order mark and a CRLF line end, as Windows editors write them.
-  EXPECT_EQ(read_measured("\xEF\xBB\xBF" "data_x\r\n" + SCAN, "bom.cif").y.size(), 2u);
+  EXPECT_EQ(read_measured("\xEF\xBB\xBF"
+                          "data_x\r\n" +
+                              SCAN,
+                          "bom.cif")
+                .y.size(),
+            2u);
   EXPECT_EQ(p.title, "scan");
   EXPECT_EQ(p.counting_time, 2.5);
   EXPECT_EQ(p.two_theta, (std::vector<double>{20.0, 20.1}));
@@ -71,6 +76,9 @@ TEST(PowderCif, ParseFaultsNameTheFileAndTheLine) {
       {"data_x\n_pd_phase_name\n" + SCAN, "u.cif, line 2 (data_x): _pd_phase_name has no value"},
       {"data_x\nloop_ _pd_meas_2theta_scan _pd_meas_counts_total\n 20.0 5\n\n 2O.1 6\n",
        "u.cif, line 5 (_PD_MEAS_2THETA_SCAN): '2O.1' is not a number"},
+      {"data_scan\n_pd_phase_name a\n" + SCAN + "data_SCAN\n_pd_phase_name b\n" + SCAN,
+       // the second heading after the first block's two lines and the two of SCAN
+       "u.cif, line 5: a second data block data_SCAN (the first is on line 1)"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);

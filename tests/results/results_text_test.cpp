@@ -64,6 +64,8 @@ void fill_awkward_results(RunState& rs) {
   s.EPSL = {0.0f, 0.0021f, 0.0017f, 0.0013f, 0.0011f};
   rs.results.subsets.push_back(s);
   rs.results.subsets.push_back(SubsetResult{});
+  rs.results.identity = {
+      "03:04:05 02/JAN/27", {"/data/\"odd\" name.IDL", "/data/B.IDL"}, "fnv1a64:0123456789abcdef"};
 }
 
 TEST(RunResultsText, SameBytesAsTheTreeAndItsTable) {
