@@ -39,13 +39,16 @@ const std::string NIST = (SOURCE / "examples" / "data" / "nist_srm660c_lab6_cuka
 
 constexpr double STEP = 0.01;    // degrees 2-theta, the scans' step
 constexpr double FINE = 0.0025;  // degrees 2-theta, the synthesis grid: a quarter step
-constexpr std::size_t FINE_POINTS = std::size_t{1} << 16;  // 164 degrees, so that what a
-// Cauchy tail carries around the periodic grid is a flat level far below the counts' noise
+// 164 degrees of fine grid: what a Cauchy tail carries around the periodic grid comes back as
+// a flat level far below the counts' noise.
+constexpr std::size_t FINE_POINTS = std::size_t{1} << 16;
 constexpr double MARGIN = 50;  // degrees of the fine grid below a scan's start
 
 // A specimen: its columns and strain, and an I-centred tetragonal cell near cubic whose small
 // distortion splits 110/101, 200/002, 211/112 and 220/202 into pairs less than a line's FWHM
 // apart; the distortion is set for each size so that the pairs overlap as the lines broaden.
+// The strain falls as the size rises (as it tends to in real specimens), so that the Gauss part
+// of each line is neither lost beside the Cauchy part nor the whole of it.
 struct Specimen {
   const char* name;
   double size, strain;  // angstrom, apparent strain e
