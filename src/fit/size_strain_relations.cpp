@@ -5,12 +5,16 @@
 #include <numbers>
 
 #include "fit/voigt_relations.h"
+#include "formats/text.h"
 
 namespace granul::fit {
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
+// A part that is truly none (a pure Cauchy size, a strain without Cauchy part) comes out below
+// zero about half the time: below zero by less than this many uncertainties, it is taken as none.
+constexpr double WITHIN_NOISE = 2.0;
 
 std::string breadth_problem(const std::vector<ReflectionBreadths>& reflections,
                             const std::string& what) {
@@ -37,7 +41,18 @@ std::vector<LinePoint> gauss_points(const std::vector<ReflectionBreadths>& refle
   return points;
 }
 
+void zero_within_noise(Figure& f, const std::string& what, const std::string& unit,
+                       std::vector<std::string>& flags) {
+  if (!(f.value < 0.0) || -f.value > WITHIN_NOISE * f.su) return;
+  flags.push_back(what + " = " + figure_text(f) + unit + " is below zero by less than " +
+                  number_text(WITHIN_NOISE) + " uncertainties: taken as zero");
+  f.value = 0.0;
+}
+
 void take_square_roots(DoubleVoigt& a) {
+  zero_within_noise(a.size_gauss_squared, "Gauss size intercept beta_SG^2", " 1/A^2", a.flags);
+  zero_within_noise(a.strain_gauss_squared, "Gauss strain slope beta_DG^2", "", a.flags);
+  zero_within_noise(a.strain_cauchy, "Cauchy strain slope beta_DC", " A", a.flags);
   if (a.size_gauss_squared.value >= 0.0)
     a.size_gauss = square_root(a.size_gauss_squared);
   else
@@ -133,8 +148,9 @@ std::optional<StrainAtLength> strain_at_half_area_size(const DoubleVoigt& a) {
   if (!strain_defined(a) || !a.area_size) return std::nullopt;
   const WeightedLine& c = a.cauchy_line;
   double factor = 4.0 / (PI * PI);
-  double msq = a.strain_gauss_squared.value / (2.0 * PI) + factor * c.intercept * c.slope;
-  double d_intercept = factor * c.slope, d_slope = factor * c.intercept;
+  const double slope = a.strain_cauchy.value;  // the line's, or zero where taken as zero
+  double msq = a.strain_gauss_squared.value / (2.0 * PI) + factor * c.intercept * slope;
+  double d_intercept = factor * slope, d_slope = factor * c.intercept;
   double var = a.gauss_line.var_slope / (4.0 * PI * PI) +
                d_intercept * d_intercept * c.var_intercept + d_slope * d_slope * c.var_slope +
                2.0 * d_intercept * d_slope * c.covariance;

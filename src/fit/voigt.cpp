@@ -90,18 +90,54 @@ cplx faddeeva(cplx z) {
 
 cplx faddeeva_derivative(cplx z, cplx w) { return -2.0 * times(z, w) + cplx(0, 2.0 / SQRT_PI); }
 
+namespace {
+
+// w' and (z w)' = z w' + w. Formed from w, they lose their leading terms to cancellation (w'
+// by |z|^2, (z w)' by |z|^4), which left the Gauss derivative of a Voigt whose Gauss breadth is
+// far below its Cauchy one wrong in sign and size; far out they are summed from w's asymptotic
+// series w = (i / sqrt(pi)) sum_k c_k z^-(2k+1), c_0 = 1, c_(k+1) = c_k (2k + 1) / 2, term by
+// term instead (its terms fall by 1 / |z|^2 and more).
+constexpr double ASYMPTOTIC_FROM = 30;  // |z|
+constexpr int ASYMPTOTIC_TERMS = 8;
+
+struct Derivatives {
+  cplx dw, dzw;
+};
+
+Derivatives derivatives(cplx z, cplx w) {
+  if (std::norm(z) < ASYMPTOTIC_FROM * ASYMPTOTIC_FROM) {
+    const cplx dw = faddeeva_derivative(z, w);
+    return {dw, times(z, dw) + w};
+  }
+  const cplx u = divide(1.0, z), u2 = times(u, u);
+  cplx power = u2;  // z^-(2k+2)
+  double c = 1;
+  cplx dw = 0, dzw = 0;
+  for (int k = 0; k < ASYMPTOTIC_TERMS; ++k) {
+    dw -= (2.0 * k + 1) * c * power;
+    dzw -= 2.0 * k * c * times(power, z);
+    c *= (2.0 * k + 1) / 2;
+    power = times(power, u2);
+  }
+  const cplx i_sqrt_pi(0, 1 / SQRT_PI);
+  return {times(i_sqrt_pi, dw), times(i_sqrt_pi, dzw)};
+}
+
+}  // namespace
+
 VoigtValue voigt(double x, double cauchy, double gauss) {
   // With s = sqrt(pi) / beta_G the Voigt is s / sqrt(pi) Re w(s (x + i beta_C / pi)).
   const double g = std::max(gauss, GAUSS_FLOOR * cauchy);
   if (!(g > 0)) return {};
   const double s = SQRT_PI / g;
   const cplx z(s * x, s * cauchy / std::numbers::pi);
-  const cplx w = faddeeva(z), dw = faddeeva_derivative(z, w);
+  const cplx w = faddeeva(z);
+  const Derivatives d = derivatives(z, w);
   VoigtValue v;
   v.value = s / SQRT_PI * w.real();
-  v.d_x = s * s / SQRT_PI * dw.real();
-  v.d_cauchy = -s * s / (std::numbers::pi * SQRT_PI) * dw.imag();
-  v.d_gauss = gauss > 0 ? -s / (SQRT_PI * g) * (times(z, dw).real() + w.real()) : 0.0;
+  v.d_x = s * s / SQRT_PI * d.dw.real();
+  v.d_cauchy = -s * s / (std::numbers::pi * SQRT_PI) * d.dw.imag();
+  v.d_gauss = gauss > 0 ? -s / (SQRT_PI * g) * d.dzw.real() : 0.0;
   return v;
 }
 

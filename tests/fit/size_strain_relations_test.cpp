@@ -127,11 +127,18 @@ TEST(DoubleVoigt, FlagsWhatTheLinesCannotGive) {
                 true,
                 "beta_SC"},
            Case{"negative Cauchy slope",
-                {0.004, 0.002, -0.001, 0.002},
+                {0.004, 0.002, -0.005, 0.002},
                 true,
                 true,
                 false,
                 "beta_DC"},
+           // Slope su about 6e-4 from su 1e-4 at these s: -0.0005 is a zero in the noise.
+           Case{"Cauchy slope below zero within its noise",
+                {0.004, 0.002, -0.0005, 0.002},
+                true,
+                true,
+                true,
+                "taken as zero"},
        }) {
     SCOPED_TRACE(c.name);
     auto a = std::get<DoubleVoigt>(double_voigt(exact_voigts(c.m, {0.5, 0.6, 0.7})));
@@ -157,6 +164,15 @@ TEST(DoubleVoigt, FlagsWhatTheLinesCannotGive) {
   EXPECT_FALSE(r.volume_size.has_value());
   EXPECT_TRUE(r.area_size.has_value());
   EXPECT_NE(r.flags.at(0).find("beta_SG^2"), std::string::npos);
+  // A pure Cauchy size whose Gauss intercept comes out just below zero, well within its su:
+  // beta_SG taken as zero, so D_V = 1 / beta_SC = 250 angstrom.
+  std::vector<ReflectionBreadths> pure_cauchy;
+  for (double s : {0.5, 0.6, 0.7})
+    pure_cauchy.push_back({s, {0.004, 1e-4}, {std::sqrt(4e-6 * (s * s - 0.001)), 1e-4}});
+  auto p = std::get<DoubleVoigt>(double_voigt(pure_cauchy));
+  ASSERT_TRUE(p.volume_size.has_value());
+  EXPECT_NEAR(p.volume_size->value, 250, 1e-6);
+  EXPECT_NE(p.flags.at(0).find("taken as zero"), std::string::npos) << p.flags.at(0);
 }
 
 TEST(DoubleVoigt, RefusesWithAReason) {

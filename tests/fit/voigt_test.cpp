@@ -79,3 +79,30 @@ TEST(Voigt, FwhmAtTheLimits) {
 
 }  // namespace
 }  // namespace granul
+
+namespace granul {
+namespace {
+
+// A Gauss breadth far below the Cauchy one: to order (beta_G / beta_C)^2 the Voigt is the
+// Cauchy profile L widened as by heat flow, dV/d beta_G = (beta_G / (2 pi)) L'' (the Gauss
+// variance is beta_G^2 / (2 pi), and dV/d variance = V'' / 2), and dV/dx = L'. With
+// L = (1/c) / (1 + a x^2), a = (pi / c)^2: L' = -2 a x / (c (1 + a x^2)^2) and
+// L'' = (6 a^2 x^2 - 2 a) / (c (1 + a x^2)^3).
+TEST(Voigt, DerivativesOfANearlyCauchyProfile) {
+  const double c = 0.11, a = std::pow(std::numbers::pi / c, 2);
+  for (double ratio : {1e-3, 1e-4, 1e-5, 1e-6}) {
+    for (double x : {0.0, 0.3 * c, 2 * c, 30 * c}) {
+      SCOPED_TRACE(testing::Message() << "gauss/cauchy " << ratio << " x " << x);
+      const double g = ratio * c, q = 1 + a * x * x;
+      const VoigtValue v = voigt(x, c, g);
+      const double second = (6 * a * a * x * x - 2 * a) / (c * q * q * q);
+      const double first = -2 * a * x / (c * q * q);
+      EXPECT_NEAR(v.d_gauss, g / (2 * std::numbers::pi) * second,
+                  1e-4 * std::abs(g * second) + 1e-12);
+      EXPECT_NEAR(v.d_x, first, 1e-6 * std::abs(first) + 1e-9);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace granul
