@@ -19,6 +19,7 @@ namespace {
 constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
 constexpr double GTOL = 1e-12;  // gradient tolerance
 constexpr double FTOL = 0.0;    // unused by the driver
+constexpr double NEGLIGIBLE = 1e-6;  // of a parameter's uncertainty: a step that changes nothing
 
 // GSL aborts on an error unless told not to; every call here checks the status instead.
 void quiet_gsl() {
@@ -86,6 +87,30 @@ void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p
   }
 }
 
+// Whether the parameters are already where the fit would stop: the Gauss-Newton step from
+// them, -(J^T J)^-1 J^T f, within the step tolerance of each, or (for a parameter whose value
+// is zero, where a relative step means nothing) a negligible fraction of its uncertainty. A fit
+// started at its minimum (a re-fit of noise-free data from the answer) finds no step that
+// lowers the cost, and is done.
+bool at_minimum(gsl_multifit_nlinear_workspace* w) {
+  const gsl_matrix* j = gsl_multifit_nlinear_jac(w);
+  const gsl_vector* f = gsl_multifit_nlinear_residual(w);
+  const gsl_vector* x = gsl_multifit_nlinear_position(w);
+  const std::size_t p = j->size2;
+  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
+  std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(p)), step(gsl_vector_alloc(p));
+  if (gsl_multifit_nlinear_covar(j, 0.0, covar.get()) != GSL_SUCCESS) return false;
+  gsl_blas_dgemv(CblasTrans, 1.0, j, f, 0.0, g.get());
+  gsl_blas_dgemv(CblasNoTrans, 1.0, covar.get(), g.get(), 0.0, step.get());
+  for (std::size_t k = 0; k < p; ++k) {
+    const double dx = std::abs(gsl_vector_get(step.get(), k));
+    const double su = std::sqrt(gsl_matrix_get(covar.get(), k, k));
+    if (!(dx <= XTOL * (std::abs(gsl_vector_get(x, k)) + XTOL) || dx <= NEGLIGIBLE * su))
+      return false;
+  }
+  return true;
+}
+
 // GSL's own driver loop, with the interruption polled between iterations: a signal ends the
 // fit at the next one, so a long fit stops within a fraction of a second. Returns the driver's
 // status; `stopped_by` the signal that ended it, else 0.
@@ -97,7 +122,7 @@ int drive(std::size_t max_iterations, gsl_multifit_nlinear_workspace* w, int& st
     status = gsl_multifit_nlinear_iterate(w);
     // No step that lowers the cost from the start: more iterations will not find one. Later,
     // the solver has reset its damping and goes on.
-    if (status == GSL_ENOPROG && iter == 0) return GSL_EMAXITER;
+    if (status == GSL_ENOPROG && iter == 0) return at_minimum(w) ? GSL_SUCCESS : GSL_EMAXITER;
     ++iter;
     status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, &info, w);
   } while (status == GSL_CONTINUE && iter < max_iterations);

@@ -42,5 +42,22 @@ TEST(LeastSquaresFit, AReceivedSignalEndsTheIterations) {
   EXPECT_NEAR(done.x[1], 0.5, 1e-8);
 }
 
+// Started at the exact answer of noise-free data, with a third parameter whose value is zero
+// (c x^2 added, c = 0), no step lowers the cost: the fit is done there, not "unconverged".
+TEST(LeastSquaresFit, AFitStartedAtItsMinimumHasConverged) {
+  LeastSquaresProblem p = decay();
+  p.start = {3, 0.5, 0};
+  p.residuals = [](const std::vector<double>& x, std::vector<double>& r) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const double t = 0.2 * i;
+      r[i] = x[0] * std::exp(-x[1] * t) + x[2] * t * t - 3 * std::exp(-0.5 * t);
+    }
+  };
+  const LeastSquaresResult done = fit_least_squares(p);
+  EXPECT_TRUE(done.converged) << done.reason;
+  EXPECT_NEAR(done.x[0], 3, 1e-12);
+  EXPECT_NEAR(done.x[2], 0, 1e-12);
+}
+
 }  // namespace
 }  // namespace granul
