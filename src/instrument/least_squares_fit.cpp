@@ -10,19 +10,27 @@
 #include <memory>
 #include <mutex>
 
+#include "instrument/gsl_status.h"
+
 namespace granul {
+
+void quiet_gsl() {
+  static std::once_flag once;
+  std::call_once(once, [] { gsl_set_error_handler_off(); });
+}
+
+std::string stopped_reason(int status, std::size_t max_iterations) {
+  if (status == GSL_SUCCESS) return "";
+  if (status == GSL_EMAXITER)
+    return "no convergence in " + std::to_string(max_iterations) + " iterations";
+  return std::string("the solver stopped: ") + gsl_strerror(status);
+}
 
 namespace {
 
 constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
 constexpr double GTOL = 1e-12;  // gradient tolerance
 constexpr double FTOL = 0.0;    // unused by the driver
-
-// GSL aborts on an error unless told not to; every call here checks the status instead.
-void quiet_gsl() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
 
 std::vector<double> to_vector(const gsl_vector* v) {
   std::vector<double> out(v->size);
@@ -95,6 +103,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     out.x = problem.start;
     return out;
   }
+  if (problem.bands && problem.jacobian) return fit_banded_least_squares(problem);
   gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
   params.trs = gsl_multifit_nlinear_trs_lm;
   params.scale = gsl_multifit_nlinear_scale_more;
@@ -124,11 +133,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
                                                  nullptr, &info, w.get());
   fill_result(w.get(), n, p, out);
   out.converged = status == GSL_SUCCESS;
-  if (status == GSL_EMAXITER) {
-    out.reason = "no convergence in " + std::to_string(problem.max_iterations) + " iterations";
-  } else if (status != GSL_SUCCESS) {
-    out.reason = std::string("the solver stopped: ") + gsl_strerror(status);
-  }
+  out.reason = stopped_reason(status, problem.max_iterations);
   return out;
 }
 
