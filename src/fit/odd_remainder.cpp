@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <gsl/gsl_fft_halfcomplex.h>
-#include <gsl/gsl_fft_real.h>
+#include <fftw3.h>
+
+#include <map>
+#include <mutex>
 
 #include "fit/voigt.h"
 
@@ -23,6 +25,27 @@ constexpr double VOIGT_REACH = 10;       // Voigt FWHM the grid reaches beyond t
 // instrument's width are sampled more coarsely than 8 steps per instrument FWHM.
 constexpr double COARSEST = 100;
 
+// An in-place real transform of n points to the half-complex order (the real parts of the
+// frequencies 0 .. n / 2, then the imaginary parts of n / 2 - 1 .. 1), or back, unscaled. The
+// plans are made once for each length under a lock, FFTW's planner not being safe on several
+// threads at once; a plan runs on any thread on any arrays.
+void real_transform(std::vector<double>& data, bool forward) {
+  static std::mutex planning;
+  static std::map<std::pair<std::size_t, bool>, fftw_plan> plans;
+  const int n = static_cast<int>(data.size());
+  fftw_plan plan = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(planning);
+    fftw_plan& p = plans[{data.size(), forward}];
+    if (p == nullptr) {
+      p = fftw_plan_r2r_1d(n, data.data(), data.data(), forward ? FFTW_R2HC : FFTW_HC2R,
+                           FFTW_ESTIMATE | FFTW_UNALIGNED);
+    }
+    plan = p;
+  }
+  fftw_execute_r2r(plan, data.data(), data.data());
+}
+
 // The Voigt and its breadth derivatives at the lags -lags .. lags steps, each kept at its lag
 // modulo n (n > 2 lags), as a circular convolution wants its kernel; the Voigt is even, so it
 // is made once for each |lag|.
@@ -37,7 +60,7 @@ Kernels kernels(long lags, std::size_t n, double step, double cauchy, double gau
   if (derivatives) k.d_cauchy.assign(n, 0), k.d_gauss.assign(n, 0);
   VoigtTail tail;
   tail.add(1, cauchy, gauss, 1, 1);
-  const double reach = VoigtTail::REACH * (cauchy + gauss);
+  const double reach = VoigtTail::reach(cauchy, gauss);
   for (long lag = 0; lag <= lags; ++lag) {
     const double x = double(lag) * step;
     const VoigtValue v = x > reach ? tail.at(x) : voigt(x, cauchy, gauss);
@@ -53,7 +76,7 @@ Kernels kernels(long lags, std::size_t n, double step, double cauchy, double gau
 // the kernel: out[m] = sum over j of signal[j] kernel[m - j], indices modulo its size.
 void convolve(const std::vector<double>& signal, std::vector<double>& kernel) {
   const std::size_t n = kernel.size();
-  gsl_fft_real_radix2_transform(kernel.data(), 1, n);
+  real_transform(kernel, true);
   kernel[0] *= signal[0];
   kernel[n / 2] *= signal[n / 2];
   for (std::size_t f = 1; f < n / 2; ++f) {
@@ -62,7 +85,8 @@ void convolve(const std::vector<double>& signal, std::vector<double>& kernel) {
     kernel[f] = re;
     kernel[n - f] = im;
   }
-  gsl_fft_halfcomplex_radix2_inverse(kernel.data(), 1, n);
+  real_transform(kernel, false);
+  for (double& v : kernel) v /= double(n);
 }
 
 }  // namespace
@@ -94,7 +118,7 @@ OddRemainder::OddRemainder(const SplitPseudoVoigt& shape, double cauchy, double 
     odd_part[std::size_t(j)] = r;
     odd_part[n - std::size_t(j)] = -r;
   }
-  gsl_fft_real_radix2_transform(odd_part.data(), 1, n);
+  real_transform(odd_part, true);
   Kernels k = kernels(lags, n, step_, cauchy, gauss, derivatives);
   const auto grid = [&](std::vector<double>& kernel, std::vector<double>& out) {
     if (kernel.empty()) return;
