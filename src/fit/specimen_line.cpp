@@ -79,7 +79,7 @@ void SpecimenLineProfile::add_even_parts(const SplitPseudoVoigt& shape, double c
   for (std::size_t k = at.begin; k < at.end; ++k) {
     const Part& p = parts_[k];
     at.tail.add(p.share, p.cauchy, p.gauss, p.scale, p.gauss_slope);
-    at.reach = std::max(at.reach, VoigtTail::REACH * (p.cauchy + p.gauss));
+    at.reach = std::max(at.reach, VoigtTail::reach(p.cauchy, p.gauss));
   }
 }
 

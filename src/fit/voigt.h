@@ -32,12 +32,14 @@ VoigtValue voigt(double x, double cauchy, double gauss);
 // variance v = beta_G^2 / (2 pi) reads sum over j >= 1 of b_j / x^(2j) with
 // b_j = (g / pi) sum over n + m = j - 1 of (-g^2)^n (v / 2)^m / m! (2j - 1)! / (2n + 1)!
 // (the Cauchy profile's expansion, each power's even derivatives weighted by the Gauss
-// profile's moments). Six terms beyond TAIL_REACH (c + g) of every Voigt summed are within 1e-11
-// of the Voigt itself, and of its derivatives (the tests hold it to the Faddeeva function).
+// profile's moments). Eight terms beyond reach() of every Voigt summed are within 1e-11 of the
+// Voigt itself, and of its derivatives (the tests hold it to the Faddeeva function).
 class VoigtTail {
  public:
-  static constexpr int TERMS = 6;
-  static constexpr double REACH = 10;  // in Cauchy plus Gauss integral breadths
+  static constexpr int TERMS = 8;
+  // The series converges within 2 Cauchy breadths of a Cauchy-like Voigt, and within 6 Gauss
+  // breadths of a Gauss-like one.
+  static double reach(double cauchy, double gauss) { return 3 * cauchy + 6 * gauss; }
   // Adds `weight` times the Voigt of the breadths, whose breadths move by `cauchy_slope` and
   // `gauss_slope` for a unit of the parameters that d_cauchy and d_gauss are taken against.
   void add(double weight, double cauchy, double gauss, double cauchy_slope, double gauss_slope);
