@@ -15,7 +15,8 @@ namespace granul {
 // is then that of the Jacobian with each row's own columns outside its run taken as 0 (which
 // keeps it positive semi-definite, as a step needs); the gradient J^T r is always taken over
 // the whole Jacobian, so that the fit converges to the same parameters whatever the runs leave
-// out.
+// out (runs that leave out columns that matter slow it, and its test of a small step then
+// stops it a little sooner).
 struct JacobianBands {
   std::size_t shared_begin = 0, shared_end = 0;
   std::vector<std::size_t> first, last;  // one per row
