@@ -1,6 +1,5 @@
 // The adapter to GSL's solver for large problems: the caller's Jacobian, weighted here, gives
 // the products with J and the banded normal matrix; no GSL type leaves this file.
-#include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_multifit_nlinear.h>
@@ -57,12 +56,6 @@ struct Weighted {
   }
   const double* row(std::size_t i) const { return &jacobian[i * p()]; }
 };
-
-std::vector<double> to_vector(const gsl_vector* v) {
-  std::vector<double> out(v->size);
-  for (std::size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
-  return out;
-}
 
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
   auto& w = *static_cast<Weighted*>(data);
@@ -184,13 +177,9 @@ std::vector<double> inverse_diagonal_by_qr(const Weighted& w) {
 }
 
 void fill_result(gsl_multilarge_nlinear_workspace* ws, Weighted& w, LeastSquaresResult& out) {
-  const std::size_t n = w.n(), p = w.p();
-  out.x = to_vector(gsl_multilarge_nlinear_position(ws));
-  out.iterations = gsl_multilarge_nlinear_niter(ws);
-  double chi = 0;
-  gsl_blas_ddot(gsl_multilarge_nlinear_residual(ws), gsl_multilarge_nlinear_residual(ws), &chi);
-  out.chi2 = chi;
-  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+  const std::size_t p = w.p();
+  set_solution(gsl_multilarge_nlinear_position(ws), gsl_multilarge_nlinear_niter(ws),
+               gsl_multilarge_nlinear_residual(ws), out);
   out.sigma.assign(p, 0);
   if (!w.make(out.x)) return;
   std::vector<double> variance = inverse_diagonal(whole_normal_matrix(w).get());

@@ -1,4 +1,4 @@
-// The adapter to GSL's nonlinear least squares: no GSL type leaves this file.
+// The adapter to GSL's nonlinear least squares: no GSL type leaves it and its banded sibling.
 #include "instrument/least_squares_fit.h"
 
 #include <gsl/gsl_blas.h>
@@ -26,17 +26,28 @@ std::string stopped_reason(int status, std::size_t max_iterations) {
   return std::string("the solver stopped: ") + gsl_strerror(status);
 }
 
-namespace {
-
-constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
-constexpr double GTOL = 1e-12;  // gradient tolerance
-constexpr double FTOL = 0.0;    // unused by the driver
-
 std::vector<double> to_vector(const gsl_vector* v) {
   std::vector<double> out(v->size);
   for (std::size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
   return out;
 }
+
+void set_solution(const gsl_vector* x, std::size_t iterations, const gsl_vector* residual,
+                  LeastSquaresResult& out) {
+  const std::size_t n = residual->size, p = x->size;
+  out.x = to_vector(x);
+  out.iterations = iterations;
+  double chi = 0;
+  gsl_blas_ddot(residual, residual, &chi);
+  out.chi2 = chi;
+  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+}
+
+namespace {
+
+constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
+constexpr double GTOL = 1e-12;  // gradient tolerance
+constexpr double FTOL = 0.0;    // unused by the driver
 
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
@@ -76,14 +87,9 @@ struct LinearFree {
   void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
 };
 
-void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p,
-                 LeastSquaresResult& out) {
-  out.x = to_vector(gsl_multifit_nlinear_position(w));
-  out.iterations = gsl_multifit_nlinear_niter(w);
-  double chi = 0;
-  gsl_blas_ddot(gsl_multifit_nlinear_residual(w), gsl_multifit_nlinear_residual(w), &chi);
-  out.chi2 = chi;
-  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t p, LeastSquaresResult& out) {
+  set_solution(gsl_multifit_nlinear_position(w), gsl_multifit_nlinear_niter(w),
+               gsl_multifit_nlinear_residual(w), out);
   std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
   out.sigma.assign(p, 0);
   if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w), 0.0, covar.get()) == GSL_SUCCESS) {
@@ -131,7 +137,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   int info = 0;
   const int status = gsl_multifit_nlinear_driver(problem.max_iterations, XTOL, GTOL, FTOL, nullptr,
                                                  nullptr, &info, w.get());
-  fill_result(w.get(), n, p, out);
+  fill_result(w.get(), p, out);
   out.converged = status == GSL_SUCCESS;
   out.reason = stopped_reason(status, problem.max_iterations);
   return out;
