@@ -21,7 +21,10 @@ class OddRemainder {
   // than a hundredth of the instrument's) over 10 instrument FWHM and 10 Voigt FWHM each
   // side, the odd part taken 10 Voigt FWHM further; beyond the grid, where the Voigt no longer
   // changes the slow odd tail, the tail itself.
-  OddRemainder(const SplitPseudoVoigt& shape, double cauchy, double gauss);
+  // Without `derivatives` only the values are made (a fit's trial step needs no more), and
+  // at() gives the breadth derivatives as 0.
+  OddRemainder(const SplitPseudoVoigt& shape, double cauchy, double gauss,
+               bool derivatives = true);
   RemainderValue at(double x) const;  // x degrees from the line's centre
 
  private:
@@ -30,6 +33,7 @@ class OddRemainder {
   SplitPseudoVoigt shape_;
   double step_ = 0;
   long half_ = 0;  // the grid runs from -half_ to half_ steps
+  double tail_height_ = 0, right_width2_ = 0, left_width2_ = 0;  // of the tail's Cauchy halves
   std::vector<double> value_, d_cauchy_, d_gauss_;
 };
 

@@ -49,26 +49,46 @@ SpecimenLine line_of(const std::vector<double>& x, std::size_t k) {
   return {q[0], q[1], q[2] * q[2], q[3] * q[3]};
 }
 
-// The model and its Jacobian are made together, line by line, and kept for the parameters they
-// were made at: the solver asks for the Jacobian at the point whose residuals it has just had.
+// The model alone for a trial step, or with its Jacobian, line by line, each kept for the
+// parameters it was made at: the solver asks for the Jacobian at the point whose residuals it
+// has just had, and for the residuals alone at steps it may not take.
 struct Model {
   const Points& pts;
   const InstrumentProfile& instrument;
   std::size_t lines, terms;
-  std::vector<double> at, values, jacobian;  // the last parameters, and the model made there
+  std::vector<double> values_at, values;  // the model and the parameters it was made at
+  std::vector<double> at, jacobian;       // the Jacobian and the parameters it was made at
 
   std::size_t parameters() const { return LINE_PARAMETERS * lines + terms; }
 
-  void make(const std::vector<double>& x) {
-    if (!values.empty() && x == at) return;
-    const std::size_t np = parameters(), bg = LINE_PARAMETERS * lines, n = pts.tt.size();
-    values.assign(n, 0);
-    jacobian.assign(n * np, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      double* row = &jacobian[i * np + bg];
+  // The background's values, and its columns of the Jacobian when there is one.
+  void add_background(const std::vector<double>& x, double* rows) {
+    const std::size_t np = parameters(), bg = LINE_PARAMETERS * lines;
+    std::vector<double> t(terms);
+    for (std::size_t i = 0; i < pts.tt.size(); ++i) {
+      double* row = rows ? rows + i * np + bg : t.data();
       chebyshev(pts.u[i], terms, row);
       for (std::size_t j = 0; j < terms; ++j) values[i] += x[bg + j] * row[j];
     }
+  }
+
+  void make_values(const std::vector<double>& x) {
+    if (!values.empty() && x == values_at) return;
+    values.assign(pts.tt.size(), 0);
+    add_background(x, nullptr);
+    for (std::size_t k = 0; k < lines; ++k) {
+      const SpecimenLineProfile line(instrument, line_of(x, k), false);
+      for (std::size_t i = 0; i < pts.tt.size(); ++i) values[i] += line.value(pts.tt[i]);
+    }
+    values_at = x;
+  }
+
+  void make(const std::vector<double>& x) {
+    if (!jacobian.empty() && x == at) return;
+    const std::size_t np = parameters(), n = pts.tt.size();
+    values.assign(n, 0);
+    jacobian.assign(n * np, 0);
+    add_background(x, jacobian.data());
     for (std::size_t k = 0; k < lines; ++k) {
       const SpecimenLineProfile line(instrument, line_of(x, k));
       const double* q = &x[LINE_PARAMETERS * k];
@@ -82,7 +102,19 @@ struct Model {
         row[3] = 2 * q[3] * g.d_gauss;
       }
     }
-    at = x;
+    at = values_at = x;
+  }
+
+  // The background reaches every point, and so do the lines' tails: the normal matrix is
+  // taken whole. (One that leaves out the products of lines far apart needs twice the
+  // iterations on the bundled example, and an iteration costs more than the whole matrix.)
+  JacobianBands bands() const {
+    JacobianBands b;
+    b.shared_begin = LINE_PARAMETERS * lines;
+    b.shared_end = parameters();
+    b.first.assign(pts.tt.size(), 0);
+    b.last.assign(pts.tt.size(), LINE_PARAMETERS * lines);
+    return b;
   }
 };
 
@@ -169,7 +201,7 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
     throw std::invalid_argument("a warm start needs one line per position and every term");
   const Points pts = points_in(pattern, setup.lo, setup.hi);
   if (pts.tt.empty()) throw std::invalid_argument("no measured point in the fitted range");
-  Model model{pts, instrument, setup.positions.size(), setup.background_terms, {}, {}, {}};
+  Model model{pts, instrument, setup.positions.size(), setup.background_terms, {}, {}, {}, {}};
 
   LeastSquaresProblem p;
   p.points = pts.tt.size();
@@ -178,13 +210,15 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
   p.max_iterations = setup.max_iterations;
   p.normal_equations = true;  // a hundred parameters on thousands of points
   p.residuals = [&](const std::vector<double>& x, std::vector<double>& r) {
-    model.make(x);
+    model.make_values(x);
     for (std::size_t i = 0; i < r.size(); ++i) r[i] = model.values[i] - pts.y[i];
   };
   p.jacobian = [&](const std::vector<double>& x, std::vector<double>& j) {
     model.make(x);
     j = model.jacobian;
   };
+  const JacobianBands bands = model.bands();
+  p.bands = [&](const std::vector<double>&, JacobianBands& b) { b = bands; };
   const LeastSquaresResult fit = fit_least_squares(p);
 
   PatternFit out;
@@ -196,7 +230,7 @@ PatternFit fit_pattern(const MeasuredPattern& pattern, const InstrumentProfile& 
   out.reduced_chi2 = fit.reduced_chi2;
   out.two_theta = pts.tt;
   out.measured = pts.y;
-  model.make(fit.x);
+  model.make_values(fit.x);
   out.calculated = model.values;
   double num = 0, den = 0;
   for (std::size_t i = 0; i < pts.y.size(); ++i) {

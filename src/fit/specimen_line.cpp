@@ -1,6 +1,7 @@
 // The specimen line as a sum of Voigts.
 #include "fit/specimen_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -24,7 +25,7 @@ double ka2_scale(const Radiation& r, double tt1, double tt2) {
 }  // namespace
 
 SpecimenLineProfile::SpecimenLineProfile(const InstrumentProfile& instrument,
-                                         const SpecimenLine& line)
+                                         const SpecimenLine& line, bool derivatives)
     : area_(line.area) {
   const LineWidths w = widths_at(instrument.law, line.position);
   const SplitPseudoVoigt shape(w);
@@ -38,7 +39,7 @@ SpecimenLineProfile::SpecimenLineProfile(const InstrumentProfile& instrument,
     add_even_parts(shape, centre, weight, scale, line);
     if (asymmetric) {
       odd_.push_back(
-          {centre, weight, scale, OddRemainder(shape, scale * line.cauchy, scale * line.gauss)});
+          {centre, weight, scale, OddRemainder(shape, scale * line.cauchy, scale * line.gauss, derivatives)});
     }
   }
 }
@@ -57,6 +58,10 @@ void SpecimenLineProfile::add_even_parts(const SplitPseudoVoigt& shape, double c
   const double a = shape.asymmetry();
   const int sides = std::abs(a) > SYMMETRIC ? 2 : 1;
   const double sc = scale * line.cauchy, sg = scale * line.gauss;
+  Centre& at = centres_[centre_count_++];
+  at.centre = centre;
+  at.scale = scale;
+  at.begin = count_;
   for (int side = 0; side < sides; ++side) {
     const double f = sides == 1 ? h : h * (side == 0 ? 1 - a : 1 + a);
     const double half = sides == 1 ? 1.0 : 0.5 * f / h;
@@ -70,13 +75,27 @@ void SpecimenLineProfile::add_even_parts(const SplitPseudoVoigt& shape, double c
                           scale,  g > 0 ? scale * sg / g : 0};
     }
   }
+  at.end = count_;
+  for (std::size_t k = at.begin; k < at.end; ++k) {
+    const Part& p = parts_[k];
+    at.tail.add(p.share, p.cauchy, p.gauss, p.scale, p.gauss_slope);
+    at.reach = std::max(at.reach, VoigtTail::reach(p.cauchy, p.gauss));
+  }
 }
 
 double SpecimenLineProfile::value(double two_theta) const {
   double v = 0;
-  for (std::size_t k = 0; k < count_; ++k) {
-    const Part& p = parts_[k];
-    v += p.share * voigt(two_theta - p.centre, p.cauchy, p.gauss).value;
+  for (std::size_t c = 0; c < centre_count_; ++c) {
+    const Centre& at = centres_[c];
+    const double x = two_theta - at.centre;
+    if (std::abs(x) > at.reach) {
+      v += at.tail.value(x);
+      continue;
+    }
+    for (std::size_t k = at.begin; k < at.end; ++k) {
+      const Part& p = parts_[k];
+      v += p.share * voigt(x, p.cauchy, p.gauss).value;
+    }
   }
   for (const Odd& o : odd_) v += o.weight * o.remainder.at(two_theta - o.centre).value;
   return area_ * v;
@@ -84,13 +103,25 @@ double SpecimenLineProfile::value(double two_theta) const {
 
 LineGradient SpecimenLineProfile::gradient(double two_theta) const {
   LineGradient g;
-  for (std::size_t k = 0; k < count_; ++k) {
-    const Part& p = parts_[k];
-    const VoigtValue v = voigt(two_theta - p.centre, p.cauchy, p.gauss);
-    g.d_area += p.share * v.value;
-    g.d_position -= p.share * v.d_x * p.scale;
-    g.d_cauchy += p.share * v.d_cauchy * p.scale;
-    g.d_gauss += p.share * v.d_gauss * p.gauss_slope;
+  for (std::size_t c = 0; c < centre_count_; ++c) {
+    const Centre& at = centres_[c];
+    const double x = two_theta - at.centre;
+    if (std::abs(x) > at.reach) {
+      const VoigtValue v = at.tail.at(x);  // its breadth slopes are in it already
+      g.d_area += v.value;
+      g.d_position -= v.d_x * at.scale;
+      g.d_cauchy += v.d_cauchy;
+      g.d_gauss += v.d_gauss;
+      continue;
+    }
+    for (std::size_t k = at.begin; k < at.end; ++k) {
+      const Part& p = parts_[k];
+      const VoigtValue v = voigt(x, p.cauchy, p.gauss);
+      g.d_area += p.share * v.value;
+      g.d_position -= p.share * v.d_x * p.scale;
+      g.d_cauchy += p.share * v.d_cauchy * p.scale;
+      g.d_gauss += p.share * v.d_gauss * p.gauss_slope;
+    }
   }
   for (const Odd& o : odd_) {
     const RemainderValue v = o.remainder.at(two_theta - o.centre);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fit/odd_remainder.h"
+#include "fit/voigt.h"
 #include "instrument/profile_shape.h"
 
 namespace granul {
@@ -36,7 +37,10 @@ struct LineGradient {
 // numerically (odd_remainder.h).
 class SpecimenLineProfile {
  public:
-  SpecimenLineProfile(const InstrumentProfile& instrument, const SpecimenLine& line);
+  // Without `derivatives` the line gives value() alone (gradient() then has no breadth
+  // derivatives of the odd part): a fit's trial step needs no more.
+  SpecimenLineProfile(const InstrumentProfile& instrument, const SpecimenLine& line,
+                      bool derivatives = true);
   double value(double two_theta) const;
   LineGradient gradient(double two_theta) const;
   double instrument_fwhm() const { return instrument_fwhm_; }
@@ -53,10 +57,19 @@ class SpecimenLineProfile {
     double centre = 0, weight = 0, scale = 1;
     OddRemainder remainder;
   };
+  // The Voigts of one of the doublet's lines: parts_[begin, end), and beyond `reach` from its
+  // centre the series of their far tails together (voigt.h).
+  struct Centre {
+    double centre = 0, scale = 1, reach = 0;
+    std::size_t begin = 0, end = 0;
+    VoigtTail tail;
+  };
   void add_even_parts(const SplitPseudoVoigt& shape, double centre, double weight, double scale,
                       const SpecimenLine& line);
   std::array<Part, 8> parts_{};
   std::size_t count_ = 0;
+  std::array<Centre, 2> centres_{};
+  std::size_t centre_count_ = 0;
   std::vector<Odd> odd_;
   double area_ = 0, instrument_fwhm_ = 0;
 };

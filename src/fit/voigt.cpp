@@ -141,6 +141,54 @@ VoigtValue voigt(double x, double cauchy, double gauss) {
   return v;
 }
 
+void VoigtTail::add(double weight, double cauchy, double gauss, double cauchy_slope,
+                    double gauss_slope) {
+  const double pi = std::numbers::pi;
+  const double hwhm = cauchy / pi, half_variance = gauss * gauss / (4 * pi);
+  // d hwhm / d beta_C = 1 / pi; d (v / 2) / d beta_G = beta_G / (2 pi).
+  const double by_cauchy = cauchy_slope / pi, by_gauss = gauss_slope * gauss / (2 * pi);
+  double odd_factorial = 1;  // (2j - 1)!
+  for (int j = 1; j <= TERMS; ++j) {
+    odd_factorial *= j == 1 ? 1 : (2.0 * j - 2) * (2.0 * j - 1);
+    double b = 0, db_hwhm = 0, db_half_variance = 0;
+    double inner = 1;  // (2n + 1)!
+    for (int n = 0; n < j; ++n) {
+      const int m = j - 1 - n;
+      if (n > 0) inner *= (2.0 * n) * (2.0 * n + 1);
+      double m_factorial = 1;
+      for (int k = 2; k <= m; ++k) m_factorial *= k;
+      const double k_jn = (n % 2 ? -1.0 : 1.0) * odd_factorial / (inner * m_factorial);
+      const double g_power = std::pow(hwhm, 2 * n), v_power = std::pow(half_variance, m);
+      b += k_jn * g_power * hwhm * v_power;
+      db_hwhm += k_jn * (2 * n + 1) * g_power * v_power;
+      if (m > 0) db_half_variance += k_jn * g_power * hwhm * m * std::pow(half_variance, m - 1);
+    }
+    b_[j - 1] += weight * b / pi;
+    d_cauchy_[j - 1] += weight * db_hwhm * by_cauchy / pi;
+    d_gauss_[j - 1] += weight * db_half_variance * by_gauss / pi;
+  }
+}
+
+VoigtValue VoigtTail::at(double x) const {
+  const double u = 1 / (x * x);
+  VoigtValue v;
+  double power = u;  // u^j
+  for (int j = 1; j <= TERMS; ++j, power *= u) {
+    v.value += b_[j - 1] * power;
+    v.d_x -= 2 * j * b_[j - 1] * power / x;
+    v.d_cauchy += d_cauchy_[j - 1] * power;
+    v.d_gauss += d_gauss_[j - 1] * power;
+  }
+  return v;
+}
+
+double VoigtTail::value(double x) const {
+  const double u = 1 / (x * x);
+  double v = 0, power = u;
+  for (int j = 1; j <= TERMS; ++j, power *= u) v += b_[j - 1] * power;
+  return v;
+}
+
 double voigt_fwhm(double cauchy, double gauss) {
   const double fl = 2 * cauchy / std::numbers::pi;
   const double fg = gauss * 2 * std::sqrt(std::numbers::ln2 / std::numbers::pi);

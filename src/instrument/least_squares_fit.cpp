@@ -1,4 +1,4 @@
-// The adapter to GSL's nonlinear least squares: no GSL type leaves this file.
+// The adapter to GSL's nonlinear least squares: no GSL type leaves it and its banded sibling.
 #include "instrument/least_squares_fit.h"
 
 #include <gsl/gsl_blas.h>
@@ -10,21 +10,40 @@
 #include <memory>
 #include <mutex>
 
+#include "instrument/gsl_status.h"
 #include "platform/interrupt.h"
 
 namespace granul {
 
-namespace {
-
-constexpr double XTOL = 1e-10;  // relative step in the parameters at convergence
-constexpr double GTOL = 1e-12;  // gradient tolerance
-constexpr double FTOL = 0.0;    // unused by the driver
-constexpr double NEGLIGIBLE = 1e-6;  // of a parameter's uncertainty: a step that changes nothing
-
-// GSL aborts on an error unless told not to; every call here checks the status instead.
 void quiet_gsl() {
   static std::once_flag once;
   std::call_once(once, [] { gsl_set_error_handler_off(); });
+}
+
+std::string stopped_reason(int status, std::size_t max_iterations) {
+  if (status == GSL_SUCCESS) return "";
+  if (status == GSL_EMAXITER)
+    return "no convergence in " + std::to_string(max_iterations) + " iterations";
+  return std::string("the solver stopped: ") + gsl_strerror(status);
+}
+
+std::string stopped_reason(int status, std::size_t max_iterations, int interrupted) {
+  if (interrupted != 0) return std::string("interrupted by ") + signal_name(interrupted);
+  return stopped_reason(status, max_iterations);
+}
+
+bool step_negligible(const gsl_vector* x, const gsl_vector* gradient, const gsl_matrix* covar) {
+  const std::size_t p = x->size;
+  std::unique_ptr<gsl_vector, void (*)(gsl_vector*)> step(gsl_vector_alloc(p), gsl_vector_free);
+  gsl_blas_dgemv(CblasNoTrans, 1.0, covar, gradient, 0.0, step.get());
+  for (std::size_t k = 0; k < p; ++k) {
+    const double dx = std::abs(gsl_vector_get(step.get(), k));
+    const double su = std::sqrt(std::max(0.0, gsl_matrix_get(covar, k, k)));
+    if (!(dx <= SOLVER_XTOL * (std::abs(gsl_vector_get(x, k)) + SOLVER_XTOL) ||
+          dx <= NEGLIGIBLE_STEP * su))
+      return false;
+  }
+  return true;
 }
 
 std::vector<double> to_vector(const gsl_vector* v) {
@@ -32,6 +51,20 @@ std::vector<double> to_vector(const gsl_vector* v) {
   for (std::size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
   return out;
 }
+
+void set_solution(const gsl_vector* x, std::size_t iterations, const gsl_vector* residual,
+                  LeastSquaresResult& out) {
+  const std::size_t n = residual->size, p = x->size;
+  out.x = to_vector(x);
+  out.iterations = iterations;
+  double chi = 0;
+  gsl_blas_ddot(residual, residual, &chi);
+  out.chi2 = chi;
+  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+}
+
+namespace {
+
 
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
@@ -71,65 +104,27 @@ struct LinearFree {
   void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
 };
 
-void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t n, std::size_t p,
-                 LeastSquaresResult& out) {
-  out.x = to_vector(gsl_multifit_nlinear_position(w));
-  out.iterations = gsl_multifit_nlinear_niter(w);
-  double chi = 0;
-  gsl_blas_ddot(gsl_multifit_nlinear_residual(w), gsl_multifit_nlinear_residual(w), &chi);
-  out.chi2 = chi;
-  out.reduced_chi2 = n > p ? chi / double(n - p) : 0;
+// Whether the dense solver stands where it would stop (step_negligible), from the Jacobian
+// at its parameters.
+bool at_minimum(gsl_multifit_nlinear_workspace* w) {
+  const gsl_matrix* j = gsl_multifit_nlinear_jac(w);
+  const std::size_t p = j->size2;
+  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
+  std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(p));
+  if (gsl_multifit_nlinear_covar(j, 0.0, covar.get()) != GSL_SUCCESS) return false;
+  gsl_blas_dgemv(CblasTrans, 1.0, j, gsl_multifit_nlinear_residual(w), 0.0, g.get());
+  return step_negligible(gsl_multifit_nlinear_position(w), g.get(), covar.get());
+}
+
+void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t p, LeastSquaresResult& out) {
+  set_solution(gsl_multifit_nlinear_position(w), gsl_multifit_nlinear_niter(w),
+               gsl_multifit_nlinear_residual(w), out);
   std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
   out.sigma.assign(p, 0);
   if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w), 0.0, covar.get()) == GSL_SUCCESS) {
     for (std::size_t j = 0; j < p; ++j)
       out.sigma[j] = std::sqrt(std::max(0.0, gsl_matrix_get(covar.get(), j, j) * out.reduced_chi2));
   }
-}
-
-// Whether the parameters are already where the fit would stop: the Gauss-Newton step from
-// them, -(J^T J)^-1 J^T f, within the step tolerance of each, or (for a parameter whose value
-// is zero, where a relative step means nothing) a negligible fraction of its uncertainty. A fit
-// started at its minimum (a re-fit of noise-free data from the answer) finds no step that
-// lowers the cost, and is done.
-bool at_minimum(gsl_multifit_nlinear_workspace* w) {
-  const gsl_matrix* j = gsl_multifit_nlinear_jac(w);
-  const gsl_vector* f = gsl_multifit_nlinear_residual(w);
-  const gsl_vector* x = gsl_multifit_nlinear_position(w);
-  const std::size_t p = j->size2;
-  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
-  std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(p)), step(gsl_vector_alloc(p));
-  if (gsl_multifit_nlinear_covar(j, 0.0, covar.get()) != GSL_SUCCESS) return false;
-  gsl_blas_dgemv(CblasTrans, 1.0, j, f, 0.0, g.get());
-  gsl_blas_dgemv(CblasNoTrans, 1.0, covar.get(), g.get(), 0.0, step.get());
-  for (std::size_t k = 0; k < p; ++k) {
-    const double dx = std::abs(gsl_vector_get(step.get(), k));
-    const double su = std::sqrt(gsl_matrix_get(covar.get(), k, k));
-    if (!(dx <= XTOL * (std::abs(gsl_vector_get(x, k)) + XTOL) || dx <= NEGLIGIBLE * su))
-      return false;
-  }
-  return true;
-}
-
-// GSL's own driver loop, with the interruption polled between iterations: a signal ends the
-// fit at the next one, so a long fit stops within a fraction of a second. Returns the driver's
-// status; `stopped_by` the signal that ended it, else 0.
-int drive(std::size_t max_iterations, gsl_multifit_nlinear_workspace* w, int& stopped_by) {
-  int info = 0, status = GSL_CONTINUE;
-  std::size_t iter = 0;
-  do {
-    if ((stopped_by = interrupt_signal()) != 0) return GSL_EMAXITER;
-    status = gsl_multifit_nlinear_iterate(w);
-    // No step that lowers the cost from the start: more iterations will not find one. Later,
-    // the solver has reset its damping and goes on.
-    if (status == GSL_ENOPROG && iter == 0) return at_minimum(w) ? GSL_SUCCESS : GSL_EMAXITER;
-    ++iter;
-    status = gsl_multifit_nlinear_test(XTOL, GTOL, FTOL, &info, w);
-  } while (status == GSL_CONTINUE && iter < max_iterations);
-  // Converged to within machine precision.
-  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) status = GSL_SUCCESS;
-  if (iter >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
-  return status;
 }
 
 }  // namespace
@@ -143,6 +138,7 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     out.x = problem.start;
     return out;
   }
+  if (problem.bands && problem.jacobian) return fit_banded_least_squares(problem);
   gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
   params.trs = gsl_multifit_nlinear_trs_lm;
   params.scale = gsl_multifit_nlinear_scale_more;
@@ -167,16 +163,16 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
     out.x = problem.start;
     return out;
   }
-  const int status = drive(problem.max_iterations, w.get(), out.interrupted);
-  fill_result(w.get(), n, p, out);
+  gsl_multifit_nlinear_workspace* ws = w.get();
+  const int status = drive_solver(
+      problem.max_iterations, [&] { return gsl_multifit_nlinear_iterate(ws); },
+      [&](int* info) {
+        return gsl_multifit_nlinear_test(SOLVER_XTOL, SOLVER_GTOL, SOLVER_FTOL, info, ws);
+      },
+      [&] { return at_minimum(ws); }, out.interrupted);
+  fill_result(ws, p, out);
   out.converged = status == GSL_SUCCESS;
-  if (out.interrupted != 0) {
-    out.reason = std::string("interrupted by ") + signal_name(out.interrupted);
-  } else if (status == GSL_EMAXITER) {
-    out.reason = "no convergence in " + std::to_string(problem.max_iterations) + " iterations";
-  } else if (status != GSL_SUCCESS) {
-    out.reason = std::string("the solver stopped: ") + gsl_strerror(status);
-  }
+  out.reason = stopped_reason(status, problem.max_iterations, out.interrupted);
   return out;
 }
 

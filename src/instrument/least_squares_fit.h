@@ -9,6 +9,19 @@
 
 namespace granul {
 
+// Where a Jacobian's columns matter, for a problem of many parameters each of which reaches only
+// some of the points: every row reaches the shared columns [shared_begin, shared_end), and each
+// row i its own run [first[i], last[i]) besides (outside the shared ones). The normal matrix
+// is then that of the Jacobian with each row's own columns outside its run taken as 0 (which
+// keeps it positive semi-definite, as a step needs); the gradient J^T r is always taken over
+// the whole Jacobian, so that the fit converges to the same parameters whatever the runs leave
+// out (runs that leave out columns that matter slow it, and its test of a small step then
+// stops it a little sooner).
+struct JacobianBands {
+  std::size_t shared_begin = 0, shared_end = 0;
+  std::vector<std::size_t> first, last;  // one per row
+};
+
 struct LeastSquaresProblem {
   std::size_t points = 0;
   std::vector<double> start;    // starting parameters
@@ -23,6 +36,10 @@ struct LeastSquaresProblem {
   // once per iteration) instead of a QR factor of J made anew for each step: much faster for
   // many points and parameters, and accurate enough when the parameters are well determined.
   bool normal_equations = false;
+  // With `jacobian`: the Jacobian's bands at the parameters. Each step is then solved from the
+  // normal matrix made from the bands (no factor of the whole Jacobian, no dense J^T J), and the
+  // covariance from the whole Jacobian at the solution.
+  std::function<void(const std::vector<double>& x, JacobianBands& bands)> bands;
 };
 
 struct LeastSquaresResult {
@@ -39,6 +56,10 @@ struct LeastSquaresResult {
 // A received signal (platform/interrupt.h) ends the iterations at the next one: the result is
 // then not converged and names the signal.
 LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem);
+
+// The same fit for a problem with bands, through GSL's solver for large problems, which takes
+// J^T J and products with J from the caller. fit_least_squares sends such problems here.
+LeastSquaresResult fit_banded_least_squares(const LeastSquaresProblem& problem);
 
 // The coefficients c of the linear least-squares fit y ~ sum_j c_j rows[i][j], equal weights;
 // empty when the rows do not determine them.

@@ -100,6 +100,16 @@ class JointModel {
     }
   }
   void jacobian(const std::vector<double>& x, std::vector<double>& J) const;
+  // The law reaches every window, a line's own parameters only its own.
+  JacobianBands bands() const {
+    JacobianBands b;
+    b.shared_end = LAW_PARAMETERS;
+    for (std::size_t k = 0; k < w_.size(); ++k) {
+      b.first.resize(row_[k] + w_[k].y.size(), LAW_PARAMETERS + LINE_PARAMETERS * k);
+      b.last.resize(b.first.size(), LAW_PARAMETERS + LINE_PARAMETERS * (k + 1));
+    }
+    return b;
+  }
 
  private:
   void law_columns(const std::vector<double>& x, std::vector<double>& J) const;
@@ -259,6 +269,8 @@ InstrumentFit fit_instrument(const std::vector<StandardWindow>& windows,
     model.residuals(x, f);
   };
   p.jacobian = [&](const std::vector<double>& x, std::vector<double>& J) { model.jacobian(x, J); };
+  const JacobianBands bands = model.bands();
+  p.bands = [&](const std::vector<double>&, JacobianBands& b) { b = bands; };
   p.max_iterations = 500;
   const LeastSquaresResult fit = fit_least_squares(p);
   if (!fit.converged) throw FitRefusal("the joint fit of the standard failed: " + fit.reason);

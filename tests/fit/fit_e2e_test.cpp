@@ -274,7 +274,7 @@ TEST(FitCommand, ASignalEndsTheFitAtOnceAndWritesNothing) {
     SCOPED_TRACE(c.args.front());
     Child child(GRANUL_EXE, c.args, dir.path(), "empty.in", "err.txt");
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(1s);  // the run is many seconds long
+    std::this_thread::sleep_for(500ms);  // well inside the run, which takes seconds
     const auto sent = std::chrono::steady_clock::now();
     child.signal(SIGINT);
     EXPECT_EQ(child.wait(), 128 + SIGINT);

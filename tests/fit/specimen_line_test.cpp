@@ -66,14 +66,15 @@ TEST(SpecimenLine, GradientMatchesDifferences) {
     }
 }
 
-// An asymmetric instrument line: the even part exact, the odd part on its grid; held to a
-// 1e-5 of the line's height, at the centre, on both flanks and in both tails.
+// An asymmetric instrument line: the even part exact, the odd part on its grid (the last line
+// ten times the instrument's width, its grid some thousand steps); held to a 1e-5 of the line's
+// height, at the centre, on both flanks and in both tails.
 TEST(SpecimenLine, AsymmetricLineEqualsTheNumericalConvolution) {
   WidthLaw law = LAW;
   law.A = {0.02, 0.25, -0.2};  // asymmetry -0.18 at 2-theta 40, -0.02 at 80
   for (const SpecimenLine& l :
        {SpecimenLine{40, 100, 0.05, 0.08}, SpecimenLine{40, 100, 0.02, 0.01},
-        SpecimenLine{80, 100, 0.2, 0.05}}) {
+        SpecimenLine{80, 100, 0.2, 0.05}, SpecimenLine{80, 100, 0.9, 0.4}}) {
     const InstrumentProfile inst{law, CU};
     const SpecimenLineProfile line(inst, l);
     const double top = test::convolved_line(inst, l, l.position);

@@ -72,6 +72,59 @@ TEST(Voigt, DerivativesMatchDifferences) {
 }
 
 // Olivero and Longbothum's FWHM at the limits: 2 beta_C / pi and 2 beta_G sqrt(ln 2 / pi).
+// The far tail's series against the Voigt made from the Faddeeva function, from nearly Cauchy
+// to nearly Gauss, at the series' reach and beyond: within 1e-10 of the Voigt, or of the
+// Faddeeva function's own accuracy there (1e-13 of |w|, which is 1 / (pi x) in the Voigt's
+// units, where Re w is far smaller). Its derivatives against central differences of the
+// series: the Voigt's own derivatives lose digits to cancellation that far out.
+TEST(VoigtTail, EqualsTheVoigtBeyondItsReach) {
+  for (const double share : {0.001, 0.05, 0.3, 0.5, 0.7, 0.95, 0.999}) {
+    const double cauchy = 0.2 * share, gauss = 0.2 * (1 - share);
+    const auto series = [](double c, double g) {
+      VoigtTail t;
+      t.add(1, c, g, 1, 1);
+      return t;
+    };
+    const VoigtTail tail = series(cauchy, gauss);
+    for (const double beyond : {1.0, 1.3, 2.0, 5.0, 30.0}) {
+      const double x = beyond * VoigtTail::reach(cauchy, gauss);
+      SCOPED_TRACE(testing::Message() << "share " << share << " x " << x);
+      const double want = voigt(x, cauchy, gauss).value;
+      const VoigtValue got = tail.at(x);
+      EXPECT_NEAR(got.value, want, 1e-10 * want + 1e-13 / (std::numbers::pi * x));
+      EXPECT_EQ(tail.value(x), got.value);
+      EXPECT_EQ(tail.at(-x).value, got.value);
+      const double h = 1e-5;
+      const double dx = (tail.value(x * (1 + h)) - tail.value(x * (1 - h))) / (2 * h * x);
+      const double dc = (series(cauchy * (1 + h), gauss).value(x) -
+                         series(cauchy * (1 - h), gauss).value(x)) / (2 * h * cauchy);
+      const double dg = (series(cauchy, gauss * (1 + h)).value(x) -
+                         series(cauchy, gauss * (1 - h)).value(x)) / (2 * h * gauss);
+      EXPECT_NEAR(got.d_x, dx, 1e-7 * std::abs(dx));
+      EXPECT_NEAR(got.d_cauchy, dc, 1e-7 * std::abs(dc));
+      EXPECT_NEAR(got.d_gauss, dg, 1e-7 * std::abs(dg) + 1e-9 * got.value / gauss);
+    }
+  }
+}
+
+// Weighted Voigts of one centre add up, and the slopes carry the derivatives over to the
+// parameter the breadths follow: two Voigts whose breadths are 2 and 3 times a parameter's.
+TEST(VoigtTail, SumsWeightedVoigtsWithTheirSlopes) {
+  VoigtTail tail, a, b;
+  tail.add(0.3, 0.05, 0.02, 2, 3);
+  tail.add(0.7, 0.01, 0.08, 2, 3);
+  a.add(1, 0.05, 0.02, 1, 1);
+  b.add(1, 0.01, 0.08, 1, 1);
+  const double x = 2.0;
+  const VoigtValue got = tail.at(x), va = a.at(x), vb = b.at(x);
+  EXPECT_NEAR(got.value, 0.3 * voigt(x, 0.05, 0.02).value + 0.7 * voigt(x, 0.01, 0.08).value,
+              1e-10 * got.value);
+  EXPECT_NEAR(got.d_x, 0.3 * va.d_x + 0.7 * vb.d_x, 1e-14 * std::abs(got.d_x));
+  EXPECT_NEAR(got.d_cauchy, 2 * (0.3 * va.d_cauchy + 0.7 * vb.d_cauchy), 1e-14 * got.d_cauchy);
+  EXPECT_NEAR(got.d_gauss, 3 * (0.3 * va.d_gauss + 0.7 * vb.d_gauss),
+              1e-14 * std::abs(got.d_gauss));
+}
+
 TEST(Voigt, FwhmAtTheLimits) {
   EXPECT_NEAR(voigt_fwhm(0.3, 0), 0.6 / std::numbers::pi, 2e-4 * 0.2);
   EXPECT_NEAR(voigt_fwhm(0, 0.3), 0.6 * std::sqrt(std::numbers::ln2 / std::numbers::pi), 1e-12);
