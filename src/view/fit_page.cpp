@@ -38,7 +38,23 @@ std::string with_su(double v, double su) {
   return text;
 }
 
-std::string figure_text(const json& f) { return with_su(figure_value(f), figure_su(f)); }
+// The range the figure took over the fit's variations (other background orders, a narrower
+// range, other instrument widths), beside the fit's own uncertainty.
+std::string systematic_text(const json& f) {
+  if (!f.is_object() || !f.contains("systematic") || !f["systematic"].is_object()) return "";
+  const json& r = f["systematic"];
+  if (!r.contains("min") || !r["min"].is_number() || !r["max"].is_number()) return "";
+  const long over = r.contains("variations") && r["variations"].is_number_integer()
+                        ? r["variations"].get<long>()
+                        : 0;
+  return " <span class=\"note\">(" + plain(r["min"].get<double>()) + " to " +
+         plain(r["max"].get<double>()) + " over " + std::to_string(over) + " variation" +
+         (over == 1 ? "" : "s") + ")</span>";
+}
+
+std::string figure_text(const json& f) {
+  return with_su(figure_value(f), figure_su(f)) + systematic_text(f);
+}
 
 // A figure, or why the analysis that makes it gave none.
 std::string figure_or_reason(const json& f, const json& refused) {
@@ -89,7 +105,7 @@ void headline(std::string& s, const json& r) {
       figure_or_reason(all["D_A"], all["refused"]));
   for (const json& at : all["rms_strain_at"]) {
     row(s, "rms strain at L = " + plain(at["length"].get<double>()) + " &#197;",
-        with_su(figure_value(at), figure_su(at)));
+        figure_text(at));
   }
   const json& ln = r["lognormal"];
   row(s, "lognormal spheres: number mean &lt;D&gt; (&#197;)",

@@ -317,6 +317,17 @@ TEST_F(FitView, TheHeadlineFiguresStandWithTheirUncertainties) {
     const double unit = std::pow(10, std::floor(std::log10(figure["su"].get<double>())) - 1);
     EXPECT_NEAR(v, figure["value"].get<double>(), unit / 2 + 1e-12);
     EXPECT_NEAR(su, figure["su"].get<double>(), unit / 2 + 1e-12);
+    // The range over the variations follows, as the JSON gives it.
+    const json& range = figure["systematic"];
+    const std::size_t row = html_.find("<tr><th>" + head), end = html_.find("</tr>", row);
+    double lo = NAN, hi = NAN;
+    long over = 0;
+    const std::size_t at = html_.find("(", html_.find("&#177;", row));
+    ASSERT_LT(at, end) << "no range in the row";
+    ASSERT_EQ(std::sscanf(html_.c_str() + at, "(%lf to %lf over %ld variation", &lo, &hi, &over), 3);
+    EXPECT_NEAR(lo, range["min"].get<double>(), 5e-5 * std::abs(lo));
+    EXPECT_NEAR(hi, range["max"].get<double>(), 5e-5 * std::abs(hi));
+    EXPECT_EQ(over, range["variations"].get<long>());
   }
   // One row of breadths per reflection.
   for (const json& r : results_["reflections"])
