@@ -5,6 +5,7 @@
 #include "python/python_errors.h"
 #include "python/python_pattern.h"
 #include "python/python_run.h"
+#include "python/python_tools.h"
 
 PYBIND11_MODULE(granul, m) {
   m.doc() =
@@ -14,4 +15,6 @@ PYBIND11_MODULE(granul, m) {
   granul::python::add_exceptions(m);
   granul::python::add_read_pattern(m);
   granul::python::add_run(m);
+  granul::python::add_fit(m);
+  granul::python::add_instrument(m);
 }
