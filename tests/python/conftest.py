@@ -26,3 +26,15 @@ def example(tmp_path):
     for name in EXAMPLE_FILES:
         shutil.copy(EXAMPLES / name, tmp_path / name)
     return tmp_path
+
+
+def without_stamp(results):
+    """The results with the time of their run left out: two runs agree in all else."""
+    copy = dict(results)
+    copy["run"] = {k: v for k, v in results["run"].items() if k != "stamp"}
+    return copy
+
+
+def lines_without_stamp(path):
+    """A results CSV's lines but its stamp row."""
+    return [line for line in path.read_text().splitlines() if not line.startswith("run,,stamp,")]

@@ -5,7 +5,7 @@ import subprocess
 import sys
 
 import granul
-from conftest import EXAMPLES, SOURCE, granul_binary
+from conftest import EXAMPLES, SOURCE, granul_binary, without_stamp
 
 DOCS = SOURCE / "docs"
 sys.path.insert(0, str(DOCS))
@@ -42,5 +42,5 @@ def test_dask_on_two_worker_processes_gives_the_results_of_calls_in_one_process(
     for name, results in on_cluster.items():
         pair = tmp_path / name
         here = granul.run(pair / "LAB6", pair / "LAB6NC", pair / "LAB6", folder=pair / "here")
-        assert results == here
+        assert without_stamp(results) == without_stamp(here)
     assert sorted(len(r["reflections"]) for r in on_cluster.values()) == [4, 4, 5, 6]

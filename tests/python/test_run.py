@@ -6,7 +6,7 @@ import shutil
 import pytest
 
 import granul
-from conftest import granul_binary
+from conftest import granul_binary, lines_without_stamp, without_stamp
 
 RUN = ["run", "--reference", "LAB6", "--broadened", "LAB6NC", "--instructions", "LAB6"]
 
@@ -16,10 +16,14 @@ def test_run_returns_the_figures_and_files_of_the_binary(example):
     assert status == 0, err
     results = granul.run(example / "LAB6", example / "LAB6NC.IDL", example / "LAB6.GIN",
                          folder=example / "module")
-    assert results == json.loads((example / "binary" / "LAB6LAB6NC.json").read_text())
+    binary = json.loads((example / "binary" / "LAB6LAB6NC.json").read_text())
+    # The two runs agree in everything but the second each was made in.
+    assert without_stamp(results) == without_stamp(binary)
     # The files beside the results are the program's own too.
-    for name in ("LAB6LAB6NC.json", "LAB6LAB6NC.csv"):
-        assert (example / "module" / name).read_bytes() == (example / "binary" / name).read_bytes()
+    module = json.loads((example / "module" / "LAB6LAB6NC.json").read_text())
+    assert without_stamp(module) == without_stamp(binary)
+    csv = "LAB6LAB6NC.csv"
+    assert lines_without_stamp(example / "module" / csv) == lines_without_stamp(example / "binary" / csv)
 
 
 def corrupt_count(example):
@@ -53,7 +57,8 @@ def test_a_bad_run_raises_the_binary_s_message(example, tmp_path_factory, monkey
 
 def test_a_forced_run_overwrites_its_outputs(example):
     first = granul.run(example / "LAB6", example / "LAB6NC", folder=example)
-    assert granul.run(example / "LAB6", example / "LAB6NC", folder=example, force=True) == first
+    again = granul.run(example / "LAB6", example / "LAB6NC", folder=example, force=True)
+    assert without_stamp(again) == without_stamp(first)
 
 
 def test_runs_on_threads_give_the_results_of_runs_one_after_the_other(example):
@@ -68,5 +73,5 @@ def test_runs_on_threads_give_the_results_of_runs_one_after_the_other(example):
     sequential = [run(job) for job in jobs[:4]]
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         threaded = list(pool.map(run, jobs[4:]))
-    assert threaded == sequential
+    assert [without_stamp(r) for r in threaded] == [without_stamp(r) for r in sequential]
     assert sequential[0] != sequential[1]
