@@ -10,7 +10,7 @@ set -euo pipefail
 # another file of xylib's formats.
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev
-          locales gemmi-dev tao-pegtl-dev libvalijson-dev libxy-dev)
+          locales gemmi-dev tao-pegtl-dev libvalijson-dev libxy-dev python3-pandas)
 browser_packages=(chromium)
 fuzz_packages=(clang libclang-rt-14-dev)
 for option in "$@"; do
