@@ -139,12 +139,6 @@ void run_guarded(BatchRow& row, int threads) {
   }
 }
 
-std::string csv_field(const std::string& s) {
-  std::string field;
-  append_csv_field(field, s);
-  return field;
-}
-
 // The shortest decimal of the float, as in the run's own results files; empty when not finite.
 std::string csv_number(const std::optional<float>& v) {
   if (!v) return "";
@@ -178,8 +172,8 @@ std::string batch_heading() {
   }
   for (int s = 1; s <= SUBSETS; ++s) {
     const std::string name = "subset" + std::to_string(s);
-    heading += "," + name + "_members," + name + "_effective_size_angstrom," + name +
-               "_average_strain";
+    heading +=
+        "," + name + "_members," + name + "_effective_size_angstrom," + name + "_average_strain";
   }
   return heading;
 }

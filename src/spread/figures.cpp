@@ -29,8 +29,8 @@ void add_reflection(std::vector<Figure>& out, const ReflectionResult& r) {
   const std::string id = reflection_id(r.label), hkl = hkl_text(r.label);
   const auto add = [&](const char* field, const char* name, FigureKind kind, double value,
                        const char* quantity) {
-    out.push_back({key + field, r.label + " " + name, kind, value, r.label, "reflection", id,
-                   quantity, hkl});
+    out.push_back(
+        {key + field, r.label + " " + name, kind, value, r.label, "reflection", id, quantity, hkl});
   };
   const auto breadth = [&](const char* field, const char* name, float radians,
                            const char* quantity) {
@@ -40,8 +40,7 @@ void add_reflection(std::vector<Figure>& out, const ReflectionResult& r) {
   breadth("FWHMU", "full width at half max (deg)", r.FWHMU, "fwhm");
   breadth("SPSMU", "span over sum breadth (deg)", r.SPSMU, "span_over_sum");
   breadth("SMOMU", "second-moment breadth (deg)", r.SMOMU, "second_moment");
-  add("ratio", "breadth ratio bro/ref", FigureKind::RATIO, breadth_ratio(r.pair),
-      "breadth_ratio");
+  add("ratio", "breadth ratio bro/ref", FigureKind::RATIO, breadth_ratio(r.pair), "breadth_ratio");
 }
 
 void add_case(std::vector<Figure>& out, const CaseResult& c) {
@@ -58,8 +57,8 @@ void add_subset(std::vector<Figure>& out, const SubsetResult& s) {
   const std::string name = "subset " + std::to_string(s.ISET) + " ";
   const auto add = [&](const char* field, const char* title, FigureKind kind, float value,
                        const char* quantity) {
-    out.push_back({key + field, name + title, kind, value, "", "subset",
-                   std::to_string(s.ISET), quantity, ""});
+    out.push_back({key + field, name + title, kind, value, "", "subset", std::to_string(s.ISET),
+                   quantity, ""});
   };
   add("DSIZE", "effective size (A)", FigureKind::SIZE, s.DSIZE, "effective_size");
   add("average", "average strain", FigureKind::STRAIN, s.average_strain, "average_strain");

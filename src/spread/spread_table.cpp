@@ -168,12 +168,6 @@ std::string csv_number(bool present, double v) {
   return {text, number_text(static_cast<float>(v), text)};
 }
 
-std::string csv_field(const std::string& s) {
-  std::string field;
-  append_csv_field(field, s);
-  return field;
-}
-
 }  // namespace
 
 Spread spread_of(const std::vector<double>& values) {

@@ -31,11 +31,11 @@ TEST(SpreadTable, StatisticsOfKnownValues) {
 Figure figure(const std::string& key, FigureKind kind, double value, const std::string& label,
               const std::string& quantity) {
   const bool reflection = !label.empty();
-  const std::string hkl = reflection ? label.substr(3, 1) + " " + label.substr(7, 1) + " " +
-                                           label.substr(11, 1)
-                                     : "";
-  return {key,  key, kind, value, label, reflection ? "reflection" : "case",
-          reflection ? hkl : "1", quantity, hkl};
+  const std::string hkl =
+      reflection ? label.substr(3, 1) + " " + label.substr(7, 1) + " " + label.substr(11, 1) : "";
+  return {
+      key,      key, kind, value, label, reflection ? "reflection" : "case", reflection ? hkl : "1",
+      quantity, hkl};
 }
 
 // A breadth as a run gives it: a float, held as the double 0.20000000298023224.
