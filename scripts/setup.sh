@@ -8,12 +8,12 @@ set -euo pipefail
 # linked with; libzip-dev brings libzip4, which granul loads when it opens a zip container;
 # libxy-dev brings libxy3v5 (libxy.so.3), which granul loads when it reads a Bruker RAW or
 # another file of xylib's formats. The Python module is built with pybind11; its tests use numpy,
-# pytest, Dask's distributed and matplotlib.
+# pytest, Dask's distributed and matplotlib; pandas reads the CSV tables in a test.
 packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev python3-jsonschema libgsl-dev
           locales gemmi-dev tao-pegtl-dev libvalijson-dev libxy-dev
           python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-          python3-distributed python3-matplotlib)
+          python3-distributed python3-matplotlib python3-pandas)
 browser_packages=(chromium)
 fuzz_packages=(clang libclang-rt-14-dev)
 for option in "$@"; do

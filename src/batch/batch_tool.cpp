@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,10 +16,15 @@
 
 #include "batch/folder_claim.h"
 #include "cli/commands.h"
+#include "formats/text.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
+#include "results/csv_field.h"
+#include "results/number_text.h"
+#include "results/results_text.h"
+#include "sizestrain/survey.h"
 
 namespace granul {
 
@@ -57,6 +63,10 @@ RunFigures figures_of(const RunResults& results) {
   }
   for (const SubsetResult& s : results.subsets) {
     if (s.ISET < 1 || s.ISET > SUBSETS) continue;
+    for (const std::string& label : s.members) {
+      std::string& names = f.members[s.ISET - 1];
+      names += (names.empty() ? "" : "; ") + reflection_id(label);
+    }
     f.effective_size[s.ISET - 1] = s.DSIZE;
     f.average_strain[s.ISET - 1] = s.average_strain;
   }
@@ -110,7 +120,7 @@ void run_line(BatchRow& row, int threads) {
   const RunOutcome outcome = run_request(r, *rs);
   row.figures = figures_of(rs->results);
   row.status = status_text(outcome.kind);
-  row.message = outcome.text;
+  row.message = trim(outcome.text);
   if (!outcome.file_error.empty()) {
     row.message += (row.message.empty() ? "" : "; ") + outcome.file_error;
   }
@@ -129,20 +139,43 @@ void run_guarded(BatchRow& row, int threads) {
   }
 }
 
-std::string csv_field(const std::string& s) {
-  const bool plain = s.find_first_of(",\"\n\r") == std::string::npos &&
-                     (s.empty() || (s.front() != ' ' && s.back() != ' '));
-  if (plain) return s;
-  std::string q = "\"";
-  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
-
+// The shortest decimal of the float, as in the run's own results files; empty when not finite.
 std::string csv_number(const std::optional<float>& v) {
   if (!v) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(*v));
-  return text;
+  char text[NUMBER_TEXT_ROOM];
+  return {text, number_text(*v, text)};
+}
+
+// A case's title as a word of a column name: " SEC MOM  .. CAUCHY-GAUSS" gives
+// "sec_mom_cauchy_gauss".
+std::string method_word(std::string_view title) {
+  std::string word;
+  bool gap = false;
+  for (const char c : title) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      gap = !word.empty();
+      continue;
+    }
+    if (gap) word += '_';
+    gap = false;
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return word;
+}
+
+std::string batch_heading() {
+  std::string heading =
+      "line,reference,broadened,instructions,output_folder,status,message,warnings,seconds";
+  for (int c = 1; c <= CASES; ++c) {
+    const std::string name = "case" + std::to_string(c) + "_" + method_word(case_title(c));
+    heading += "," + name + "_size_angstrom," + name + "_epsilon";
+  }
+  for (int s = 1; s <= SUBSETS; ++s) {
+    const std::string name = "subset" + std::to_string(s);
+    heading +=
+        "," + name + "_members," + name + "_effective_size_angstrom," + name + "_average_strain";
+  }
+  return heading;
 }
 
 class ProgressBar {
@@ -217,16 +250,7 @@ std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
 }
 
 std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
-  std::string heading =
-      "line,reference,broadened,instructions,output_folder,status,message,seconds";
-  for (int c = 1; c <= CASES; ++c) {
-    heading += ",case" + std::to_string(c) + "_D,case" + std::to_string(c) + "_epsilon";
-  }
-  for (int s = 1; s <= SUBSETS; ++s) {
-    heading += ",subset" + std::to_string(s) + "_effective_size,subset" + std::to_string(s) +
-               "_average_strain";
-  }
-  std::vector<std::string> out{heading};
+  std::vector<std::string> out{batch_heading()};
   for (const BatchRow& row : rows) {
     const RunRequest& r = row.line.request;
     char seconds[32];
@@ -236,8 +260,8 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
       line += ',';
       line += field;
     };
-    for (const std::string* f :
-         {&r.reference, &r.broadened, &r.instructions, &r.output_dir, &row.status, &row.message}) {
+    for (const std::string* f : {&r.reference, &r.broadened, &r.instructions, &r.output_dir,
+                                 &row.status, &row.message, &row.warnings}) {
       add(csv_field(*f));
     }
     add(seconds);
@@ -246,6 +270,7 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
       add(csv_number(row.figures.epsilon[c]));
     }
     for (int s = 0; s < SUBSETS; ++s) {
+      add(csv_field(row.figures.members[s]));
       add(csv_number(row.figures.effective_size[s]));
       add(csv_number(row.figures.average_strain[s]));
     }

@@ -17,6 +17,7 @@ constexpr int SUBSETS = 10;  // Warren-Averbach subsets
 struct RunFigures {
   std::optional<float> D[CASES];                 // case 1-9 size parameter <D>, angstrom
   std::optional<float> epsilon[CASES];           // case 1-9 strain parameter
+  std::string members[SUBSETS];                  // per subset, "1 1 1; 2 2 2"
   std::optional<float> effective_size[SUBSETS];  // per subset, angstrom
   std::optional<float> average_strain[SUBSETS];
 };
@@ -27,7 +28,8 @@ struct BatchRow {
   // by a signal, or not begun after it) or "claimed by another batch" (its folder was another
   // batch's to write)
   std::string status;
-  std::string message;  // the stop text or the error message
+  std::string message;   // the stop text or the error message, without blanks at either end
+  std::string warnings;  // the run's warnings, one after another
   double seconds = 0;
   RunFigures figures;
 };
@@ -37,7 +39,8 @@ struct BatchRow {
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int done)>& progress = {});
 
-// batch.csv: a heading line, then one line per row.
+// batch.csv: a heading line, then one line per row. The figures' columns are named by case and
+// method, or by subset, with the unit last ("case1_spanosum_cauchy_size_angstrom").
 std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows);
 
 }  // namespace granul

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace granul {
@@ -20,6 +21,13 @@ void append_csv_field(Out& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// The same as a string of its own.
+inline std::string csv_field(std::string_view text) {
+  std::string field;
+  append_csv_field(field, text);
+  return field;
 }
 
 }  // namespace granul

@@ -176,7 +176,7 @@ std::size_t values_in(const json& v) {
 }
 
 struct CsvTable {
-  std::string text = "group,id,quantity,index,value,unit\n";
+  std::string text = RESULTS_CSV_HEADING;
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
@@ -188,9 +188,12 @@ struct CsvTable {
     text += ',';
     text += index;
     text += ',';
-    append_csv_field(text, csv_value(value));
+    // A text goes to a column of its own, so that the value column holds numbers only.
+    if (!value.is_string()) text += csv_value(value);
     text += ',';
     if (unit != units_of().end()) text += unit->second;
+    text += ',';
+    if (value.is_string()) append_csv_field(text, value.get<std::string>());
     text += '\n';
   }
   // Every scalar of an object; arrays go through `table`.

@@ -13,6 +13,8 @@
 namespace granul {
 
 constexpr int RESULTS_FORMAT = 1;  // version of the JSON layout
+// The CSV's columns: numbers go to `value` (with their unit), texts to `text`.
+constexpr const char* RESULTS_CSV_HEADING = "group,id,quantity,index,value,unit,text\n";
 
 // The shortest decimal that reads back as the same float, as a JSON number; null when the value
 // is not finite (JSON has no infinity).

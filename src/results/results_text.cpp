@@ -84,15 +84,15 @@ class CsvRows {
     append_csv_field(prefix_, id);
     prefix_ += ',';
   }
-  // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes.
+  // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes
+  // and has neither unit nor text.
   void table_row(std::string_view group_id_quantity, std::string_view index,
                  std::string_view number) {
-    char* p = out_.room(group_id_quantity.size() + index.size() + number.size() + 3);
+    char* p = out_.room(group_id_quantity.size() + index.size() + number.size() + 4);
     p = put(put(p, group_id_quantity), index);
     *p++ = ',';
     p = put(p, number);
-    *p++ = ',';
-    *p++ = '\n';
+    p = put(p, ",,\n");
     out_.advance(p);
   }
   std::string prefix_with(std::string_view quantity) const {
@@ -101,16 +101,20 @@ class CsvRows {
     p += ',';
     return p;
   }
-  void row(std::string_view quantity, std::string_view index, std::string_view value,
-           std::string_view unit) {
+  // A number (or nothing) in the value column with its unit, or a text in the text column, so
+  // that each column holds one type.
+  void row(std::string_view quantity, std::string_view index, std::string_view number,
+           std::string_view unit, std::string_view text = {}) {
     out_ += prefix_;
     out_ += quantity;
     out_ += ',';
     out_ += index;
     out_ += ',';
-    append_csv_field(out_, value);
+    out_ += number;
     out_ += ',';
     out_ += unit;
+    out_ += ',';
+    append_csv_field(out_, text);
     out_ += '\n';
   }
 
@@ -156,7 +160,7 @@ struct ItemWriter {
   void text(std::string_view key, std::string_view v) {
     json.key(key);
     json.text() += json_string(v);
-    csv.row(key, {}, v, {});
+    csv.row(key, {}, {}, {}, v);
   }
 };
 
@@ -288,7 +292,7 @@ void members_part(JsonLayout& json, Text& member_rows, std::string_view id,
   for (const std::string& label : members) {
     json.element();
     json.text() += json_string(label);
-    csv.row("member", IntText(++m).view(), label_id(label, hkl_in(label)), {});
+    csv.row("member", IntText(++m).view(), {}, {}, reflection_id(label));
   }
   json.close(']');
 }
@@ -355,6 +359,8 @@ void Text::grow(std::size_t n) {
   capacity_ = capacity;
 }
 
+std::string reflection_id(const std::string& label) { return label_id(label, hkl_in(label)); }
+
 std::string json_string(std::string_view text) {
   const auto plain = [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; };
   if (std::all_of(text.begin(), text.end(), plain)) {
@@ -372,7 +378,7 @@ std::string json_string(std::string_view text) {
 ResultsText run_results_text(const RunState& rs) {
   const std::size_t values = values_in(rs.results);
   Text json_text(JSON_BYTES_PER_VALUE * values), csv(CSV_BYTES_PER_VALUE * values);
-  csv += "group,id,quantity,index,value,unit\n";
+  csv += RESULTS_CSV_HEADING;
   JsonLayout json(json_text);
   json.open('{');
   json.key("program");

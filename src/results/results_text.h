@@ -13,6 +13,10 @@
 
 namespace granul {
 
+// The id of a reflection in the CSV files: its label as three indices with single blanks
+// ("1 0 0"), else the label as it stands, trimmed.
+std::string reflection_id(const std::string& label);
+
 // A text as a JSON string, with quotes and the serializer's escapes.
 std::string json_string(std::string_view text);
 

@@ -127,6 +127,8 @@ void run_case(RunState& rs, int K) {
 
 }  // namespace
 
+const char* case_title(int K) { return K >= 1 && K <= 9 ? CASES[K - 1].title : ""; }
+
 void SURVEY(RunState& rs) {
   for (int K = 1; K <= 9; ++K) {
     if (rs.IO.LMETH(K) == 1) run_case(rs, K);

@@ -11,4 +11,7 @@ namespace granul {
 // plots when LPLFCD = 1.
 void SURVEY(RunState& rs);
 
+// The report's title of case K (1 to 9, " SPANOSUM .. CAUCHY"); "" for any other K.
+const char* case_title(int K);
+
 }  // namespace granul

@@ -24,6 +24,10 @@ struct Figure {
   FigureKind kind = FigureKind::SIZE;
   double value = 0;
   std::string reflection;  // the label of a reflection's figure, else empty
+  // Where the run's results files hold it: "reflection", "case" or "subset", the item's id
+  // there ("1 0 0", "3") and the quantity's name ("fwhm"); the indices "1 0 0" of a reflection
+  // whose label holds them, else empty.
+  std::string group, id, quantity, hkl;
 };
 
 // The figures in the order of the table: reflections, cases, subsets.

@@ -3,15 +3,18 @@
 
 #include <cmath>
 
+#include "results/results_json.h"
+
 namespace granul {
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
+// As the CSV writes it: the shortest decimal of the value as a float.
 json number(bool present, double v) {
-  if (!present || !std::isfinite(v)) return nullptr;
-  return v;
+  if (!present) return nullptr;
+  return json_number(static_cast<float>(v));
 }
 
 json row_json(const SpreadRow& row) {
@@ -23,6 +26,7 @@ json row_json(const SpreadRow& row) {
           {"mean", number(s.n >= 1, s.mean)},
           {"std_dev", number(s.n >= 2, s.sd)},
           {"p16", number(s.n >= 1, s.p16)},
+          {"median", number(s.n >= 1, s.median)},
           {"p84", number(s.n >= 1, s.p84)},
           {"relative_std_dev", number(s.n >= 2 && s.mean != 0.0, s.sd / std::fabs(s.mean))},
           {"replicas", s.n},

@@ -2,10 +2,11 @@
 #include "spread/spread_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "platform/fixed_format.h"
+#include "results/csv_field.h"
+#include "results/number_text.h"
 
 namespace granul {
 
@@ -160,17 +161,11 @@ std::vector<std::string> failure_lines(const SpreadTable& t) {
   return out;
 }
 
+// The shortest decimal of the value as a float, the precision of every figure of a run.
 std::string csv_number(bool present, double v) {
-  if (!present || !std::isfinite(v)) return "";
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
+  char text[NUMBER_TEXT_ROOM];
+  if (!present) return "";
+  return {text, number_text(static_cast<float>(v), text)};
 }
 
 }  // namespace
@@ -191,6 +186,7 @@ Spread spread_of(const std::vector<double>& values) {
   s.sd = v.size() > 1 ? std::sqrt(squares / static_cast<double>(v.size() - 1)) : 0.0;
   std::sort(v.begin(), v.end());
   s.p16 = percentile(v, 0.16);
+  s.median = percentile(v, 0.5);
   s.p84 = percentile(v, 0.84);
   return s;
 }
@@ -236,20 +232,20 @@ std::vector<std::string> table_lines(const SpreadTable& t) {
 
 std::vector<std::string> table_csv(const SpreadTable& t) {
   std::vector<std::string> out = {
-      "figure,unit,measured,mean,std_dev,p16,p84,relative_std_dev,replicas,runs,mark,reason"};
+      "figure,group,id,hkl,quantity,unit,measured,mean,median,std_dev,p16,p84,relative_std_dev,"
+      "replicas,runs,mark,reason"};
   for (const SpreadRow& row : t.rows) {
     const Spread& s = row.spread;
-    std::string reason = row.unresolved ? "breadth ratio below 1.2" : "";
-    if (row.wide)
-      reason += (reason.empty() ? "" : "; ") + std::string("relative std dev above 20 %");
+    const Figure& f = row.figure;
     const char mark = mark_of(row);
-    std::string line = csv_field(plain_name(row.figure)) + "," + unit_of(row.figure.kind);
+    std::string line = csv_field(plain_name(f));
     for (const std::string& field :
-         {csv_number(true, row.figure.value), csv_number(s.n >= 1, s.mean),
-          csv_number(s.n >= 2, s.sd), csv_number(s.n >= 1, s.p16), csv_number(s.n >= 1, s.p84),
-          csv_number(s.n >= 2 && s.mean != 0.0, relative_sd(s)), std::to_string(s.n),
-          std::to_string(t.runs), std::string(mark == ' ' ? "" : std::string(1, mark)),
-          reason_of(row)}) {
+         {csv_field(f.group), csv_field(f.id), csv_field(f.hkl), csv_field(f.quantity),
+          std::string(unit_of(f.kind)), csv_number(true, f.value), csv_number(s.n >= 1, s.mean),
+          csv_number(s.n >= 1, s.median), csv_number(s.n >= 2, s.sd), csv_number(s.n >= 1, s.p16),
+          csv_number(s.n >= 1, s.p84), csv_number(s.n >= 2 && s.mean != 0.0, relative_sd(s)),
+          std::to_string(s.n), std::to_string(t.runs),
+          std::string(mark == ' ' ? "" : std::string(1, mark)), reason_of(row)}) {
       line += "," + field;
     }
     out.push_back(line);

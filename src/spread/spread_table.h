@@ -16,11 +16,11 @@ constexpr double RESOLVED_RATIO = 1.2;  // broadened breadth over reference's, a
 
 struct Spread {
   int n = 0;  // replicas that gave the figure a finite value
-  double mean = 0, sd = 0, p16 = 0, p84 = 0;
+  double mean = 0, sd = 0, p16 = 0, median = 0, p84 = 0;
 };
 
 // Mean, sample standard deviation (n - 1) and percentiles (linear between order statistics,
-// at (n - 1) p) of the finite values, summed in the order given.
+// at (n - 1) p; the median is the 50th) of the finite values, summed in the order given.
 Spread spread_of(const std::vector<double>& values);
 
 struct SpreadRow {
@@ -56,6 +56,9 @@ SpreadTable spread_table(const std::vector<Figure>& measured,
                          const std::vector<std::vector<double>>& values, std::uint64_t seed);
 
 std::vector<std::string> table_lines(const SpreadTable& table);
+// One row per figure: where the run's results files hold it (group, id, hkl, quantity), its
+// unit, and every number as the shortest decimal of its float; the relative standard deviation
+// as a fraction (the text table shows it in per cent).
 std::vector<std::string> table_csv(const SpreadTable& table);
 
 }  // namespace granul

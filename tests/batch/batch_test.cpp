@@ -27,8 +27,11 @@ std::vector<std::string> split_csv(const std::string& line) {
   return fields;
 }
 
-constexpr std::size_t COLUMNS = 8 + 2 * 9 + 2 * 10;  // names, status, time; cases; subsets
-constexpr std::size_t STATUS = 5, MESSAGE = 6, SECONDS = 7;
+// names, status, warnings, time; cases (size, strain); subsets (members, size, strain)
+constexpr std::size_t COLUMNS = 9 + 2 * 9 + 3 * 10;
+constexpr std::size_t STATUS = 5, MESSAGE = 6, SECONDS = 8;
+constexpr std::size_t CASE1_SIZE = 9, SUBSET1_MEMBERS = 9 + 2 * 9,
+                      SUBSET1_SIZE = SUBSET1_MEMBERS + 1;
 
 // Ten runs: Stokes and direct, CSV and blank-separated lines; line 12 names a reference that
 // does not exist and line 13 an instruction file without its "E" line.
@@ -76,13 +79,21 @@ TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
   ASSERT_EQ(one.size(), 11u);
   EXPECT_EQ(one[0][0], "line");
   EXPECT_EQ(one[0][STATUS], "status");
+  // Columns named by case and method from the report's case titles (" SEC MOM  .. CAUCHY",
+  // " SPANOSUM .. CAUCHY-GAUSS"), the unit last.
+  EXPECT_EQ(one[0][CASE1_SIZE], "case1_spanosum_cauchy_size_angstrom");
+  EXPECT_EQ(one[0][CASE1_SIZE + 3], "case2_sec_mom_cauchy_epsilon");
+  EXPECT_EQ(one[0][CASE1_SIZE + 12], "case7_spanosum_cauchy_gauss_size_angstrom");
+  EXPECT_EQ(one[0][SUBSET1_MEMBERS], "subset1_members");
+  EXPECT_EQ(one[0][COLUMNS - 1], "subset10_average_strain");
+  EXPECT_EQ(one[1][SUBSET1_MEMBERS], "1 0 0; 2 0 0");  // the example's first order pair
   for (std::size_t i = 1; i <= 10; ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     const std::vector<std::string>& row = one[i];
     ASSERT_EQ(row.size(), COLUMNS);
     if (i <= 8) {
       EXPECT_EQ(row[STATUS], "completed");
-      EXPECT_EQ(row[MESSAGE], " GRANUL FINALLY STOPS ");
+      EXPECT_EQ(row[MESSAGE], "GRANUL FINALLY STOPS");  // the report's stop text, trimmed
       EXPECT_GT(std::stod(row[SECONDS]), 0.0);
     }
   }
@@ -90,15 +101,15 @@ TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
   const std::vector<std::string>& s1 = reports[0];
   for (std::size_t i = 0; i + 1 < s1.size(); ++i) {
     if (s1[i].rfind(" CASE  1 ", 0) == 0) {
-      EXPECT_NEAR(std::stod(one[1][8]), std::stod(s1[i + 1].substr(19, 12)), 0.05);
+      EXPECT_NEAR(std::stod(one[1][CASE1_SIZE]), std::stod(s1[i + 1].substr(19, 12)), 0.05);
     }
     if (s1[i] == " ******** WARREN-AVERBACH RESULT *********************") {
-      EXPECT_NEAR(std::stod(one[1][8 + 18]), std::stod(s1[i + 1].substr(31, 11)), 0.05);
+      EXPECT_NEAR(std::stod(one[1][SUBSET1_SIZE]), std::stod(s1[i + 1].substr(31, 11)), 0.05);
       break;
     }
   }
-  EXPECT_EQ(one[9][8], "");   // a failed run has no figures
-  EXPECT_EQ(one[1][0], "3");  // the list's own line numbers
+  EXPECT_EQ(one[9][CASE1_SIZE], "");  // a failed run has no figures
+  EXPECT_EQ(one[1][0], "3");          // the list's own line numbers
   EXPECT_EQ(one[9][STATUS], "input error");
   EXPECT_EQ(one[9][MESSAGE], "line 12: --reference: data/NONE.IDL does not exist");
   EXPECT_EQ(one[10][STATUS], "input error");

@@ -13,7 +13,7 @@
 namespace granul::test {
 namespace {
 
-constexpr std::size_t STD_DEV = 4, REPLICAS = 8, MARK = 10;  // CSV columns
+constexpr std::size_t STD_DEV = 9, REPLICAS = 13, MARK = 15;  // CSV columns
 
 double sd_of_integral_breadth(const KnownPair& pair, int runs) {
   RunFolder dir;
@@ -23,8 +23,8 @@ double sd_of_integral_breadth(const KnownPair& pair, int runs) {
   EXPECT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> row =
       csv_row(dir.lines("REFBRO.spread.csv"), "1   0   0 integral breadth (deg)");
-  EXPECT_EQ(row.size(), 12u);
-  if (row.size() != 12u) return NAN;
+  EXPECT_EQ(row.size(), 17u);
+  if (row.size() != 17u) return NAN;
   EXPECT_EQ(row[REPLICAS], std::to_string(runs));
   return std::stod(row[STD_DEV]);
 }
