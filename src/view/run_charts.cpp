@@ -16,7 +16,10 @@ namespace {
 
 const char* const TWO_THETA = "2\u03b8 (degrees)";
 const char* const DIMENSIONLESS = " (dimensionless)";
-constexpr std::size_t PANEL_VERTICES = 560;  // two a pixel across a small panel's plot
+constexpr std::size_t PANEL_VERTICES = 400;  // about three for two pixels of a small panel
+// A panel spans this many FWHM of the broadened profile either side of its centroid (or the
+// whole scan, where that is narrower): the tails, and background enough to judge its removal.
+constexpr double PANEL_HALF_WIDTHS = 6;
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -155,7 +158,20 @@ std::vector<ChartSeries> profile_panel_series() {
           series("unfolded (specimen)", "unfolded", true)};
 }
 
-Chart profile_panel(const ReflectionProfiles& r) {
+// The points between lo and hi.
+std::vector<ChartPoint> within(const std::vector<ChartPoint>& points, double lo, double hi) {
+  std::vector<ChartPoint> out;
+  for (const ChartPoint& p : points)
+    if (p.x >= lo && p.x <= hi) out.push_back(p);
+  return out;
+}
+
+Chart profile_panel(const ReflectionProfiles& r, const PairBreadths& pair) {
+  double lo = -HUGE_VAL, hi = HUGE_VAL;
+  if (pair.broadened && pair.broadened->fwhm > 0 && std::isfinite(pair.broadened->two_theta)) {
+    lo = pair.broadened->two_theta - PANEL_HALF_WIDTHS * pair.broadened->fwhm;
+    hi = pair.broadened->two_theta + PANEL_HALF_WIDTHS * pair.broadened->fwhm;
+  }
   Chart c;
   c.kind = "profiles";
   c.title = "(" + hkl_text(r.label) + ")";
@@ -165,15 +181,16 @@ Chart profile_panel(const ReflectionProfiles& r) {
   c.height = 250;
   c.legend = false;
   c.series = profile_panel_series();
-  c.series[0].points = thinned(r.reference, PANEL_VERTICES);
-  c.series[1].points = thinned(r.broadened, PANEL_VERTICES);
-  c.series[2].points = thinned(r.unfolded, PANEL_VERTICES);
+  c.series[0].points = thinned(within(r.reference, lo, hi), PANEL_VERTICES);
+  c.series[1].points = thinned(within(r.broadened, lo, hi), PANEL_VERTICES);
+  c.series[2].points = thinned(within(r.unfolded, lo, hi), PANEL_VERTICES);
   return c;
 }
 
 std::vector<ChartSeries> coefficient_panel_series() {
-  return {series("unfolded Fourier coefficients", "first", true),
-          series("moduli of the Stokes coefficients", "second", false)};
+  // The moduli first, so that the coefficients are drawn over them where the two agree.
+  return {series("moduli of the Stokes coefficients", "second", true),
+          series("unfolded Fourier coefficients", "first", true)};
 }
 
 Chart coefficient_panel(const ReflectionProfiles& r) {
@@ -186,8 +203,8 @@ Chart coefficient_panel(const ReflectionProfiles& r) {
   c.height = 200;
   c.legend = false;
   c.series = coefficient_panel_series();
-  c.series[0].points = r.coefficients;
-  c.series[1].points = r.stokes;
+  c.series[0].points = r.stokes;
+  c.series[1].points = r.coefficients;
   c.x_lo = 0;
   return c;
 }

@@ -26,8 +26,9 @@ std::map<std::string, SpreadFigure> spread_figures(const nlohmann::ordered_json&
 std::string hkl_text(const std::string& label);
 
 // The reference, broadened and unfolded profiles of one reflection in a small chart without a
-// legend of its own; profile_panel_series() gives the series for the group's legend.
-Chart profile_panel(const ReflectionProfiles& r);
+// legend of its own, about the broadened centroid; profile_panel_series() gives the series for
+// the group's legend.
+Chart profile_panel(const ReflectionProfiles& r, const PairBreadths& pair);
 std::vector<ChartSeries> profile_panel_series();
 
 // The unfolded coefficients and the Stokes moduli against harmonic number, small as the panel.

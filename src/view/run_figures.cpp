@@ -78,7 +78,8 @@ std::string placement_text(const RunFiguresInput& in) {
          "angles of their scans in " +
          esc(in.reference->file) + " and " + esc(in.broadened->file) +
          "; the unfolded profile, whose position the unfolding does not keep, is set with its "
-         "centroid on the broadened profile's. Beside each, its unfolded Fourier coefficients "
+         "centroid on the broadened profile's. Each panel spans six FWHM of the broadened profile "
+         "either side of its centroid, or the whole scan where that is narrower. Beside each, its unfolded Fourier coefficients "
          "and the moduli of its Stokes coefficients.";
 }
 
@@ -157,15 +158,14 @@ void reflections(std::string& s, const RunFiguresInput& in, std::vector<PageFigu
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const ReflectionProfiles& r = profiles[i];
     const auto found = rows.find(r.label);
+    const PairBreadths pair = found == rows.end() ? PairBreadths{} : found->second;
     const std::string slug = "reflection-" + std::to_string(i + 1) + "-" + slug_of(r.label);
     s += "<figure class=\"reflection\" id=\"" + esc(slug) + "\" data-label=\"" + esc(r.label) +
          "\">\n";
     if (!r.reference.empty() || !r.broadened.empty() || !r.unfolded.empty())
-      s += add_figure(figures, slug + "-profiles", profile_panel(r));
+      s += add_figure(figures, slug + "-profiles", profile_panel(r, pair));
     if (!r.coefficients.empty()) s += add_figure(figures, slug + "-coefficients", coefficient_panel(r));
-    s += "<figcaption>" +
-         reflection_caption(r, found == rows.end() ? PairBreadths{} : found->second) +
-         "</figcaption>\n</figure>\n";
+    s += "<figcaption>" + reflection_caption(r, pair) + "</figcaption>\n</figure>\n";
   }
   s += "</div>\n<h3>Breadths of each pair</h3>\n" +
        page_table_html(breadth_table(in, profiles, rows), in.name);
