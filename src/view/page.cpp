@@ -43,7 +43,7 @@ th{background:#f2f2f2;text-align:left}td.n{text-align:right;white-space:nowrap;f
 figure{margin:16px 0;page-break-inside:avoid}figcaption{font-size:13px;color:#555}
 svg.granul-plot{max-width:100%;height:auto;border:1px solid #ddd}
 pre{font-size:11px;line-height:1.2;overflow-x:auto;background:#fafafa;padding:8px}
-.note{color:#a00}p.csv{margin:-10px 0 16px;font-size:13px}
+.note{color:#a00}p.csv{margin:-10px 0 16px;font-size:13px}nav.contents{margin:8px 0 0}
 svg.granul-chart{max-width:100%;height:auto;border:1px solid #ddd}div.legend svg{border:none}
 .panels{display:grid;grid-template-columns:repeat(auto-fill,minmax(340px,1fr));gap:12px}
 .panels figure{margin:0}.panels svg{display:block;width:100%}
@@ -65,6 +65,20 @@ void heading(std::string& s, const PageInput& in) {
     s += " <span class=\"note\">The report does not end with RUN COMPLETED: the run stopped "
          "early.</span>";
   s += "</p>\n";
+}
+
+// Links to the sections the page holds.
+void contents(std::string& s, const PageInput& in) {
+  const auto has = [&in](const char* key) {
+    return !in.blocks->empty() && in.results && in.results->contains(key) &&
+           !(*in.results)[key].empty();
+  };
+  s += "<nav class=\"contents\"><a href=\"#summary\">Headline figures</a>";
+  if (!in.blocks->empty()) s += " &#183; <a href=\"#reflections\">Reflections</a>";
+  if (has("cases")) s += " &#183; <a href=\"#williamson-hall\">Williamson-Hall</a>";
+  if (has("subsets")) s += " &#183; <a href=\"#warren-averbach\">Warren-Averbach</a>";
+  if (has("spread")) s += " &#183; <a href=\"#spread\">Uncertainties</a>";
+  s += " &#183; <a href=\"#report\">Report</a></nav>\n";
 }
 
 struct Column {
@@ -199,6 +213,7 @@ ViewPage view_page(const PageInput& in) {
   s += STYLE;
   s += "</head>\n<body>\n";
   heading(s, in);
+  contents(s, in);
   summary(s, in);
   figures(s, in, page.figures);
   report_text(s, in);
