@@ -187,8 +187,9 @@ void report_text(std::string& s, const PageInput& in) {
   const std::vector<std::string>& report = *in.report;
   std::size_t plots = 0;
   while (plots < report.size() && report[plots].rfind("1DATA FROM FILES: ", 0) != 0) ++plots;
-  const std::size_t tail =
-      plots < report.size() && report.back() == " RUN COMPLETED" ? report.size() - 2 : report.size();
+  const std::size_t tail = plots < report.size() && report.back() == " RUN COMPLETED"
+                               ? report.size() - 2
+                               : report.size();
   s += "<h2 id=\"report\">Report</h2>\n<details><summary>The report " + esc(in.name) + ".GPN, " +
        std::to_string(report.size()) + " lines";
   if (plots < report.size())
@@ -207,8 +208,7 @@ const char* page_style() { return STYLE; }
 ViewPage view_page(const PageInput& in) {
   ViewPage page;
   std::string& s = page.html;
-  s =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +
+  s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +
       esc(in.name) + "</title>\n";
   s += STYLE;
   s += "</head>\n<body>\n";

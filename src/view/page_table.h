@@ -14,7 +14,7 @@ struct TableCell {
 };
 
 struct PageTable {
-  std::string id;         // of the table element, and the CSV's file name after the run's name
+  std::string id;  // of the table element, and the CSV's file name after the run's name
   std::vector<std::string> heads_html, heads_csv;
   std::vector<std::vector<TableCell>> rows;
 };

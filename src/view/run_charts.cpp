@@ -23,7 +23,8 @@ constexpr double PANEL_HALF_WIDTHS = 6;
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return first == std::string::npos ? ""
+                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 ChartSeries series(const std::string& name, const std::string& style, bool as_line) {

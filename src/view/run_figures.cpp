@@ -1,6 +1,7 @@
 // The page's figures and tables of a classic run, section by section.
 #include "view/run_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,7 +23,8 @@ std::string esc(const std::string& text) { return escape_xml(text); }
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return first == std::string::npos ? ""
+                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string printf_text(const char* layout, double v) {
@@ -48,7 +50,7 @@ TableCell text_cell(const std::string& text) { return {esc(text), text, false}; 
 
 // A chart in the page, and kept for a file of its own.
 std::string add_figure(std::vector<PageFigure>& figures, const std::string& slug,
-                              const Chart& chart) {
+                       const Chart& chart) {
   figures.push_back({slug, chart_svg(chart)});
   return figures.back().svg;
 }
@@ -79,7 +81,8 @@ std::string placement_text(const RunFiguresInput& in) {
          esc(in.reference->file) + " and " + esc(in.broadened->file) +
          "; the unfolded profile, whose position the unfolding does not keep, is set with its "
          "centroid on the broadened profile's. Each panel spans six FWHM of the broadened profile "
-         "either side of its centroid, or the whole scan where that is narrower. Beside each, its unfolded Fourier coefficients "
+         "either side of its centroid, or the whole scan where that is narrower. Beside each, its "
+         "unfolded Fourier coefficients "
          "and the moduli of its Stokes coefficients.";
 }
 
@@ -91,7 +94,8 @@ std::string reflection_caption(const ReflectionProfiles& r, const PairBreadths& 
                printf_text("%.3f", p.reference->integral_breadth) + "&#176; and " +
                printf_text("%.3f", p.broadened->integral_breadth) + "&#176;.";
   }
-  for (const std::string& note : r.notes) caption += " <span class=\"note\">" + esc(note) + "</span>";
+  for (const std::string& note : r.notes)
+    caption += " <span class=\"note\">" + esc(note) + "</span>";
   return caption;
 }
 
@@ -120,10 +124,10 @@ PageTable breadth_table(const RunFiguresInput& in, const std::vector<ReflectionP
                   "area over highest point, broadened / reference",
                   "FWHM, broadened / reference",
                   "unfolded integral breadth (degrees)"};
-  t.heads_csv = {"reflection",         "reference_two_theta", "reference_integral_breadth",
-                 "reference_fwhm",     "broadened_two_theta", "broadened_integral_breadth",
-                 "broadened_fwhm",     "integral_breadth_ratio", "highest_point_breadth_ratio", "fwhm_ratio",
-                 "unfolded_integral_breadth"};
+  t.heads_csv = {"reflection",     "reference_two_theta",      "reference_integral_breadth",
+                 "reference_fwhm", "broadened_two_theta",      "broadened_integral_breadth",
+                 "broadened_fwhm", "integral_breadth_ratio",   "highest_point_breadth_ratio",
+                 "fwhm_ratio",     "unfolded_integral_breadth"};
   const double nan = std::nan("");
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const auto found = rows.find(profiles[i].label);
@@ -132,8 +136,8 @@ PageTable breadth_table(const RunFiguresInput& in, const std::vector<ReflectionP
     const ProfileRow ref = p.reference.value_or(none), bro = p.broadened.value_or(none);
     t.rows.push_back({text_cell(hkl_text(profiles[i].label)), number_cell("%.2f", ref.two_theta),
                       number_cell("%.3f", ref.integral_breadth), number_cell("%.3f", ref.fwhm),
-                      number_cell("%.2f", bro.two_theta),
-                      number_cell("%.3f", bro.integral_breadth), number_cell("%.3f", bro.fwhm),
+                      number_cell("%.2f", bro.two_theta), number_cell("%.3f", bro.integral_breadth),
+                      number_cell("%.3f", bro.fwhm),
                       number_cell("%.3f", bro.integral_breadth / ref.integral_breadth),
                       number_cell("%.3f", peak_breadth(profiles[i].broadened) /
                                               peak_breadth(profiles[i].reference)),
@@ -152,6 +156,16 @@ void reflections(std::string& s, const RunFiguresInput& in, std::vector<PageFigu
     s += "<p>The run analysed no reflection.</p>\n";
     return;
   }
+  const bool drawn = std::any_of(profiles.begin(), profiles.end(), [](const ReflectionProfiles& r) {
+    return !r.reference.empty() || !r.broadened.empty() || !r.unfolded.empty() ||
+           !r.coefficients.empty();
+  });
+  if (!drawn) {
+    s += "<p>The run plotted no profile of a reflection (their plot switches were off).</p>\n"
+         "<h3>Breadths of each pair</h3>\n" +
+         page_table_html(breadth_table(in, profiles, rows), in.name);
+    return;
+  }
   s += "<p>" + placement_text(in) + "</p>\n<div class=\"legend\">" +
        chart_legend_svg(profile_panel_series(), {}) +
        chart_legend_svg(coefficient_panel_series(), {}) + "</div>\n<div class=\"panels\">\n";
@@ -164,7 +178,8 @@ void reflections(std::string& s, const RunFiguresInput& in, std::vector<PageFigu
          "\">\n";
     if (!r.reference.empty() || !r.broadened.empty() || !r.unfolded.empty())
       s += add_figure(figures, slug + "-profiles", profile_panel(r, pair));
-    if (!r.coefficients.empty()) s += add_figure(figures, slug + "-coefficients", coefficient_panel(r));
+    if (!r.coefficients.empty())
+      s += add_figure(figures, slug + "-coefficients", coefficient_panel(r));
     s += "<figcaption>" + reflection_caption(r, pair) + "</figcaption>\n</figure>\n";
   }
   s += "</div>\n<h3>Breadths of each pair</h3>\n" +
@@ -192,8 +207,7 @@ std::string rule_caption(const RunFiguresInput& in, const std::string& rule,
     // The spread names a case by its number and its title as printed, with its leading blank.
     const std::string key = "case " + std::to_string(c.value("case", 0)) + "  " + title;
     caption += (caption.empty() ? "" : "; ") +
-               esc(breadth_measure_name(trimmed(title.substr(0, dots)))) +
-               ": &lt;D&gt; " +
+               esc(breadth_measure_name(trimmed(title.substr(0, dots)))) + ": &lt;D&gt; " +
                with_spread(number_or_nan(member(c, "size")), spread, key + " <D> (A)", "%.1f") +
                " &#197;, &#949; " +
                with_spread(number_or_nan(member(c, "epsilon")), spread, key + " epsilon", "%.3g");
@@ -225,11 +239,12 @@ void williamson_hall(std::string& s, const RunFiguresInput& in, std::vector<Page
   }
   const Chart at_lengths = coefficients_at_lengths_chart(*in.blocks, labels);
   if (!at_lengths.series.empty()) {
-    body += "<figure class=\"plot\" data-kind=\"coefficients-at-length\" "
-            "id=\"coefficients-at-length\">\n" +
-            add_figure(figures, "coefficients-at-length", at_lengths) +
-            "<figcaption>Unfolded Fourier coefficients of every reflection at three column "
-            "lengths against (1/d)&#178;, with their least-squares lines.</figcaption>\n</figure>\n";
+    body +=
+        "<figure class=\"plot\" data-kind=\"coefficients-at-length\" "
+        "id=\"coefficients-at-length\">\n" +
+        add_figure(figures, "coefficients-at-length", at_lengths) +
+        "<figcaption>Unfolded Fourier coefficients of every reflection at three column "
+        "lengths against (1/d)&#178;, with their least-squares lines.</figcaption>\n</figure>\n";
   }
   if (body.empty()) return;
   s += "<h2 id=\"williamson-hall\">Integral breadths: Williamson-Hall</h2>\n" + body;
@@ -259,17 +274,18 @@ void warren_averbach(std::string& s, const RunFiguresInput& in, std::vector<Page
       c->width = 540;
       c->height = 340;
     }
-    const std::string size_key = "subset " + std::to_string(member(subsets[i], "subset").is_number()
-                                                                ? subsets[i]["subset"].get<int>()
+    const std::string size_key =
+        "subset " +
+        std::to_string(member(subsets[i], "subset").is_number() ? subsets[i]["subset"].get<int>()
                                                                 : 0) +
-                                 " effective size (A)";
+        " effective size (A)";
     s += "<figure class=\"plot\" data-kind=\"warren-averbach\" id=\"" + slug + "\">\n";
     s += add_figure(figures, slug + "-size", a);
     s += add_figure(figures, slug + "-strain", e);
-    s += "<figcaption>" + esc(subset_name(subsets[i])) + ": effective size " +
-         with_spread(number_or_nan(member(subsets[i], "effective_size")), spread, size_key,
-                     "%.1f") +
-         " &#197;.</figcaption>\n</figure>\n";
+    s +=
+        "<figcaption>" + esc(subset_name(subsets[i])) + ": effective size " +
+        with_spread(number_or_nan(member(subsets[i], "effective_size")), spread, size_key, "%.1f") +
+        " &#197;.</figcaption>\n</figure>\n";
   }
   s += "</div>\n";
 }
@@ -307,8 +323,8 @@ void spread(std::string& s, const RunFiguresInput& in) {
        "): the value of the measured data, the replicas' mean, standard deviation and 16th and "
        "84th percentiles.</p>\n";
   for (const json& f : member(sp, "failures")) {
-    s += "<p class=\"note\">" + std::to_string(f.value("count", 0)) + " replicas ended: " +
-         esc(f.value("ending", "")) + ".</p>\n";
+    s += "<p class=\"note\">" + std::to_string(f.value("count", 0)) +
+         " replicas ended: " + esc(f.value("ending", "")) + ".</p>\n";
   }
   s += page_table_html(spread_table(sp), in.name);
 }

@@ -27,7 +27,8 @@ std::string label_of(const Hkl& hkl) {
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return first == std::string::npos ? ""
+                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Centroid of the values in steps from the first.
@@ -95,7 +96,8 @@ std::vector<ChartPoint> raw_profile(const PlotBlock& block, Placing& placing,
   std::string why = s.problem.empty() ? "has no scan " + trimmed(label) : s.problem;
   if (row && std::isfinite(row->two_theta)) {
     notes.push_back("The " + std::string(which) + " scan could not be read from " + s.file + " (" +
-                    why + "): it is placed by its centroid as the report prints it, to 0.01 "
+                    why +
+                    "): it is placed by its centroid as the report prints it, to 0.01 "
                     "degrees.");
     return about(block.f1, row->two_theta);
   }
@@ -178,13 +180,12 @@ std::vector<ReflectionProfiles> reflection_profiles(
     const std::string label = profile_label(b);
     if (kind == PlotKind::RawProfile) {
       const bool is_reference = b.title.find("REFERENCE") != std::string::npos;
-      const auto member = is_reference ? &ReflectionProfiles::reference
-                                       : &ReflectionProfiles::broadened;
+      const auto member =
+          is_reference ? &ReflectionProfiles::reference : &ReflectionProfiles::broadened;
       if (ReflectionProfiles* r = entry(label, member)) {
         const PairBreadths p = row(label);
-        r->*member = is_reference
-                         ? raw_profile(b, ref, p.reference, "reference", label, r->notes)
-                         : raw_profile(b, bro, p.broadened, "broadened", label, r->notes);
+        r->*member = is_reference ? raw_profile(b, ref, p.reference, "reference", label, r->notes)
+                                  : raw_profile(b, bro, p.broadened, "broadened", label, r->notes);
       }
     } else if (kind == PlotKind::UnfoldedProfile) {
       if (ReflectionProfiles* r = entry(label, &ReflectionProfiles::unfolded)) {

@@ -138,9 +138,12 @@ void add_view_command(CLI::App& app, int& status) {
   auto request = std::make_shared<ViewRequest>();
   CLI::App* cmd = app.add_subcommand(
       "view",
-      "Makes NAME.html, one page with the plots of a finished run as real graphs, its headline\n"
-      "figures and its report, from NAME.GPN and NAME.GEX. NAME.json and NAME.csv are written\n"
-      "from the report when the run left none; the run's own files are never changed.\n"
+      "Makes NAME.html, one page of a finished run from NAME.GPN and NAME.GEX: its headline\n"
+      "figures, one panel per reflection with its profiles at their scans' angles (read from\n"
+      "the pattern files beside the run), the Williamson-Hall and Warren-Averbach figures, the\n"
+      "spread of `granul spread` when NAME.json holds it, tables downloadable as CSV, and the\n"
+      "report. NAME.json and NAME.csv are written from the report when the run left none; the\n"
+      "run's own files are never changed.\n"
       "For a whole-pattern fit (NAME.fit.json, and no NAME.GPN, or with --fit) it makes\n"
       "NAME.fit.html: the fit over the whole range and per line, the Williamson-Hall lines, the\n"
       "A(L) curves, the size distribution and the reflections' breadths.");

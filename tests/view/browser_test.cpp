@@ -12,7 +12,6 @@
 #include <map>
 
 #include "spread/spread_fixture.h"
-
 #include "view/view_support.h"
 
 namespace granul::test {
@@ -166,9 +165,9 @@ Probe probe_page(const fs::path& folder, const fs::path& page) {
   const fs::path probed = folder / "probed.html";
   std::ofstream(probed, std::ios::binary) << html;
   const fs::path dom = folder / "dom.html", log = folder / "probe.log";
-  const std::string command = chromium(folder, "--dump-dom " + quoted("file://" + probed.string()) +
-                                                   " > " + quoted(dom.string()) + " 2> " +
-                                                   quoted(log.string()));
+  const std::string command =
+      chromium(folder, "--dump-dom " + quoted("file://" + probed.string()) + " > " +
+                           quoted(dom.string()) + " 2> " + quoted(log.string()));
   EXPECT_EQ(std::system(command.c_str()), 0) << file_text(log);
   expect_quiet_log(log);
   const std::string text = file_text(dom);
@@ -249,8 +248,8 @@ TEST(PageInBrowser, FiftyReflectionsRenderWithoutErrorsAndPeakAtTheirScans) {
   const fs::path page = *run / (std::string(FIFTY_NAME) + ".html");
   const fs::path shot = *run / "page.png", log = *run / "chromium.log";
   const std::string command = chromium(run->path(), "--screenshot=" + quoted(shot.string()) + " " +
-                                                 quoted("file://" + page.string()) + " > " +
-                                                 quoted(log.string()) + " 2>&1");
+                                                        quoted("file://" + page.string()) + " > " +
+                                                        quoted(log.string()) + " 2>&1");
   ASSERT_EQ(std::system(command.c_str()), 0) << file_text(log);
   expect_quiet_log(log);
   EXPECT_EQ(decode_png(file_text(shot)).width, 1000);
@@ -263,9 +262,10 @@ TEST(PageInBrowser, RendersTheExampleWithoutErrors) {
   ASSERT_EQ(run_tool(run->path(), {"view", EXAMPLE_NAME}).status, 0);
   expect_fetches_nothing(file_text(*run / "LAB6LAB6NC.html"));
   const fs::path shot = *run / "page.png", log = *run / "chromium.log";
-  const std::string command = chromium(run->path(), "--screenshot=" + quoted(shot.string()) + " " +
-                                                 quoted("file://" + (*run / "LAB6LAB6NC.html").string()) +
-                                                 " > " + quoted(log.string()) + " 2>&1");
+  const std::string command =
+      chromium(run->path(), "--screenshot=" + quoted(shot.string()) + " " +
+                                quoted("file://" + (*run / "LAB6LAB6NC.html").string()) + " > " +
+                                quoted(log.string()) + " 2>&1");
   ASSERT_EQ(std::system(command.c_str()), 0) << file_text(log);
   expect_quiet_log(log);
   const Image img = decode_png(file_text(shot));

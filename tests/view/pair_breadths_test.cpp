@@ -39,8 +39,8 @@ TEST(PairBreadths, ReadsBothRowsOfEachHeadingAndTakesAsterisksForMissing) {
 }
 
 TEST(PairBreadths, AFieldThatIsNoNumberNamesTheFileAndLine) {
-  const std::vector<std::string> report = {
-      HEADING, "    1   0   0 REF  21.3x   389.13   0.167    0.128"};
+  const std::vector<std::string> report = {HEADING,
+                                           "    1   0   0 REF  21.3x   389.13   0.167    0.128"};
   try {
     pair_breadths(report, "R.GPN");
     FAIL() << "read a broken row";

@@ -18,9 +18,11 @@ pugi::xml_node parsed(pugi::xml_document& doc, const Chart& chart) {
 }
 
 TEST(RunCharts, HklTexts) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"   1   1   0", "110"}, {"   2   2   2", "222"}, {"   1   1  10", "1 1 10"},
-      {"  -1   0   2", "-1 0 2"}, {"  PEAK A    ", "PEAK A"}};
+  const std::pair<const char*, const char*> cases[] = {{"   1   1   0", "110"},
+                                                       {"   2   2   2", "222"},
+                                                       {"   1   1  10", "1 1 10"},
+                                                       {"  -1   0   2", "-1 0 2"},
+                                                       {"  PEAK A    ", "PEAK A"}};
   for (const auto& [label, text] : cases) EXPECT_EQ(hkl_text(label), text) << label;
 }
 
@@ -52,10 +54,11 @@ TEST(RunCharts, AProfilePanelSpansSixBroadenedFwhmAndKeepsTheHighestPoint) {
 }
 
 json subset_of(const std::vector<double>& a, const std::vector<double>& strain) {
-  json s = {{"subset", 2}, {"members", {"   1   1   0", "   2   2   0"}}, {"L", json::array()},
-            {"A", a},      {"strain", strain},
-            {"slope", -0.005}, {"intercept", 1.0}, {"effective_size", 200.0},
-            {"fit_from", 2}, {"fit_to", 3}};
+  json s = {{"subset", 2},        {"members", {"   1   1   0", "   2   2   0"}},
+            {"L", json::array()}, {"A", a},
+            {"strain", strain},   {"slope", -0.005},
+            {"intercept", 1.0},   {"effective_size", 200.0},
+            {"fit_from", 2},      {"fit_to", 3}};
   for (std::size_t i = 0; i < a.size(); ++i) s["L"].push_back(10.0 * static_cast<double>(i));
   return s;
 }

@@ -26,7 +26,8 @@ PatternBlock scan(int h, double start, double step, std::size_t points) {
 TEST(RunProfiles, EachRawProfileTakesTheNextScanOfItsLabel) {
   // Two runs of the 100 scan in each file (the second a re-measurement), and a 200 scan too
   // short for its block: the second 100 block takes the second 100 scan.
-  PatternScans ref{"R.IDL", {scan(1, 20.0, 0.02, 4), scan(2, 40.0, 0.02, 2), scan(1, 20.5, 0.01, 4)}, ""};
+  PatternScans ref{
+      "R.IDL", {scan(1, 20.0, 0.02, 4), scan(2, 40.0, 0.02, 2), scan(1, 20.5, 0.01, 4)}, ""};
   PatternScans bro{"B.IDL", {scan(1, 21.0, 0.02, 4), scan(1, 21.5, 0.02, 4)}, ""};
   const std::vector<PlotBlock> blocks = {
       raw_block("REFERENCE", "   1   0   0", {1, 4, 2, 0}),
@@ -34,8 +35,8 @@ TEST(RunProfiles, EachRawProfileTakesTheNextScanOfItsLabel) {
       raw_block("REFERENCE", "   1   0   0", {0, 2, 1, 0}),
       raw_block("REFERENCE", "   2   0   0", {0, 1, 2, 1}),
   };
-  const auto out = reflection_profiles(blocks, {"   1   0   0", "   1   0   0", "   2   0   0"},
-                                       ref, bro, {});
+  const auto out =
+      reflection_profiles(blocks, {"   1   0   0", "   1   0   0", "   2   0   0"}, ref, bro, {});
   ASSERT_EQ(out.size(), 3u);
   ASSERT_EQ(out[0].reference.size(), 4u);
   EXPECT_DOUBLE_EQ(out[0].reference[1].x, 20.02);

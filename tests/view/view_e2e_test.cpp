@@ -66,7 +66,7 @@ RunFolder* ExampleView::classic_ = nullptr;
 
 // The page's charts of one kind, parsed, in the order of the page.
 std::vector<std::unique_ptr<pugi::xml_document>> charts_of(const std::string& html,
-                                                          const std::string& kind) {
+                                                           const std::string& kind) {
   std::vector<std::unique_ptr<pugi::xml_document>> charts;
   for (const std::string& svg : svgs_of(html)) {
     auto doc = std::make_unique<pugi::xml_document>();
@@ -252,7 +252,8 @@ TEST(RunView, AfterSpreadThePageShowsTheSpreadTableAndErrorBars) {
     const pugi::xml_node bar = svg.select_node("//line[@class='errorbar points']").node();
     ASSERT_TRUE(bar) << "rule " << rule;
     const double half = std::fabs(fr.value_y(bar.attribute("y1").as_double()) -
-                                  fr.value_y(bar.attribute("y2").as_double())) / 2;
+                                  fr.value_y(bar.attribute("y2").as_double())) /
+                        2;
     EXPECT_NEAR(half, points[0].second * relative * (rule == 1 ? 2 : 1),
                 0.02 * half + (fr.y1 - fr.y0) / fr.h * 0.02)
         << "rule " << rule;
@@ -281,6 +282,28 @@ TEST(RunView, WithoutThePatternFilesTheRawProfilesArePlacedByTheReportsCentroids
     moment += x * y;
   }
   EXPECT_NEAR(moment / sum, 21.36, 1e-3);
+}
+
+// The scans', unfolded profiles' and coefficients' plots switched off (columns 17, 21, 23):
+// no empty panels, the pairs' breadths still there, the size-strain figures as before.
+TEST(RunView, WithTheProfilePlotsOffThePageSaysSoAndKeepsTheBreadths) {
+  RunFolder f;
+  copy_example_inputs(f);
+  std::vector<std::string> instructions = f.lines("LAB6.GIN");
+  for (std::string& line : instructions)
+    if (line.rfind("O ", 0) == 0) line = "O       N N Y Y N N N N N Y Y Y Y Y Y Y Y Y Y Y";
+  f.write("LAB6.GIN", instructions);
+  ASSERT_EQ(run_tool(f.path(), {"run", "--reference", "LAB6", "--broadened", "LAB6NC",
+                                "--instructions", "LAB6"})
+                .status,
+            0);
+  ASSERT_EQ(run_tool(f.path(), {"view", EXAMPLE_NAME}).status, 0);
+  const std::string html = file_text(f / "LAB6LAB6NC.html");
+  EXPECT_NE(html.find("The run plotted no profile of a reflection"), std::string::npos);
+  EXPECT_EQ(html.find("<figure class=\"reflection\""), std::string::npos);
+  EXPECT_EQ(csv_of(html, "breadths").size(), 7u);
+  EXPECT_EQ(charts_of(html, "williamson-hall").size(), 3u);
+  EXPECT_EQ(charts_of(html, "size-coefficients").size(), 4u);
 }
 
 TEST(RunView, FiftyReflectionsMakeOnePageUnderOneAndAHalfMegabytes) {

@@ -78,9 +78,8 @@ inline std::unique_ptr<RunFolder> fifty_reflection_run() {
   f->write("BIGB.IDL", pair.broadened);
   f->write("BIG.GIN", {"O       N N Y Y Y N Y Y Y Y Y Y Y Y Y Y Y Y Y Y",
                        "Q NUMBERS    60  10  50 100 150  10", "E"});
-  const RunResult r =
-      run_tool(f->path(), {"run", "--reference", "BIGR", "--broadened", "BIGB", "--instructions",
-                           "BIG"});
+  const RunResult r = run_tool(
+      f->path(), {"run", "--reference", "BIGR", "--broadened", "BIGB", "--instructions", "BIG"});
   EXPECT_EQ(r.status, 0) << r.errors;
   return f;
 }
