@@ -14,6 +14,7 @@
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
 #include "results/results_json.h"
+#include "results/run_identity.h"
 #include "spread/progress.h"
 #include "spread/spread_json.h"
 #include "spread/spread_run.h"
@@ -80,6 +81,15 @@ std::vector<fs::path> spread_inputs(const RunState& rs) {
   return inputs;
 }
 
+// The pattern files the measured run read, and their digest, for the viewer to tell these
+// results from an earlier run's.
+void identify_inputs(RunState& rs) {
+  std::vector<std::string> paths;
+  for (const fs::path& p : spread_inputs(rs)) paths.push_back(p.string());
+  rs.results.identity.input_files = recorded_paths(paths);
+  rs.results.identity.input_digest = files_digest(paths).value_or("");
+}
+
 int refused(const std::string& why) {
   std::cerr << "granul spread: " << why << "\n";
   return STATUS_REFUSED;
@@ -99,6 +109,7 @@ int run_command(const SpreadCommand& c) {
   const std::vector<fs::path> outputs = spread_outputs(c, rs, measured);
   if (const std::string why = output_refusal(outputs, spread_inputs(rs), c.force); !why.empty())
     return refused(why + "; no replica was run");
+  identify_inputs(rs);
   const std::vector<Figure> figures = figures_of(rs.results);
   ReplicaProgress progress(std::cerr, c.options.runs, ::isatty(STDERR_FILENO) == 1);
   SpreadTable table;

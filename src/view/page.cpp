@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/fixed_format.h"
+#include "view/page_table.h"
+#include "view/run_figures.h"
 #include "view/svg_figure.h"
 
 namespace granul {
@@ -41,19 +43,13 @@ th{background:#f2f2f2;text-align:left}td.n{text-align:right;white-space:nowrap;f
 figure{margin:16px 0;page-break-inside:avoid}figcaption{font-size:13px;color:#555}
 svg.granul-plot{max-width:100%;height:auto;border:1px solid #ddd}
 pre{font-size:11px;line-height:1.2;overflow-x:auto;background:#fafafa;padding:8px}
-.note{color:#a00}#kinds label{margin-right:14px}
-@media print{#kinds,summary{display:none}}
+.note{color:#a00}p.csv{margin:-10px 0 16px;font-size:13px}nav.contents{margin:8px 0 0}
+svg.granul-chart{max-width:100%;height:auto;border:1px solid #ddd}div.legend svg{border:none}
+.panels{display:grid;grid-template-columns:repeat(auto-fill,minmax(340px,1fr));gap:12px}
+.panels figure{margin:0}.panels svg{display:block;width:100%}
+.pairs figure{display:flex;flex-wrap:wrap;gap:8px;margin:12px 0}.pairs figcaption{width:100%}
+@media print{summary{display:none}p.csv{display:none}}
 </style>
-)";
-
-const char* const SCRIPT = R"(<script>
-document.querySelectorAll('#kinds input').forEach(function (box) {
-  box.addEventListener('change', function () {
-    document.querySelectorAll('figure.plot[data-kind="' + box.value + '"]').forEach(
-        function (f) { f.hidden = !box.checked; });
-  });
-});
-</script>
 )";
 
 void heading(std::string& s, const PageInput& in) {
@@ -71,23 +67,46 @@ void heading(std::string& s, const PageInput& in) {
   s += "</p>\n";
 }
 
+// Links to the sections the page holds.
+void contents(std::string& s, const PageInput& in) {
+  const auto has = [&in](const char* key) {
+    return !in.blocks->empty() && in.results && in.results->contains(key) &&
+           !(*in.results)[key].empty();
+  };
+  s += "<nav class=\"contents\"><a href=\"#summary\">Headline figures</a>";
+  if (!in.blocks->empty()) s += " &#183; <a href=\"#reflections\">Reflections</a>";
+  if (has("cases")) s += " &#183; <a href=\"#williamson-hall\">Williamson-Hall</a>";
+  if (has("subsets")) s += " &#183; <a href=\"#warren-averbach\">Warren-Averbach</a>";
+  if (has("spread")) s += " &#183; <a href=\"#spread\">Uncertainties</a>";
+  s += " &#183; <a href=\"#report\">Report</a></nav>\n";
+}
+
 struct Column {
   const char* head;
   const char* key;
   const char* layout;
 };
 
-void table(std::string& s, const json& items, const std::vector<Column>& columns,
-           const char* empty) {
+// A value in the CSV: numbers in full, texts as they are, nothing for a missing one.
+std::string csv_text(const json& v) {
+  if (v.is_number()) return v.dump();
+  return v.is_string() ? trimmed(v.get<std::string>()) : "";
+}
+
+void table(std::string& s, const PageInput& in, const char* id, const json& items,
+           const std::vector<Column>& columns, const char* empty) {
   if (!items.is_array() || items.empty()) {
     s += "<p>" + std::string(empty) + "</p>\n";
     return;
   }
-  s += "<table>\n<tr>";
-  for (const Column& c : columns) s += "<th>" + std::string(c.head) + "</th>";
-  s += "</tr>\n";
+  PageTable t;
+  t.id = id;
+  for (const Column& c : columns) {
+    t.heads_html.push_back(c.head);
+    t.heads_csv.push_back(c.key);
+  }
   for (const json& item : items) {
-    s += "<tr>";
+    std::vector<TableCell>& row = t.rows.emplace_back();
     for (const Column& c : columns) {
       json v = at(item, c.key);
       if (std::string(c.key) == "members" && v.is_array()) {
@@ -96,11 +115,10 @@ void table(std::string& s, const json& items, const std::vector<Column>& columns
           names += (names.empty() ? "" : ", ") + trimmed(m.get<std::string>());
         v = names;
       }
-      s += std::string(v.is_number() ? "<td class=\"n\">" : "<td>") + shown(v, c.layout) + "</td>";
+      row.push_back({shown(v, c.layout), csv_text(v), v.is_number()});
     }
-    s += "</tr>\n";
   }
-  s += "</table>\n";
+  s += page_table_html(t, in.name);
 }
 
 void summary(std::string& s, const PageInput& in) {
@@ -114,7 +132,7 @@ void summary(std::string& s, const PageInput& in) {
        esc(in.name) + ".json</a>, <a href=\"" + esc(in.name) + ".csv\">" + esc(in.name) +
        ".csv</a>.</p>\n";
   s += "<h3>Integral-breadth methods</h3>\n";
-  table(s, at(r, "cases"),
+  table(s, in, "cases", at(r, "cases"),
         {{"case", "case", "I2"},
          {"method", "title", "A25"},
          {"&lt;D&gt; (&#197;)", "size", "F12.1"},
@@ -123,7 +141,7 @@ void summary(std::string& s, const PageInput& in) {
          {"intercept", "intercept", "E12.5"}},
         "No integral-breadth method was run.");
   s += "<h3>Warren-Averbach subsets</h3>\n";
-  table(s, at(r, "subsets"),
+  table(s, in, "subsets", at(r, "subsets"),
         {{"reflections", "members", "A"},
          {"effective size (&#197;)", "effective_size", "F11.1"},
          {"A(L) points from", "fit_from", "I3"},
@@ -134,7 +152,7 @@ void summary(std::string& s, const PageInput& in) {
          {"200 &#197;", "strain_200", "E12.4"}},
         "No Warren-Averbach subset was analysed.");
   s += "<h3>Unfolded profiles (breadths in degrees two-theta)</h3>\n";
-  table(s, at(r, "reflections"),
+  table(s, in, "unfolded", at(r, "reflections"),
         {{"reflection", "label", "A12"},
          {"2theta", "centroid_two_theta", "F6.2"},
          {"integral breadth", "integral_breadth", "F6.3"},
@@ -147,34 +165,39 @@ void summary(std::string& s, const PageInput& in) {
         "No reflection was unfolded.");
 }
 
-void figures(std::string& s, const PageInput& in) {
-  s += "<h2 id=\"figures\">Plots</h2>\n";
+void figures(std::string& s, const PageInput& in, std::vector<PageFigure>& out) {
   if (in.blocks->empty()) {
-    s += "<p>The plot-data file holds no block: no plot was asked for.</p>\n";
+    s += "<h2 id=\"figures\">Plots</h2>\n<p>The plot-data file holds no block: no plot was "
+         "asked for.</p>\n";
     return;
   }
-  s += "<p id=\"kinds\">Show: ";
-  std::vector<std::string> kinds;
-  for (const PlotBlock& b : *in.blocks) {
-    const std::string k = kind_name(kind_of(b));
-    if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(k);
-  }
-  for (const std::string& k : kinds) {
-    s += "<label><input type=\"checkbox\" value=\"" + k + "\" checked> " + k + "</label>";
-  }
-  s += "</p>\n";
-  for (const PlotBlock& b : *in.blocks) {
-    s += "<figure class=\"plot\" id=\"plot-" + std::to_string(b.number) + "\" data-kind=\"" +
-         kind_name(kind_of(b)) + "\">\n" + figure_svg(b) + "<figcaption>Plot " +
-         std::to_string(b.number) + ", from line " + std::to_string(b.first_line) + " of " +
-         esc(in.name) + ".GEX: " + esc(trimmed(b.title)) + "</figcaption>\n</figure>\n";
-  }
+  const PatternScans none;
+  RunFiguresInput figures{in.name,
+                          in.report,
+                          in.blocks,
+                          in.results,
+                          in.reference_scans ? in.reference_scans : &none,
+                          in.broadened_scans ? in.broadened_scans : &none};
+  run_figures(s, figures, out);
 }
 
+// The report up to the copy of the character plots that ends it (they are NAME.GPL, and the
+// page draws their numbers), then its closing lines.
 void report_text(std::string& s, const PageInput& in) {
-  s += "<h2 id=\"report\">Report</h2>\n<details><summary>The full report " + esc(in.name) +
-       ".GPN, " + std::to_string(in.report->size()) + " lines</summary>\n<pre>";
-  for (const std::string& line : *in.report) s += esc(line) + "\n";
+  const std::vector<std::string>& report = *in.report;
+  std::size_t plots = 0;
+  while (plots < report.size() && report[plots].rfind("1DATA FROM FILES: ", 0) != 0) ++plots;
+  const std::size_t tail = plots < report.size() && report.back() == " RUN COMPLETED"
+                               ? report.size() - 2
+                               : report.size();
+  s += "<h2 id=\"report\">Report</h2>\n<details><summary>The report " + esc(in.name) + ".GPN, " +
+       std::to_string(report.size()) + " lines";
+  if (plots < report.size())
+    s += ", without the " + std::to_string(tail - plots) +
+         " lines of character plots at its end (they are " + esc(in.name) + ".GPL)";
+  s += "</summary>\n<pre>";
+  for (std::size_t i = 0; i < report.size(); ++i)
+    if (i < plots || i >= tail) s += esc(report[i]) + "\n";
   s += "</pre>\n</details>\n";
 }
 
@@ -182,19 +205,20 @@ void report_text(std::string& s, const PageInput& in) {
 
 const char* page_style() { return STYLE; }
 
-std::string view_page(const PageInput& in) {
-  std::string s =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +
+ViewPage view_page(const PageInput& in) {
+  ViewPage page;
+  std::string& s = page.html;
+  s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>GRANUL " +
       esc(in.name) + "</title>\n";
   s += STYLE;
   s += "</head>\n<body>\n";
   heading(s, in);
+  contents(s, in);
   summary(s, in);
-  figures(s, in);
+  figures(s, in, page.figures);
   report_text(s, in);
-  s += SCRIPT;
   s += "</body>\n</html>\n";
-  return s;
+  return page;
 }
 
 }  // namespace granul

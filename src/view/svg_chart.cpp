@@ -179,6 +179,8 @@ const char* const STYLE =
     ".second{stroke:#7c3aed}.size{stroke:#c2410c}.distribution{stroke:#1f5fa8}"
     ".number{stroke:#15803d}.area{stroke:#c2410c}.volume{stroke:#7c3aed}.median{stroke:#6b7280}"
     ".position{stroke:#9ca3af}"
+    ".reference{stroke:#1f5fa8}.broadened{stroke:#c2410c}.unfolded{stroke:#15803d}"
+    "circle.first{fill:#15803d}circle.second{fill:#7c3aed}circle.fitted{fill:#c2410c}"
     "polyline.line,line.legend-line,line.mark{fill:none;stroke-width:1.3}"
     "polyline.size,polyline.distribution,line.legend-line{stroke-width:2}"
     "line.mark{stroke-dasharray:5 3;stroke-width:1.4}line.errorbar{stroke-width:1}</style>\n";

@@ -16,7 +16,6 @@
 #include "view/fit_view.h"
 #include "view/page.h"
 #include "view/results_check.h"
-#include "view/svg_figure.h"
 
 namespace granul {
 
@@ -36,13 +35,12 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 std::vector<fs::path> svg_paths(const ViewRequest& r, const std::string& name,
-                                const std::vector<PlotBlock>& blocks) {
+                                const std::vector<PageFigure>& figures) {
   std::vector<fs::path> paths;
-  for (const PlotBlock& b : blocks) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", b.number);
-    paths.push_back(fs::path(r.svg_dir) /
-                    (name + "-" + number + "-" + kind_name(kind_of(b)) + ".svg"));
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%03zu", i + 1);
+    paths.push_back(fs::path(r.svg_dir) / (name + "-" + number + "-" + figures[i].slug + ".svg"));
   }
   return paths;
 }
@@ -108,20 +106,27 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
   }
   const std::vector<std::string> report = read_text_lines(with(base, ".GPN"));
   const std::vector<PlotBlock> blocks = read_plot_data_file(with(base, ".GEX"));
+  PageInput in{name, read_heading(report), &report, &blocks, nullptr, ""};
+  // The pattern files place the profiles at their angles; the page says so when one is missing.
+  const fs::path folder = fs::path(base).parent_path();
+  const PatternScans reference = read_pattern_scans(folder, in.heading.reference_file);
+  const PatternScans broadened = read_pattern_scans(folder, in.heading.broadened_file);
+  in.reference_scans = &reference;
+  in.broadened_scans = &broadened;
+  const json figures = headline_figures(base, name, report, blocks, in.results_origin, out, err);
+  in.results = &figures;
+  const ViewPage page = view_page(in);
   const std::vector<fs::path> svgs =
-      r.svg_dir.empty() ? std::vector<fs::path>() : svg_paths(r, name, blocks);
+      r.svg_dir.empty() ? std::vector<fs::path>() : svg_paths(r, name, page.figures);
   if (const std::string refused = output_refusal(svgs, inputs, r.force); !refused.empty()) {
     err << "granul view: " << refused << "\n";
     return STATUS_REFUSED;
   }
-  PageInput in{name, read_heading(report), &report, &blocks, nullptr, ""};
-  const json figures = headline_figures(base, name, report, blocks, in.results_origin, out, err);
-  in.results = &figures;
-  write_file(html, view_page(in));
+  write_file(html, page.html);
   out << "granul view: wrote " << html.string() << "\n";
   if (!svgs.empty()) fs::create_directories(r.svg_dir);
   for (std::size_t i = 0; i < svgs.size(); ++i) {
-    write_file(svgs[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + figure_svg(blocks[i]));
+    write_file(svgs[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + page.figures[i].svg);
   }
   if (!svgs.empty())
     out << "granul view: wrote " << svgs.size() << " figures in " << r.svg_dir << "\n";
@@ -149,9 +154,12 @@ void add_view_command(CLI::App& app, int& status) {
   auto request = std::make_shared<ViewRequest>();
   CLI::App* cmd = app.add_subcommand(
       "view",
-      "Makes NAME.html, one page with the plots of a finished run as real graphs, its headline\n"
-      "figures and its report, from NAME.GPN and NAME.GEX. NAME.json and NAME.csv are written\n"
-      "from the report when the run left none; the run's own files are never changed.\n"
+      "Makes NAME.html, one page of a finished run from NAME.GPN and NAME.GEX: its headline\n"
+      "figures, one panel per reflection with its profiles at their scans' angles (read from\n"
+      "the pattern files beside the run), the Williamson-Hall and Warren-Averbach figures, the\n"
+      "spread of `granul spread` when NAME.json holds it, tables downloadable as CSV, and the\n"
+      "report. NAME.json and NAME.csv are written from the report when the run left none; the\n"
+      "run's own files are never changed.\n"
       "For a whole-pattern fit (NAME.fit.json, and no NAME.GPN, or with --fit) it makes\n"
       "NAME.fit.html: the fit over the whole range and per line, the Williamson-Hall lines, the\n"
       "A(L) curves, the size distribution and the reflections' breadths.");

@@ -1,14 +1,18 @@
-// `granul view` on the bundled example: every figure of the page is well-formed SVG whose
-// markers stand where the plot data puts them; the run's files stay as they were; the results
-// JSON from the run and from the report validate, agree and print as the report does.
+// `granul view` on the bundled example: every chart of the page is well-formed SVG; the raw
+// profiles stand at their scans' angles; every table downloads as CSV; the spread's table and
+// error bars appear after `granul spread`; the run's files stay as they were; the results JSON
+// from the run and from the report validate, agree and print as the report does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "platform/fixed_format.h"
+#include "spread/spread_fixture.h"
+#include "view/chart_reading.h"
 #include "view/view_support.h"
 
 namespace granul::test {
@@ -60,76 +64,256 @@ class ExampleView : public ::testing::Test {
 };
 RunFolder* ExampleView::classic_ = nullptr;
 
-struct Frame {
-  double x, y, w, h, x0, x1, y0, y1;
-  double px(double v) const { return x + (v - x0) / (x1 - x0) * w; }
-  double py(double v) const { return y + h - (v - y0) / (y1 - y0) * h; }
-};
-
-Frame frame_of(const pugi::xml_document& doc) {
-  const pugi::xml_node r = doc.select_node("//rect[@class='frame']").node();
-  return {r.attribute("x").as_double(),       r.attribute("y").as_double(),
-          r.attribute("width").as_double(),   r.attribute("height").as_double(),
-          r.attribute("data-x0").as_double(), r.attribute("data-x1").as_double(),
-          r.attribute("data-y0").as_double(), r.attribute("data-y1").as_double()};
+// The page's charts of one kind, parsed, in the order of the page.
+std::vector<std::unique_ptr<pugi::xml_document>> charts_of(const std::string& html,
+                                                           const std::string& kind) {
+  std::vector<std::unique_ptr<pugi::xml_document>> charts;
+  for (const std::string& svg : svgs_of(html)) {
+    auto doc = std::make_unique<pugi::xml_document>();
+    EXPECT_TRUE(doc->load_string(svg.c_str())) << svg.substr(0, 200);
+    if (kind.empty() || doc->child("svg").attribute("data-kind").value() == kind)
+      charts.push_back(std::move(doc));
+  }
+  return charts;
 }
 
-// The drawn positions of one function: its markers' centres, or its polyline's vertices.
-std::vector<std::pair<double, double>> drawn(const pugi::xml_document& doc, int function) {
-  std::string f = "f";
-  f += std::to_string(function);
-  std::vector<std::pair<double, double>> at;
-  for (const pugi::xpath_node& n :
-       doc.select_nodes(("//circle[@class='marker " + f + "']").c_str())) {
-    at.push_back({n.node().attribute("cx").as_double(), n.node().attribute("cy").as_double()});
+TEST_F(ExampleView, EveryChartIsXmlAndTheSvgFilesAreThePagesCharts) {
+  const std::string html = file_text(file(".html"));
+  std::vector<std::string> charts;
+  for (const std::string& svg : svgs_of(html))
+    if (svg.find("data-kind=\"legend\"") == std::string::npos) charts.push_back(svg);
+  // Six reflections of two panels each, three shape rules, the coefficients at three lengths,
+  // four subsets of two charts each.
+  ASSERT_EQ(charts.size(), 6u * 2 + 3 + 1 + 4 * 2);
+  EXPECT_EQ(charts_of(html, "").size(), svgs_of(html).size());
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(classic_->path() / "figures"))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), charts.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(files[i].c_str())) << files[i];
+    EXPECT_NE(file_text(files[i]).find(charts[i]), std::string::npos) << files[i];
   }
-  const pugi::xml_node line =
-      doc.select_node(("//polyline[@class='line " + f + "']").c_str()).node();
-  std::istringstream points(line.attribute("points").value());
-  for (std::string pair; points >> pair;) {
-    double x = 0, y = 0;
-    if (std::sscanf(pair.c_str(), "%lf,%lf", &x, &y) == 2) at.push_back({x, y});
-  }
-  return at;
+  EXPECT_NE(files.front().filename().string().find("-001-reflection-1-100-profiles.svg"),
+            std::string::npos)
+      << files.front();
+  // The printer plot's texts are gone; its numbers stay in the report's copy of them only.
+  EXPECT_EQ(html.find("FROM PLTFCO"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 
-void expect_drawn(const pugi::xml_document& doc, const Frame& fr,
-                  const std::vector<std::pair<double, double>>& values, int function) {
-  const auto at = drawn(doc, function);
-  ASSERT_EQ(at.size(), values.size()) << "function " << function;
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    EXPECT_NEAR(at[i].first, fr.px(values[i].first), 0.5) << "point " << i + 1;
-    EXPECT_NEAR(at[i].second, fr.py(values[i].second), 0.5) << "point " << i + 1;
-  }
-}
-
-TEST_F(ExampleView, EveryFigureIsXmlAndDrawsEveryPointOfItsBlock) {
+// Point j of each raw profile's block stands at the scan's first angle plus j steps of the
+// pattern file, scaled to a highest point of 1; the printer plot drew it about the centroid.
+TEST_F(ExampleView, RawProfilesStandAtTheAnglesOfTheirScans) {
   const std::vector<Block> blocks = blocks_of(read_lines(file(".GEX")));
-  const std::vector<std::string> svgs = svgs_of(file_text(file(".html")));
-  // Six reflections of five plots each (two raw, Stokes, unfolded... ) and so on: one figure
-  // per block, whatever the count.
-  ASSERT_EQ(svgs.size(), blocks.size());
-  ASSERT_EQ(blocks.size(), 44u);  // 6 x (2 raw + Stokes + unfolded) + 9 cases + 3 + 4 x 2
-  std::map<std::string, int> checked;
-  for (std::size_t i = 0; i < svgs.size(); ++i) {
-    SCOPED_TRACE("figure " + std::to_string(i + 1) + blocks[i].title);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(svgs[i].c_str()));
-    const std::string kind = doc.child("svg").attribute("data-kind").value();
-    if (checked[kind]++ > 0) continue;  // the first figure of each kind
-    const Frame fr = frame_of(doc);
-    expect_drawn(doc, fr, blocks[i].f1, 1);
-    expect_drawn(doc, fr, blocks[i].f2, 2);
+  const auto panels = charts_of(file_text(file(".html")), "profiles");
+  ASSERT_EQ(panels.size(), 6u);
+  const std::vector<ScanPeak> scans[2] = {scan_peaks(classic_->path() / "LAB6.IDL"),
+                                          scan_peaks(classic_->path() / "LAB6NC.IDL")};
+  const char* const styles[2] = {"reference", "broadened"};
+  std::size_t raw = 0;  // the raw blocks come in pairs, reference first, in the run's order
+  for (const Block& b : blocks) {
+    if (b.title.find(" REFLECTION FOR ") == std::string::npos) continue;
+    const std::size_t r = raw / 2, which = raw % 2;
+    ++raw;
+    SCOPED_TRACE(b.title + " of reflection " + std::to_string(r + 1));
+    const ScanPeak& scan = scans[which][r];
+    double top = 0;
+    for (const auto& [x, y] : b.f1) top = std::max(top, y);
+    const std::vector<Vertices> lines = polylines_of(panels[r]->child("svg"), styles[which]);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), b.f1.size());  // the LaB6 scans lie inside six broadened FWHM
+    for (std::size_t j = 0; j < b.f1.size(); ++j) {
+      EXPECT_NEAR(lines[0][j].first, scan.first + double(j) * scan.step, 1e-3) << "point " << j;
+      EXPECT_NEAR(lines[0][j].second, b.f1[j].second / top, 2e-3) << "point " << j;
+    }
+    // The issue's example: the 110 reference peak at 30.41 degrees, where the file has it.
+    if (r == 1 && which == 0) {
+      EXPECT_NEAR(scan.angle, 30.41, 1e-6);
+      EXPECT_NEAR(b.f1[0].first - scan.first, 0.175, 0.1) << "the printer plot's shift";
+    }
   }
-  EXPECT_EQ(checked.size(), 7u);  // raw, stokes, unfolded, case, fcoef, strain, size
-  // The --svg files are the same figures, each a document of its own.
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(classic_->path() / "figures")) {
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_file(entry.path().c_str())) << entry.path();
-    ++files;
+  EXPECT_EQ(raw, 12u);
+}
+
+// The unfolded profile is set with its centroid on the broadened one's as the report prints it.
+TEST_F(ExampleView, UnfoldedProfilesSitOnTheBroadenedCentroid) {
+  const std::vector<std::string> report = read_lines(file(".GPN"));
+  const auto panels = charts_of(file_text(file(".html")), "profiles");
+  ASSERT_EQ(panels.size(), 6u);
+  const char* const labels[] = {"   1   0   0", "   1   1   0", "   1   1   1",
+                                "   2   0   0", "   2   2   0", "   2   2   2"};
+  for (std::size_t r = 0; r < 6; ++r) {
+    double broadened = 0;  // "1X A12 1X A3 F7.2 ...": the centroid in columns 18-24
+    for (const std::string& line : report)
+      if (line.rfind(std::string(" ") + labels[r] + " BRO", 0) == 0)
+        broadened = std::stod(line.substr(17, 7));
+    const std::vector<Vertices> unfolded = polylines_of(panels[r]->child("svg"), "unfolded");
+    ASSERT_EQ(unfolded.size(), 1u);
+    double sum = 0, moment = 0;
+    for (const auto& [x, y] : unfolded[0]) {
+      sum += y;
+      moment += x * y;
+    }
+    EXPECT_NEAR(moment / sum, broadened, 1e-3) << labels[r];
   }
-  EXPECT_EQ(files, 44);
+}
+
+// The CSV of a table, from the data: URI of its download link.
+std::vector<std::string> csv_of(const std::string& html, const std::string& table) {
+  const std::string lead = "data-table=\"" + table + "\"";
+  const std::size_t at = html.find(lead);
+  if (at == std::string::npos) return {};
+  const std::size_t href = html.find("href=\"data:text/csv;charset=utf-8,", at);
+  const std::size_t from = html.find(',', href) + 1, to = html.find('"', from);
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) {
+    if (html[i] == '%') {
+      text += static_cast<char>(std::stoi(html.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      text += html[i];
+    }
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(ExampleView, EveryTableDownloadsAsCsv) {
+  const std::string html = file_text(file(".html"));
+  // The breadths of the 100 pair as the report prints them: REF 0.167 and 0.128, BRO 0.387 and
+  // 0.311; their ratios 0.387/0.167 = 2.317 and 0.311/0.128 = 2.430.
+  const std::vector<std::string> breadths = csv_of(html, "breadths");
+  ASSERT_EQ(breadths.size(), 7u);
+  EXPECT_EQ(breadths[0].substr(0, 31), "reflection,reference_two_theta,");
+  EXPECT_EQ(breadths[1].substr(0, 38), "100,21.36,0.167,0.128,21.36,0.387,0.31");
+  EXPECT_NE(breadths[1].find(",2.317,"), std::string::npos) << breadths[1];
+  EXPECT_NE(breadths[1].find(",2.430,"), std::string::npos) << breadths[1];
+  // The headline tables too, their numbers in full; a text with a comma is quoted.
+  const std::vector<std::string> cases = csv_of(html, "cases");
+  ASSERT_EQ(cases.size(), 10u);
+  EXPECT_EQ(cases[1].rfind("1,SPANOSUM .. CAUCHY,", 0), 0u) << cases[1];
+  const std::vector<std::string> subsets = csv_of(html, "subsets");
+  ASSERT_EQ(subsets.size(), 5u);
+  EXPECT_EQ(subsets[1].rfind("\"1   0   0, 2   0   0\",", 0), 0u) << subsets[1];
+  EXPECT_EQ(csv_of(html, "unfolded").size(), 7u);
+  // No spread yet: its table is not there, and the page says how to get it.
+  EXPECT_TRUE(csv_of(html, "spread").empty());
+  EXPECT_NE(html.find("No error bars: <code>granul spread</code>"), std::string::npos);
+}
+
+TEST_F(ExampleView, EveryAxisNamesItsQuantityAndUnit) {
+  std::size_t axes = 0;
+  for (const auto& chart : charts_of(file_text(file(".html")), "")) {
+    if (chart->child("svg").attribute("data-kind").value() == std::string("legend")) continue;
+    for (const char* which : {"xlabel", "ylabel"}) {
+      const std::string text =
+          chart->select_node((std::string("//text[@class='") + which + "']").c_str())
+              .node()
+              .child_value();
+      EXPECT_TRUE(text.size() > 3 && text.back() == ')' && text.find(" (") != std::string::npos)
+          << "'" << text << "'";
+      ++axes;
+    }
+  }
+  EXPECT_EQ(axes, 2u * 24);
+}
+
+TEST(RunView, AfterSpreadThePageShowsTheSpreadTableAndErrorBars) {
+  RunFolder f;
+  copy_example_inputs(f);
+  ASSERT_EQ(run_spread(f, {"--runs", "8", "--seed", "3"}, EXAMPLE_ANSWERS).status, 0);
+  ASSERT_EQ(run_tool(f.path(), {"view", EXAMPLE_NAME}).status, 0);
+  const std::string html = file_text(f / "LAB6LAB6NC.html");
+  const json results = json::parse(file_text(f / "LAB6LAB6NC.json"));
+  const json& figures = results["spread"]["figures"];
+  const std::vector<std::string> table = csv_of(html, "spread");
+  ASSERT_EQ(table.size(), figures.size() + 1);
+  EXPECT_EQ(table[0], "figure,unit,value,mean,sd,p16,p84,replicas,remark");
+  // Each Cauchy point's bar is its ordinate times the relative sd of its breadth; the Gauss
+  // rule squares the breadth, which doubles it. The 100 span/sum breadth is the third figure.
+  const json& breadth = figures[2];
+  ASSERT_EQ(breadth["figure"], "1   0   0 span over sum breadth (deg)");
+  const double relative = breadth["std_dev"].get<double>() / breadth["measured"].get<double>();
+  const auto rules = charts_of(html, "williamson-hall");
+  ASSERT_EQ(rules.size(), 3u);
+  for (std::size_t rule = 0; rule < 2; ++rule) {
+    const pugi::xml_node svg = rules[rule]->child("svg");
+    const ChartFrame fr = chart_frame(svg);
+    const Vertices points = markers_of(svg, "points");
+    ASSERT_EQ(points.size(), 6u);
+    const pugi::xml_node bar = svg.select_node("//line[@class='errorbar points']").node();
+    ASSERT_TRUE(bar) << "rule " << rule;
+    const double half = std::fabs(fr.value_y(bar.attribute("y1").as_double()) -
+                                  fr.value_y(bar.attribute("y2").as_double())) /
+                        2;
+    EXPECT_NEAR(half, points[0].second * relative * (rule == 1 ? 2 : 1),
+                0.02 * half + (fr.y1 - fr.y0) / fr.h * 0.02)
+        << "rule " << rule;
+  }
+  EXPECT_NE(html.find("Error bars: &#177; one standard deviation over 8 replicas"),
+            std::string::npos);
+}
+
+TEST(RunView, WithoutThePatternFilesTheRawProfilesArePlacedByTheReportsCentroids) {
+  const std::unique_ptr<RunFolder> run = classic_example_run();
+  fs::remove(*run / "LAB6.IDL");
+  const RunResult r = run_tool(run->path(), {"view", EXAMPLE_NAME});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string html = file_text(*run / "LAB6LAB6NC.html");
+  EXPECT_NE(html.find("The reference scan could not be read from LAB6.IDL (no such file beside "
+                      "the run): it is placed by its centroid as the report prints it"),
+            std::string::npos);
+  EXPECT_EQ(html.find("The broadened scan could not be read"), std::string::npos);
+  // The 100 reference: its centroid as printed, 21.36 degrees.
+  const auto panels = charts_of(html, "profiles");
+  ASSERT_EQ(panels.size(), 6u);
+  const Vertices line = polylines_of(panels[0]->child("svg"), "reference").at(0);
+  double sum = 0, moment = 0;
+  for (const auto& [x, y] : line) {
+    sum += y;
+    moment += x * y;
+  }
+  EXPECT_NEAR(moment / sum, 21.36, 1e-3);
+}
+
+// The scans', unfolded profiles' and coefficients' plots switched off (columns 17, 21, 23):
+// no empty panels, the pairs' breadths still there, the size-strain figures as before.
+TEST(RunView, WithTheProfilePlotsOffThePageSaysSoAndKeepsTheBreadths) {
+  RunFolder f;
+  copy_example_inputs(f);
+  std::vector<std::string> instructions = f.lines("LAB6.GIN");
+  for (std::string& line : instructions)
+    if (line.rfind("O ", 0) == 0) line = "O       N N Y Y N N N N N Y Y Y Y Y Y Y Y Y Y Y";
+  f.write("LAB6.GIN", instructions);
+  ASSERT_EQ(run_tool(f.path(), {"run", "--reference", "LAB6", "--broadened", "LAB6NC",
+                                "--instructions", "LAB6"})
+                .status,
+            0);
+  ASSERT_EQ(run_tool(f.path(), {"view", EXAMPLE_NAME}).status, 0);
+  const std::string html = file_text(f / "LAB6LAB6NC.html");
+  EXPECT_NE(html.find("The run plotted no profile of a reflection"), std::string::npos);
+  EXPECT_EQ(html.find("<figure class=\"reflection\""), std::string::npos);
+  EXPECT_EQ(csv_of(html, "breadths").size(), 7u);
+  EXPECT_EQ(charts_of(html, "williamson-hall").size(), 3u);
+  EXPECT_EQ(charts_of(html, "size-coefficients").size(), 4u);
+}
+
+TEST(RunView, FiftyReflectionsMakeOnePageUnderOneAndAHalfMegabytes) {
+  const std::unique_ptr<RunFolder> run = fifty_reflection_run();
+  ASSERT_EQ(run_tool(run->path(), {"view", FIFTY_NAME}).status, 0);
+  const std::string html = file_text(*run / (std::string(FIFTY_NAME) + ".html"));
+  EXPECT_LT(html.size(), 1500000u);
+  EXPECT_EQ(charts_of(html, "profiles").size(), 50u);
+  EXPECT_EQ(csv_of(html, "breadths").size(), 51u);
+  expect_fetches_nothing(html);
 }
 
 TEST_F(ExampleView, LeavesTheRunsFilesAndRefusesToOverwriteThePage) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "support/big_pair.h"
 #include "support/tool_run.h"
 
 namespace granul::test {
@@ -64,6 +66,54 @@ inline void expect_fetches_nothing(std::string html) {
   EXPECT_EQ(html.find(" src="), std::string::npos);
   EXPECT_EQ(html.find("http://"), std::string::npos);
   EXPECT_EQ(html.find("https://"), std::string::npos);
+}
+
+// Fifty reflections (the most a run holds) of 400 points each, every plot switched on, run by
+// `granul run`. Longer scans make no larger page: a panel spans six broadened FWHM, and draws at
+// most 400 points of a profile.
+inline std::unique_ptr<RunFolder> fifty_reflection_run() {
+  auto f = std::make_unique<RunFolder>();
+  const BigPair pair = big_pair(50, 400);
+  f->write("BIGR.IDL", pair.reference);
+  f->write("BIGB.IDL", pair.broadened);
+  f->write("BIG.GIN", {"O       N N Y Y Y N Y Y Y Y Y Y Y Y Y Y Y Y Y Y",
+                       "Q NUMBERS    60  10  50 100 150  10", "E"});
+  const RunResult r = run_tool(
+      f->path(), {"run", "--reference", "BIGR", "--broadened", "BIGB", "--instructions", "BIG"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  return f;
+}
+constexpr const char* FIFTY_NAME = "BIGRBIGB";
+
+// Where a scan of a pattern file has its highest count, read from the file's fixed columns
+// apart from the program: label (columns 1-12 of the header), angle and step, degrees.
+struct ScanPeak {
+  std::string label;
+  double first = 0, step = 0, angle = 0;
+};
+
+inline std::vector<ScanPeak> scan_peaks(const fs::path& pattern_file) {
+  const std::vector<std::string> lines = read_lines(pattern_file);
+  std::vector<ScanPeak> peaks;
+  for (std::size_t at = 1; at < lines.size();) {
+    const std::string& h = lines[at];
+    ScanPeak p;
+    p.label = h.substr(0, 12);
+    const int n = std::stoi(h.substr(12, 4));
+    p.first = std::stod(h.substr(26, 10));
+    p.step = std::stod(h.substr(46, 10));
+    double top = -1e300;
+    for (int i = 0; i < n; ++i) {
+      const double count = std::stod(lines[at + 1 + static_cast<std::size_t>(i)]);
+      if (count > top) {
+        top = count;
+        p.angle = p.first + i * p.step;
+      }
+    }
+    peaks.push_back(p);
+    at += static_cast<std::size_t>(n) + 2;  // the header, the counts and the next lead-in line
+  }
+  return peaks;
 }
 
 }  // namespace granul::test
