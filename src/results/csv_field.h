@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace granul {
@@ -20,6 +21,12 @@ void append_csv_field(Out& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// One more code in a warnings field, the codes separated by semicolons.
+inline void append_code(std::string& codes, std::string_view code) {
+  if (!codes.empty()) codes += ';';
+  codes += code;
 }
 
 }  // namespace granul

@@ -21,6 +21,9 @@ nlohmann::ordered_json json_number(float v);
 // h, k and l of a 12-character label, or null when it is not three integers.
 nlohmann::ordered_json hkl_of(const std::string& label);
 
+// A file name field without its blanks and without the pattern files' extension.
+std::string pattern_stem(const std::string& field);
+
 // The output name of a run: the reference name followed by the broadened name ("LAB6LAB6NC").
 std::string run_name(const RunState& rs);
 
