@@ -19,6 +19,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
+#include "results/run_summary.h"
 
 namespace granul {
 
@@ -109,6 +110,8 @@ void run_line(BatchRow& row, int threads) {
   rs->threads = threads;
   const RunOutcome outcome = run_request(r, *rs);
   row.figures = figures_of(rs->results);
+  row.warnings = warning_lines(*rs);
+  if (outcome.kind == RunOutcome::COMPLETED) row.headline = headline_lines(rs->results);
   row.status = status_text(outcome.kind);
   row.message = outcome.text;
   if (!outcome.file_error.empty()) {
@@ -226,6 +229,7 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
     heading += ",subset" + std::to_string(s) + "_effective_size,subset" + std::to_string(s) +
                "_average_strain";
   }
+  heading += ",warnings";
   std::vector<std::string> out{heading};
   for (const BatchRow& row : rows) {
     const RunRequest& r = row.line.request;
@@ -249,8 +253,35 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
       add(csv_number(row.figures.effective_size[s]));
       add(csv_number(row.figures.average_strain[s]));
     }
+    std::string warnings;
+    for (const std::string& w : row.warnings) {
+      if (!warnings.empty()) warnings += " | ";
+      warnings += w;
+    }
+    add(csv_field(warnings));
     out.push_back(line);
   }
+  return out;
+}
+
+std::vector<std::string> batch_summary(const std::vector<BatchRow>& rows, const std::string& csv) {
+  std::vector<std::string> out;
+  int completed = 0, stopped = 0;
+  for (const BatchRow& row : rows) {
+    completed += row.status == "completed" ? 1 : 0;
+    stopped += row.status == "stopped" ? 1 : 0;
+    std::string line = "line " + std::to_string(row.line.number) + " (" +
+                       row.line.request.output_dir + "): " + row.status;
+    for (const std::string& h : row.headline) line += "; " + h;
+    if (!row.warnings.empty()) {
+      line += "; " + std::to_string(row.warnings.size()) +
+              (row.warnings.size() == 1 ? " warning" : " warnings");
+    }
+    out.push_back(line);
+  }
+  const int failed = static_cast<int>(rows.size()) - completed - stopped;
+  out.push_back("batch: " + std::to_string(completed) + " completed, " + std::to_string(stopped) +
+                " stopped, " + std::to_string(failed) + " failed; the table is " + csv);
   return out;
 }
 
@@ -312,6 +343,7 @@ void add_batch_command(CLI::App& app, int& status) {
       status = interrupted_status(signal);
       return;
     }
+    for (const std::string& line : batch_summary(rows, o->csv)) std::cout << line << "\n";
     status = batch_status(rows);
   });
 }

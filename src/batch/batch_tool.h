@@ -30,12 +30,18 @@ struct BatchRow {
   std::string message;  // the stop text or the error message
   double seconds = 0;
   RunFigures figures;
+  std::vector<std::string> headline;  // the run's headline lines, when it completed
+  std::vector<std::string> warnings;  // every warning of the run, one line each
 };
 
 // Runs every line on `jobs` threads (at least one) and returns one row per line, in list order.
 // `progress` (may be empty) is called after each run with the count finished so far.
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int done)>& progress = {});
+
+// The summary printed at the end: one line per run (its status, headline figures and count of
+// warnings) and one for the batch (how many completed, stopped and failed).
+std::vector<std::string> batch_summary(const std::vector<BatchRow>& rows, const std::string& csv);
 
 // batch.csv: a heading line, then one line per row.
 std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows);

@@ -49,14 +49,6 @@ std::string place_name(const RunState& rs, WarningPlace p) {
   return "";
 }
 
-std::string flag_text(const std::string& flag) {
-  if (flag == "negative_slope") return "epsilon is set to 0: the fitted slope is negative";
-  if (flag == "intercept_not_positive") {
-    return "<D> is set to 1.0E8 angstroms: the intercept is not positive";
-  }
-  return flag;
-}
-
 std::string members_of(const SubsetResult& s) {
   std::string names;
   for (const std::string& m : s.members) {
@@ -71,6 +63,20 @@ std::string report_name(const RunState& rs) {
 }
 
 }  // namespace
+
+std::string flag_text(const std::string& flag) {
+  if (flag == "negative_slope") return "epsilon is set to 0: the fitted slope is negative";
+  if (flag == "intercept_not_positive") {
+    return "<D> is set to 1.0E8 angstroms: the intercept is not positive";
+  }
+  return flag;
+}
+
+std::string flagged_figure(const std::string& flag) {
+  if (flag == "negative_slope") return "epsilon";
+  if (flag == "intercept_not_positive") return "size";
+  return flag;
+}
 
 std::vector<std::string> headline_lines(const RunResults& results) {
   std::vector<std::string> lines;

@@ -11,6 +11,11 @@
 
 namespace granul {
 
+// What a figure's flag means, in words ("epsilon is set to 0: the fitted slope is negative"),
+// and the figure it concerns ("epsilon", "size"); the flag itself for one unknown.
+std::string flag_text(const std::string& flag);
+std::string flagged_figure(const std::string& flag);
+
 // The headline lines: case 1's <D> and epsilon, each subset's effective size and average
 // strain, or one line saying that the run computed none.
 std::vector<std::string> headline_lines(const RunResults& results);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/fixed_format.h"
+#include "results/run_summary.h"
 #include "view/svg_figure.h"
 
 namespace granul {
@@ -77,6 +78,16 @@ struct Column {
   const char* layout;
 };
 
+// A mark beside a figure that stands at a bound rather than measured, saying why.
+std::string flag_mark(const json& item, const std::string& key) {
+  std::string mark;
+  for (const json& f : at(item, "flags")) {
+    if (!f.is_string() || flagged_figure(f.get<std::string>()) != key) continue;
+    mark += " <span class=\"flag\" title=\"" + esc(flag_text(f.get<std::string>())) + "\">*</span>";
+  }
+  return mark;
+}
+
 void table(std::string& s, const json& items, const std::vector<Column>& columns,
            const char* empty) {
   if (!items.is_array() || items.empty()) {
@@ -96,11 +107,33 @@ void table(std::string& s, const json& items, const std::vector<Column>& columns
           names += (names.empty() ? "" : ", ") + trimmed(m.get<std::string>());
         v = names;
       }
-      s += std::string(v.is_number() ? "<td class=\"n\">" : "<td>") + shown(v, c.layout) + "</td>";
+      s += std::string(v.is_number() ? "<td class=\"n\">" : "<td>") + shown(v, c.layout) +
+           flag_mark(item, c.key) + "</td>";
     }
     s += "</tr>\n";
   }
   s += "</table>\n";
+}
+
+// The warnings and flags of a table's items (or of the run as a whole, `kind` empty), as a
+// list under the figures they concern.
+void warning_list(std::string& s, const json& items, const std::string& kind, const char* id) {
+  std::string entries;
+  for (const json& item : items) {
+    const json name = at(item, id);
+    const std::string who = kind.empty() ? ""
+                            : name.is_string()
+                                ? kind + " " + trimmed(name.get<std::string>()) + ": "
+                                : kind + " " + name.dump() + ": ";
+    for (const json& f : at(item, "flags")) {
+      if (f.is_string()) entries += "<li>" + esc(who + flag_text(f.get<std::string>())) + "</li>\n";
+    }
+    for (const json& w : at(item, "warnings")) {
+      const json text = at(w, "text");
+      if (text.is_string()) entries += "<li>" + esc(who + text.get<std::string>()) + "</li>\n";
+    }
+  }
+  if (!entries.empty()) s += "<ul class=\"warnings note\">\n" + entries + "</ul>\n";
 }
 
 void summary(std::string& s, const PageInput& in) {
@@ -113,6 +146,7 @@ void summary(std::string& s, const PageInput& in) {
   s += "<p>" + esc(in.results_origin) + " As files: <a href=\"" + esc(in.name) + ".json\">" +
        esc(in.name) + ".json</a>, <a href=\"" + esc(in.name) + ".csv\">" + esc(in.name) +
        ".csv</a>.</p>\n";
+  warning_list(s, json::array({r}), "", "");
   s += "<h3>Integral-breadth methods</h3>\n";
   table(s, at(r, "cases"),
         {{"case", "case", "I2"},
@@ -122,6 +156,7 @@ void summary(std::string& s, const PageInput& in) {
          {"slope", "slope", "E12.5"},
          {"intercept", "intercept", "E12.5"}},
         "No integral-breadth method was run.");
+  warning_list(s, at(r, "cases"), "case", "case");
   s += "<h3>Warren-Averbach subsets</h3>\n";
   table(s, at(r, "subsets"),
         {{"reflections", "members", "A"},
@@ -133,6 +168,7 @@ void summary(std::string& s, const PageInput& in) {
          {"100 &#197;", "strain_100", "E12.4"},
          {"200 &#197;", "strain_200", "E12.4"}},
         "No Warren-Averbach subset was analysed.");
+  warning_list(s, at(r, "subsets"), "subset", "subset");
   s += "<h3>Unfolded profiles (breadths in degrees two-theta)</h3>\n";
   table(s, at(r, "reflections"),
         {{"reflection", "label", "A12"},
@@ -145,6 +181,7 @@ void summary(std::string& s, const PageInput& in) {
          {"damp", "damp", "F7.4"},
          {"power", "power", "F7.4"}},
         "No reflection was unfolded.");
+  warning_list(s, at(r, "reflections"), "reflection", "label");
 }
 
 void figures(std::string& s, const PageInput& in) {
