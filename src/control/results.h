@@ -71,6 +71,9 @@ struct SubsetResult {
   float average_strain = 0;
   float strain50 = 0, strain100 = 0, strain200 = 0;
   std::vector<float> AL, EPSL;  // L(n) = (n - 1) * 10 angstroms, n = 1..NSTOK
+  // "flat_initial_slope": the line is flatter than the shallowest slope taken, which then
+  // sets the size.
+  std::vector<std::string> flags;
 };
 
 struct RunResults {

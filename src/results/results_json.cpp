@@ -102,6 +102,7 @@ json subset_json(const SubsetResult& s, const RunResults& results) {
           {"L", L},
           {"A", float_array(s.AL)},
           {"strain", float_array(s.EPSL)},
+          {"flags", s.flags},
           {"warnings", warnings_json(results, {WarningScope::SUBSET, s.ISET})}};
 }
 

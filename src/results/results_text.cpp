@@ -216,6 +216,16 @@ void warnings_member(JsonLayout& json, const std::vector<const RunWarning*>& war
   json.close(']');
 }
 
+void flags_member(JsonLayout& json, const std::vector<std::string>& flags) {
+  json.key("flags");
+  json.open('[');
+  for (const std::string& f : flags) {
+    json.element();
+    json.text() += json_string(f);
+  }
+  json.close(']');
+}
+
 std::string warning_codes(const std::vector<const RunWarning*>& warnings,
                           const std::vector<std::string>& flags = {}) {
   std::string codes;
@@ -298,13 +308,7 @@ void case_part(JsonLayout& json, Text& csv, const CaseResult& c, const RunResult
   w.number("epsilon", c.EPS);
   w.number("slope", c.SLOPE);
   w.number("intercept", c.B);
-  json.key("flags");
-  json.open('[');
-  for (const std::string& f : c.flags) {
-    json.element();
-    json.text() += json_string(f);
-  }
-  json.close(']');
+  flags_member(json, c.flags);
   warnings_member(json, warnings);
   json.close('}');
 }
@@ -328,7 +332,7 @@ void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number,
                  const RunResults& results) {
   const IntText id(number);
   const auto warnings = warnings_at(results, {WarningScope::SUBSET, s.ISET});
-  const std::string codes = warning_codes(warnings);
+  const std::string codes = warning_codes(warnings, s.flags);
   ItemWriter w{json, CsvRows(csv, "subset", id.view(), codes)};
   json.element();
   json.open('{');
@@ -364,6 +368,7 @@ void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number,
   number_table(json, w.csv, "A", s.AL, length_of);
   json.key("strain");
   number_table(json, w.csv, "strain", s.EPSL, length_of);
+  flags_member(json, s.flags);
   warnings_member(json, warnings);
   json.close('}');
 }

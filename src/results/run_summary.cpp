@@ -1,8 +1,10 @@
 // The end-of-run summary, made from the run's results record.
 #include "results/run_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "control/attach.h"
 #include "results/results_json.h"
@@ -69,12 +71,17 @@ std::string flag_text(const std::string& flag) {
   if (flag == "intercept_not_positive") {
     return "<D> is set to 1.0E8 angstroms: the intercept is not positive";
   }
+  if (flag == "flat_initial_slope") {
+    return "the effective size is that of the shallowest slope taken (-1.0E-4 per angstrom): "
+           "the initial slope of A(L) is flatter";
+  }
   return flag;
 }
 
 std::string flagged_figure(const std::string& flag) {
   if (flag == "negative_slope") return "epsilon";
   if (flag == "intercept_not_positive") return "size";
+  if (flag == "flat_initial_slope") return "effective_size";
   return flag;
 }
 
@@ -99,13 +106,27 @@ std::vector<std::string> headline_lines(const RunResults& results) {
 }
 
 std::vector<std::string> warning_lines(const RunState& rs) {
-  std::vector<std::string> lines;
-  for (const RunWarning& w : rs.results.warnings) lines.push_back(place_name(rs, w.place) + w.text);
+  struct Entry {
+    WarningPlace place;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  for (const RunWarning& w : rs.results.warnings) entries.push_back({w.place, w.text});
   for (const CaseResult& c : rs.results.cases) {
-    for (const std::string& f : c.flags) {
-      lines.push_back(place_name(rs, {WarningScope::CASE, c.K}) + flag_text(f));
+    for (const std::string& f : c.flags)
+      entries.push_back({{WarningScope::CASE, c.K}, flag_text(f)});
+  }
+  for (const SubsetResult& s : rs.results.subsets) {
+    for (const std::string& f : s.flags) {
+      entries.push_back({{WarningScope::SUBSET, s.ISET}, flag_text(f)});
     }
   }
+  // The run's own first, then each reflection, case and subset with all of its lines together.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return std::pair(a.place.scope, a.place.number) < std::pair(b.place.scope, b.place.number);
+  });
+  std::vector<std::string> lines;
+  for (const Entry& e : entries) lines.push_back(place_name(rs, e.place) + e.text);
   return lines;
 }
 

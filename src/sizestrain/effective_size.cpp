@@ -160,6 +160,7 @@ SubsetResult evaluate(RunState& rs, Line& line) {
   res.SLOPE = finite_or_zero(rs, line.SLOPE, "SLOPE OF THE INITIAL LINE");
   res.B = finite_or_zero(rs, line.B, "INTERCEPT OF THE INITIAL LINE");
   res.DSIZE = -res.B / std::min(res.SLOPE, SHALLOWEST);
+  if (res.SLOPE > SHALLOWEST) res.flags.emplace_back("flat_initial_slope");
   rs.SZDATA.DSIZE = res.DSIZE;
   res.strain50 = EPSL(grid_index(50.0f));
   res.strain100 = EPSL(grid_index(100.0f));

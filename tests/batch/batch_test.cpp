@@ -27,7 +27,7 @@ std::vector<std::string> split_csv(const std::string& line) {
   return fields;
 }
 
-constexpr std::size_t COLUMNS = 8 + 2 * 9 + 2 * 10;  // names, status, time; cases; subsets
+constexpr std::size_t COLUMNS = 8 + 2 * 9 + 2 * 10 + 1;  // names, status, time; cases; subsets; warnings
 constexpr std::size_t STATUS = 5, MESSAGE = 6, SECONDS = 7;
 
 // Ten runs: Stokes and direct, CSV and blank-separated lines; line 12 names a reference that
