@@ -115,16 +115,22 @@ void table(std::string& s, const json& items, const std::vector<Column>& columns
   s += "</table>\n";
 }
 
+// An item as the lists name it: a reflection by its indices ("1 1 0"), else by `id`.
+std::string item_name(const json& item, const char* id) {
+  const json hkl = at(item, "hkl");
+  if (hkl.is_array() && hkl.size() == 3) {
+    return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
+  }
+  const json name = at(item, id);
+  return name.is_string() ? trimmed(name.get<std::string>()) : name.dump();
+}
+
 // The warnings and flags of a table's items (or of the run as a whole, `kind` empty), as a
 // list under the figures they concern.
 void warning_list(std::string& s, const json& items, const std::string& kind, const char* id) {
   std::string entries;
   for (const json& item : items) {
-    const json name = at(item, id);
-    const std::string who = kind.empty() ? ""
-                            : name.is_string()
-                                ? kind + " " + trimmed(name.get<std::string>()) + ": "
-                                : kind + " " + name.dump() + ": ";
+    const std::string who = kind.empty() ? "" : kind + " " + item_name(item, id) + ": ";
     for (const json& f : at(item, "flags")) {
       if (f.is_string()) entries += "<li>" + esc(who + flag_text(f.get<std::string>())) + "</li>\n";
     }

@@ -27,7 +27,8 @@ std::vector<std::string> split_csv(const std::string& line) {
   return fields;
 }
 
-constexpr std::size_t COLUMNS = 8 + 2 * 9 + 2 * 10 + 1;  // names, status, time; cases; subsets; warnings
+constexpr std::size_t COLUMNS =
+    8 + 2 * 9 + 2 * 10 + 1;  // names, status, time; cases; subsets; warnings
 constexpr std::size_t STATUS = 5, MESSAGE = 6, SECONDS = 7;
 
 // Ten runs: Stokes and direct, CSV and blank-separated lines; line 12 names a reference that
@@ -58,6 +59,19 @@ std::vector<std::vector<std::string>> run_batch_in(const RunFolder& dir, const s
   EXPECT_EQ(r.status, 2) << r.errors;  // two lines of defective input
   EXPECT_NE(r.errors.find("line 12: --reference: data/NONE.IDL does not exist"), std::string::npos)
       << r.errors;
+  // A summary line per run in list order, then the batch's counts: the eight runs of the
+  // example complete, the two defective lines fail.
+  EXPECT_EQ(r.console.size(), 11u);
+  if (r.console.size() == 11u) {
+    EXPECT_TRUE(r.console[0].starts_with("line 3 (")) << r.console[0];
+    EXPECT_NE(r.console[0].find("out/s1): completed; case 1 SPANOSUM .. CAUCHY: <D> "),
+              std::string::npos)
+        << r.console[0];
+    EXPECT_TRUE(r.console[0].ends_with(" warnings")) << r.console[0];  // the example warns
+    EXPECT_TRUE(r.console[9].starts_with("line 13 (")) << r.console[9];
+    EXPECT_TRUE(r.console[9].ends_with("out/bad2): input error")) << r.console[9];
+    EXPECT_EQ(r.console[10], "batch: 8 completed, 0 stopped, 2 failed; the table is " + csv);
+  }
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : dir.lines(csv)) rows.push_back(split_csv(line));
   return rows;
@@ -97,7 +111,7 @@ TEST(Batch, TenRunsOfWhichTwoFailGiveTheSameTableWithOneJobOrEight) {
       break;
     }
   }
-  EXPECT_EQ(one[9][8], "");  // a failed run has no figures
+  EXPECT_EQ(one[9][8], "");   // a failed run has no figures
   EXPECT_EQ(one[1][0], "3");  // the list's own line numbers
   EXPECT_EQ(one[9][STATUS], "input error");
   EXPECT_EQ(one[9][MESSAGE], "line 12: --reference: data/NONE.IDL does not exist");
