@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -141,8 +142,9 @@ std::string csv_field(const std::string& s) {
   return q + "\"";
 }
 
+// Empty for a figure the run did not compute, and for one that has no value (null in NAME.json).
 std::string csv_number(const std::optional<float>& v) {
-  if (!v) return "";
+  if (!v || !std::isfinite(*v)) return "";
   char text[32];
   std::snprintf(text, sizeof text, "%.7g", static_cast<double>(*v));
   return text;
