@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "results/number_text.h"
 #include "results/results_text.h"
 #include "sizestrain/survey.h"
+#include "results/run_summary.h"
 
 namespace granul {
 
@@ -119,6 +121,8 @@ void run_line(BatchRow& row, int threads) {
   rs->threads = threads;
   const RunOutcome outcome = run_request(r, *rs);
   row.figures = figures_of(rs->results);
+  row.warnings = warning_lines(*rs);
+  if (outcome.kind == RunOutcome::COMPLETED) row.headline = headline_lines(rs->results);
   row.status = status_text(outcome.kind);
   row.message = trim(outcome.text);
   if (!outcome.file_error.empty()) {
@@ -141,7 +145,7 @@ void run_guarded(BatchRow& row, int threads) {
 
 // The shortest decimal of the float, as in the run's own results files; empty when not finite.
 std::string csv_number(const std::optional<float>& v) {
-  if (!v) return "";
+  if (!v || !std::isfinite(*v)) return "";  // not computed, or no value (null in NAME.json)
   char text[NUMBER_TEXT_ROOM];
   return {text, number_text(*v, text)};
 }
@@ -260,8 +264,14 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
       line += ',';
       line += field;
     };
-    for (const std::string* f : {&r.reference, &r.broadened, &r.instructions, &r.output_dir,
-                                 &row.status, &row.message, &row.warnings}) {
+    std::string warnings;  // the run's warnings, one after another
+    for (const std::string& w : row.warnings) {
+      if (!warnings.empty()) warnings += " | ";
+      warnings += w;
+    }
+    for (const std::string* f : std::initializer_list<const std::string*>{
+             &r.reference, &r.broadened, &r.instructions, &r.output_dir,
+                                 &row.status, &row.message, &warnings}) {
       add(csv_field(*f));
     }
     add(seconds);
@@ -276,6 +286,27 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
     }
     out.push_back(line);
   }
+  return out;
+}
+
+std::vector<std::string> batch_summary(const std::vector<BatchRow>& rows, const std::string& csv) {
+  std::vector<std::string> out;
+  int completed = 0, stopped = 0;
+  for (const BatchRow& row : rows) {
+    completed += row.status == "completed" ? 1 : 0;
+    stopped += row.status == "stopped" ? 1 : 0;
+    std::string line = "line " + std::to_string(row.line.number) + " (" +
+                       row.line.request.output_dir + "): " + row.status;
+    for (const std::string& h : row.headline) line += "; " + h;
+    if (!row.warnings.empty()) {
+      line += "; " + std::to_string(row.warnings.size()) +
+              (row.warnings.size() == 1 ? " warning" : " warnings");
+    }
+    out.push_back(line);
+  }
+  const int failed = static_cast<int>(rows.size()) - completed - stopped;
+  out.push_back("batch: " + std::to_string(completed) + " completed, " + std::to_string(stopped) +
+                " stopped, " + std::to_string(failed) + " failed; the table is " + csv);
   return out;
 }
 
@@ -337,6 +368,7 @@ void add_batch_command(CLI::App& app, int& status) {
       status = interrupted_status(signal);
       return;
     }
+    for (const std::string& line : batch_summary(rows, o->csv)) std::cout << line << "\n";
     status = batch_status(rows);
   });
 }

@@ -29,15 +29,20 @@ struct BatchRow {
   // batch's to write)
   std::string status;
   std::string message;   // the stop text or the error message, without blanks at either end
-  std::string warnings;  // the run's warnings, one after another
   double seconds = 0;
   RunFigures figures;
+  std::vector<std::string> headline;  // the run's headline lines, when it completed
+  std::vector<std::string> warnings;  // every warning of the run, one line each
 };
 
 // Runs every line on `jobs` threads (at least one) and returns one row per line, in list order.
 // `progress` (may be empty) is called after each run with the count finished so far.
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int done)>& progress = {});
+
+// The summary printed at the end: one line per run (its status, headline figures and count of
+// warnings) and one for the batch (how many completed, stopped and failed).
+std::vector<std::string> batch_summary(const std::vector<BatchRow>& rows, const std::string& csv);
 
 // batch.csv: a heading line, then one line per row. The figures' columns are named by case and
 // method, or by subset, with the unit last ("case1_spanosum_cauchy_size_angstrom").

@@ -17,7 +17,28 @@ struct PairMeasures {
   float FWHMR = 0, FWHMB = 0;  // radians two-theta
 };
 
+// Where a warning of the report belongs: the run as a whole, or one reflection (by its
+// directory number IREF), integral-breadth case (K) or Warren-Averbach subset (ISET).
+enum class WarningScope { RUN, REFLECTION, CASE, SUBSET };
+
+struct WarningPlace {
+  WarningScope scope = WarningScope::RUN;
+  int number = 0;  // IREF, K or ISET; 0 for the run
+};
+
+// One warning the report printed, kept with the words it printed so that no tool has to read
+// them back out of the report.
+struct RunWarning {
+  WarningPlace place;
+  std::string code;  // a short name a script can test ("ill_behaved_stokes")
+  std::string text;  // the report's lines, blanks trimmed, joined by one blank
+  int item = 0;      // the table entry it concerns (a coefficient, a column length), from 1
+};
+
+// A figure the report marks not meaningful or not finite (and prints as it must) is NaN in
+// these records, so that it leaves the tools as null and never as a plausible number.
 struct ReflectionResult {
+  int IREF = 0;                                      // number in the reflection directory
   std::string label;                                 // 12 characters
   float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
   float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
@@ -36,6 +57,9 @@ struct CaseResult {
   float D = 0;        // <D>, angstroms
   float EPS = 0;      // epsilon
   float SLOPE = 0, B = 0;
+  // Figures that stand at a bound rather than measured: "negative_slope" (epsilon set to 0),
+  // "intercept_not_positive" (<D> set to the size of the smallest intercept, 1.0E8 angstroms).
+  std::vector<std::string> flags;
 };
 
 struct SubsetResult {
@@ -47,6 +71,9 @@ struct SubsetResult {
   float average_strain = 0;
   float strain50 = 0, strain100 = 0, strain200 = 0;
   std::vector<float> AL, EPSL;  // L(n) = (n - 1) * 10 angstroms, n = 1..NSTOK
+  // "flat_initial_slope": the line is flatter than the shallowest slope taken, which then
+  // sets the size.
+  std::vector<std::string> flags;
 };
 
 // What ties the results files to their run: the report's stamp, and the files the run read
@@ -63,6 +90,11 @@ struct RunResults {
   std::vector<ReflectionResult> reflections;
   std::vector<CaseResult> cases;
   std::vector<SubsetResult> subsets;
+  std::vector<RunWarning> warnings;  // in the order the report printed them
+  WarningPlace place;                // where the next warning belongs, set by the phases
 };
+
+// The warnings of one place, in report order.
+std::vector<const RunWarning*> warnings_at(const RunResults& results, WarningPlace place);
 
 }  // namespace granul

@@ -44,4 +44,41 @@ void report(RunState& rs, const Layout& layout, std::initializer_list<FmtArg> va
   report(rs, layout, std::span<const FmtArg>(values.begin(), values.size()));
 }
 
+namespace {
+
+std::string trimmed(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void warn(RunState& rs, std::string_view code, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    report(rs, line);
+    const std::string words = trimmed(line);
+    if (words.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += words;
+  }
+  rs.results.warnings.push_back({rs.results.place, std::string(code), std::move(text)});
+}
+
+void warn(RunState& rs, std::string_view code, std::string_view layout,
+          std::initializer_list<FmtArg> values) {
+  warn(rs, code, format_lines(Layout(layout), values));
+}
+
+void warn_at(RunState& rs, WarningScope scope, int number) { rs.results.place = {scope, number}; }
+
+std::vector<const RunWarning*> warnings_at(const RunResults& results, WarningPlace place) {
+  std::vector<const RunWarning*> out;
+  for (const RunWarning& w : results.warnings) {
+    if (w.place.scope == place.scope && w.place.number == place.number) out.push_back(&w);
+  }
+  return out;
+}
+
 }  // namespace granul

@@ -232,4 +232,12 @@ void report(RunState& rs, std::string_view layout, std::initializer_list<FmtArg>
 void report(RunState& rs, const Layout& layout, std::span<const FmtArg> values);
 void report(RunState& rs, const Layout& layout, std::initializer_list<FmtArg> values);
 
+// A warning: its lines go to the report as above, and it is kept under `code` at the run's
+// current place (rs.results.place) with those lines as its text.
+void warn(RunState& rs, std::string_view code, const std::vector<std::string>& lines);
+void warn(RunState& rs, std::string_view code, std::string_view layout,
+          std::initializer_list<FmtArg> values);
+// The place of the warnings that follow, for the duration of a phase's step.
+void warn_at(RunState& rs, WarningScope scope, int number = 0);
+
 }  // namespace granul

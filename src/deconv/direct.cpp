@@ -111,11 +111,11 @@ void Cycles::denominators() {
     if (H_(j) == 0.0f) ++unreached;
   }
   if (unreached > 0) {
-    report(rs_,
-           "1X 'WARNING - THE REFERENCE PROFILE OF ' A12 ' IS ZERO WHEREVER IT REACHES ' I4 "
-           "' POINTS OF THE UNFOLDED PROFILE:' / 1X 'THE CONVOLUTION CYCLES LEAVE THOSE POINTS "
-           "UNCHANGED.'",
-           {label(rs_), unreached});
+    warn(rs_, "reference_zero_in_reach",
+         "1X 'WARNING - THE REFERENCE PROFILE OF ' A12 ' IS ZERO WHEREVER IT REACHES ' I4 "
+         "' POINTS OF THE UNFOLDED PROFILE:' / 1X 'THE CONVOLUTION CYCLES LEAVE THOSE POINTS "
+         "UNCHANGED.'",
+         {label(rs_), unreached});
   }
 }
 
@@ -289,8 +289,9 @@ void direct_result(RunState& rs, DirectProfiles& d) {
   const int M = rs.EMERG.NHALF;
   const int r = rs.IO.IREF;
   if (!std::all_of(d.UNFD.data(), d.UNFD.data() + N, [](float v) { return std::isfinite(v); })) {
-    report(rs, "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' IS NOT FINITE: IT IS SET TO ZERO.'",
-           {label(rs)});
+    warn(rs, "unfolded_not_finite",
+         "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' IS NOT FINITE: IT IS SET TO ZERO.'",
+         {label(rs)});
     d.UNFD.fill(0.0f);
   }
   unit_area(d.UNFD, N);
@@ -314,10 +315,10 @@ void direct_result(RunState& rs, DirectProfiles& d) {
     rs.EMERG.NCOEF(r) = s;
   }
   if (rs.EMERG.NCOEF(r) == 0) {
-    report(rs,
-           "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' HAS NO POSITIVE AREA: NO FOURIER "
-           "COEFFICIENT IS KEPT.'",
-           {label(rs)});
+    warn(rs, "unfolded_no_positive_area",
+         "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' HAS NO POSITIVE AREA: NO FOURIER "
+         "COEFFICIENT IS KEPT.'",
+         {label(rs)});
   }
   rs.EMERG.NMAG = rs.EMERG.NCOEF(r);
   rs.RECRD9.REFY.fill(0.0f);

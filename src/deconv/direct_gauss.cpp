@@ -22,9 +22,10 @@ struct Gauss {
 
 void small_broadening_lines(RunState& rs) {
   rs.console.write(free_format({" THE BROADENING IS VERY SMALL ---"}));
-  report(rs, free_format({" THE BROADENING IS VERY SMALL ---"}));
-  report(rs, free_format({" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED "}));
-  report(rs, free_format({" WITH RESPECT TO THE REFERENCE AND BROADENED ", " PATTERNS."}));
+  warn(rs, "broadening_very_small",
+       {free_format({" THE BROADENING IS VERY SMALL ---"}),
+        free_format({" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED "}),
+        free_format({" WITH RESPECT TO THE REFERENCE AND BROADENED ", " PATTERNS."})});
 }
 
 float start_width(RunState& rs) {
@@ -55,10 +56,10 @@ Normal normal_sums(const DirectProfiles& d, const Gauss& g, const std::vector<fl
 }
 
 void singular_line(RunState& rs, int iteration, const Gauss& g) {
-  report(rs,
-         "1X 'WARNING - THE GAUSSIAN FIT OF ' A12 ' IS SINGULAR IN ITERATION ' I2 ':' / 1X "
-         "'ITS AMPLITUDE ' E12.5 ' AND WIDTH ' E12.5 ' ARE KEPT.'",
-         {rs.EMERGC.LABELS(rs.IO.IREF, 1), iteration, g.AMP, g.WID});
+  warn(rs, "gaussian_fit_singular",
+       "1X 'WARNING - THE GAUSSIAN FIT OF ' A12 ' IS SINGULAR IN ITERATION ' I2 ':' / 1X "
+       "'ITS AMPLITUDE ' E12.5 ' AND WIDTH ' E12.5 ' ARE KEPT.'",
+       {rs.EMERGC.LABELS(rs.IO.IREF, 1), iteration, g.AMP, g.WID});
 }
 
 }  // namespace

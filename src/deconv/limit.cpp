@@ -76,29 +76,36 @@ void flatten_table(RunState& rs) {
 // Fewer than two usable ratios: the warning lines and the fallback values. Returns true when
 // the first estimate and fit are to be skipped.
 bool ill_behaved(RunState& rs, int& L, float slope) {
-  report(rs, free_format({std::string(" ****WARNING**** STOKES COEFFICIENTS ARE "),
-                          std::string("ILL BEHAVED")}));
+  warn(rs, "ill_behaved_stokes",
+       {free_format({std::string(" ****WARNING**** STOKES COEFFICIENTS ARE "),
+                     std::string("ILL BEHAVED")})});
   const float first = rs.FOUR.STOKES(2).re;
   if (first < 0.25f) {
-    report(rs, free_format({std::string(" THE BROADENING IS VERY VERY LARGE.")}));
+    warn(rs, "broadening_very_large",
+         {free_format({std::string(" THE BROADENING IS VERY VERY LARGE.")})});
     rs.IO.DAMP = -20.0f;
     rs.IO.EXPON = 2.0f;
     return true;
   }
   if (first > 0.9f) {
-    report(rs, free_format({std::string(" THE BROADENING IS VERY SMALL ---")}));
-    report(rs, free_format({std::string(" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED ")}));
-    report(rs, free_format({std::string(" WITH RESPECT TO THE REFERENCE AND BROADENED "),
-                            std::string(" PATTERNS.")}));
+    warn(rs, "broadening_very_small",
+         {free_format({std::string(" THE BROADENING IS VERY SMALL ---")}),
+          free_format({std::string(" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED ")}),
+          free_format({std::string(" WITH RESPECT TO THE REFERENCE AND BROADENED "),
+                       std::string(" PATTERNS.")})});
     rs.IO.DAMP = 0.0f;
     rs.IO.EXPON = 2.0f;
     L = FLAT_LIMIT;
     flatten_table(rs);
     return true;
   }
-  report(rs, free_format({std::string(" ATTEMPT TO INTERPRET A PATTERN WHICH "),
-                          std::string(" SHOWS SIGNS OF A \"HOOK\".")}));
-  report(rs, "' THE INITIAL SLOPE OF THE STOKES ' ' COEFFICIENTS = ' 2F7.3", {slope});
+  std::vector<std::string> hook{free_format({std::string(" ATTEMPT TO INTERPRET A PATTERN WHICH "),
+                                             std::string(" SHOWS SIGNS OF A \"HOOK\".")})};
+  for (std::string& line :
+       format_lines("' THE INITIAL SLOPE OF THE STOKES ' ' COEFFICIENTS = ' 2F7.3", {slope})) {
+    hook.push_back(std::move(line));
+  }
+  warn(rs, "hook", hook);
   return false;
 }
 
@@ -207,10 +214,11 @@ void restore(RecordIO& io, float D0, float E0) {
 
 // Sums or steps beyond the single-precision range: the fit is given up as a singular one.
 void overflow_failure(RunState& rs, float D0, float E0) {
-  report(rs, free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
-                          std::string("  DAMP = "), rs.IO.DAMP, std::string(" EXPON = "),
-                          rs.IO.EXPON}));
-  report(rs, "' THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE RESTORED.'", {});
+  warn(rs, "least_squares_failure",
+       {free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
+                     std::string("  DAMP = "), rs.IO.DAMP, std::string(" EXPON = "), rs.IO.EXPON}),
+        format_line("' THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE "
+                    "RESTORED.'")});
   restore(rs.IO, D0, E0);
 }
 
@@ -227,24 +235,26 @@ void SETPAR(RunState& rs, int NFIRST, int NLAST, const Table<Complex, 2049>& CTA
     const float DET = 1.5f * (t.SAB * t.SAB - t.SAA * t.SBB);
     if (!std::isfinite(DET)) return overflow_failure(rs, D0, E0);
     if (std::fabs(DET) < 1e-4f) {
-      report(rs,
-             free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
-                          std::string("  DAMP = "), io.DAMP, std::string(" EXPON = "), io.EXPON}));
+      warn(rs, "least_squares_failure",
+           {free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
+                         std::string("  DAMP = "), io.DAMP, std::string(" EXPON = "), io.EXPON})});
       return restore(io, D0, E0);
     }
     const float dD = (t.SAR * t.SBB - t.SBR * t.SAB) / DET;
     if (!std::isfinite(io.DAMP + dD)) return overflow_failure(rs, D0, E0);
     if (io.DAMP + dD < 0.1f) {
-      report(rs, free_format({std::string(" FAILURE TO FIT THE DAMP PARAMETER BY"),
-                              std::string(" LEAST SQUARES")}));
+      warn(rs, "damping_fit_failed",
+           {free_format({std::string(" FAILURE TO FIT THE DAMP PARAMETER BY"),
+                         std::string(" LEAST SQUARES")})});
       return;
     }
     io.DAMP = io.DAMP + dD;
     const float dE = (t.SAR * t.SAB - t.SBR * t.SAA) / DET;
     if (!std::isfinite(io.EXPON + dE)) return overflow_failure(rs, D0, E0);
     if (io.EXPON + dE > EXPONENT_HIGH) {
-      report(rs, free_format({std::string(" FAILURE TO FIT THE EXPON PARAMETER BY"),
-                              std::string(" LEAST SQUARES")}));
+      warn(rs, "damping_fit_failed",
+           {free_format({std::string(" FAILURE TO FIT THE EXPON PARAMETER BY"),
+                         std::string(" LEAST SQUARES")})});
       return;
     }
     io.EXPON = io.EXPON + dE;

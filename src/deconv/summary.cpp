@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,10 @@ constexpr float DEG_PER_RAD = 57.29578f;
 void make_finite(RunState& rs, float& v, const std::string& name) {
   if (std::isfinite(v)) return;
   v = 0.0f;
-  report(rs,
-         "1X 'WARNING - ' A ' OF (' A12 ') IS NOT A FINITE NUMBER: IT IS REPORTED AND STORED ' "
-         "'AS ZERO.'",
-         {name, rs.CRCRD7.HKLLAB});
+  warn(rs, "not_finite",
+       "1X 'WARNING - ' A ' OF (' A12 ') IS NOT A FINITE NUMBER: IT IS REPORTED AND STORED ' "
+       "'AS ZERO.'",
+       {name, rs.CRCRD7.HKLLAB});
 }
 
 void make_all_finite(RunState& rs, float& AREA, int K) {
@@ -128,10 +129,10 @@ void plot_values(RunState& rs) {
   const int NCOEF = rs.EMERG.NCOEF(r);
   const Table<float, 120>& FCOEF = rs.FOUR.FCOEF;
   if (NCOEF < 1) {
-    report(rs,
-           "1X 'WARNING - NO UNFOLDED COEFFICIENT IS KEPT FOR (' A12 '): ITS COEFFICIENTS AT ' "
-           "'THE PLOT LENGTHS ARE SET TO ZERO.'",
-           {rs.CRCRD7.HKLLAB});
+    warn(rs, "no_coefficient_kept",
+         "1X 'WARNING - NO UNFOLDED COEFFICIENT IS KEPT FOR (' A12 '): ITS COEFFICIENTS AT ' "
+         "'THE PLOT LENGTHS ARE SET TO ZERO.'",
+         {rs.CRCRD7.HKLLAB});
   }
   for (int j = 1; j <= 3; ++j) {
     // A negative plot length has no harmonic; it is taken as length 0.
@@ -150,10 +151,23 @@ void plot_values(RunState& rs) {
   }
 }
 
-// The pair's headline figures for the tools.
-void keep_result(RunState& rs, float AREA, int K) {
+// A profile of the pair with no positive area has no centroid or breadth to speak of (the
+// report says so): neither have the unfolded figures measured from them.
+void drop_unmeasured(ReflectionResult& res) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  if (res.pair.AREAR > 0.0f && res.pair.AREAB > 0.0f && res.AREA > 0.0f) return;
+  for (float* v : {&res.SCEN, &res.STHL, &res.CTHL, &res.BINTU, &res.FWHMU, &res.SPSMU, &res.SMOMU,
+                   &res.XCENU, &res.two_theta}) {
+    *v = none;
+  }
+}
+
+// The pair's headline figures for the tools, taken before the report's zeros replace the
+// figures that are not finite: those stay NaN.
+ReflectionResult result_of_pair(const RunState& rs, float AREA, int K) {
   const RecordIO& io = rs.IO;
   ReflectionResult res;
+  res.IREF = io.IREF;
   res.label = rs.CRCRD7.HKLLAB;
   res.SCEN = io.SCEN;
   res.STHL = io.STHL;
@@ -170,7 +184,8 @@ void keep_result(RunState& rs, float AREA, int K) {
   res.NCOEF = K;
   for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
   res.pair = rs.results.pair;
-  rs.results.reflections.push_back(std::move(res));
+  drop_unmeasured(res);
+  return res;
 }
 
 }  // namespace
@@ -181,6 +196,7 @@ void SAVCOF(RunState& rs) {
   PEAKAS(rs, AREA, IP);
   const int NCOEF = rs.EMERG.NCOEF(rs.IO.IREF);
   const int K = NCOEF > 0 ? std::min(NCOEF, MAXCOF) : 0;
+  ReflectionResult result = result_of_pair(rs, AREA, K);
   make_all_finite(rs, AREA, K);
   if (rs.IO.LVOLUM == 1) {
     detailed_paragraph(rs, AREA, IP);
@@ -189,7 +205,7 @@ void SAVCOF(RunState& rs) {
   }
   write_scratch_record(rs.units, rs.IO.LUSCR, record_of_pair(rs, K));
   plot_values(rs);
-  keep_result(rs, AREA, K);
+  rs.results.reflections.push_back(std::move(result));
 }
 
 }  // namespace granul

@@ -29,10 +29,10 @@ void normalise(RunState& rs, Table<Complex, 2049>& P, int N) {
   const float modsq = P(1).re * P(1).re + P(1).im * P(1).im;
   const float f = 1.0f / std::sqrt(modsq);
   if (!(modsq > 0.0f) || !std::isfinite(f)) {
-    report(rs,
-           "1X 'WARNING - THE UNFOLDED PROFILE OF (' A12 ') IS ZERO AT ITS ORIGIN: IT IS LEFT ' "
-           "'UNNORMALISED.'",
-           {rs.EMERGC.LABELS(rs.IO.IREF, 1)});
+    warn(rs, "unfolded_zero_at_origin",
+         "1X 'WARNING - THE UNFOLDED PROFILE OF (' A12 ') IS ZERO AT ITS ORIGIN: IT IS LEFT ' "
+         "'UNNORMALISED.'",
+         {rs.EMERGC.LABELS(rs.IO.IREF, 1)});
     return;
   }
   scale_complex(P.first(N), N, f);  // element j at [j - 1]

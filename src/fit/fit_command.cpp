@@ -63,6 +63,9 @@ int fit_command(const FitOptions& o, std::ostream& out) {
   print_fit_summary(r, out);
   out << "wrote " << paths[0].string() << ", " << paths[1].string() << " and " << paths[2].string()
       << "\n";
+  // The same closing lines as every tool run: the report, and the page to open next.
+  out << "report: " << paths[2].string() << "\n";
+  out << "open next: granul view " << results_name(o) << " --fit\n";
   return 0;
 }
 

@@ -76,10 +76,10 @@ void SOLVE(RunState& rs, const Table<float, 100>& x, const Table<float, 100>& y,
   VSLOPE = static_cast<float>(s2 * c11);
   VCEPT = static_cast<float>(s2 * c22);
   if (s2 * c12 >= CAUTION_COVARIANCE) {
-    report(rs,
-           "/ ' CAUTION - THE SLOPE AND INTERCEPT OF A ' "
-           "'LEAST-SQUARES LINE ARE HIGHLY CORRELATED.'",
-           {});
+    warn(rs, "correlated_line",
+         "/ ' CAUTION - THE SLOPE AND INTERCEPT OF A ' "
+         "'LEAST-SQUARES LINE ARE HIGHLY CORRELATED.'",
+         {});
   }
 }
 

@@ -62,16 +62,16 @@ float half_step_fraction(float h, float yj, float y_inner, bool& interpolated) {
 void warn_profile(RunState& rs, const char* which, const std::string& label, float area,
                   bool interpolated) {
   if (!(area > 0.0f)) {
-    report(rs,
-           "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS NO POSITIVE AREA: ITS CENTROID '"
-           " 'AND BREADTHS ARE NOT MEANINGFUL.'",
-           {std::string(which), label});
+    warn(rs, "no_positive_area",
+         "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS NO POSITIVE AREA: ITS CENTROID '"
+         " 'AND BREADTHS ARE NOT MEANINGFUL.'",
+         {std::string(which), label});
   }
   if (!interpolated) {
-    report(rs,
-           "1X 'WARNING - THE HALF WIDTH OF THE ' A ' PROFILE OF (' A12 ') COULD NOT BE '"
-           " 'INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS.'",
-           {std::string(which), label});
+    warn(rs, "half_width_whole_steps",
+         "1X 'WARNING - THE HALF WIDTH OF THE ' A ' PROFILE OF (' A12 ') COULD NOT BE '"
+         " 'INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS.'",
+         {std::string(which), label});
   }
 }
 
@@ -92,10 +92,10 @@ int centre_index(float centroid, int n, ProfileNotes& notes) {
 
 void warn_outside(RunState& rs, const char* which, const std::string& label, int ip) {
   if (ip == 0) return;
-  report(rs,
-         "1X 'WARNING - THE CENTROID OF THE ' A ' PROFILE OF (' A12 ') LIES OUTSIDE ' "
-         "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
-         {std::string(which), label, ip});
+  warn(rs, "centroid_outside",
+       "1X 'WARNING - THE CENTROID OF THE ' A ' PROFILE OF (' A12 ') LIES OUTSIDE ' "
+       "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
+       {std::string(which), label, ip});
 }
 
 void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,

@@ -52,10 +52,10 @@ void take_geometry(RunState& rs) {
 void transform_checked(RunState& rs, Table<Complex, 2048>& c, const char* which) {
   RecordFOUR& f = rs.FOUR;
   if (FTRANS(f.WORK, c, rs.EMERG.NFFT, rs.EMERG.NHALF)) return;
-  report(rs,
-         "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS A ZERO FOURIER COEFFICIENT OF ' "
-         "'ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED.'",
-         {std::string(which), rs.EMERGC.LABELS(rs.IO.IREF, 1)});
+  warn(rs, "zero_fourier_coefficient",
+       "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS A ZERO FOURIER COEFFICIENT OF ' "
+       "'ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED.'",
+       {std::string(which), rs.EMERGC.LABELS(rs.IO.IREF, 1)});
 }
 
 // Background, measures, resampling and transform of the pair just read.
@@ -95,6 +95,7 @@ void PURPRO(RunState& rs) {
   rs.IO.IREF = 0;
   for (int s = 1; s <= rs.INPT.NREFS; ++s) {
     rs.IO.IREF = rs.IO.IREF + 1;
+    warn_at(rs, WarningScope::REFLECTION, rs.IO.IREF);
     if (!read_matching_pair(rs, s)) break;  // the remaining entries are skipped
     take_geometry(rs);
     reduce_pair(rs);
@@ -103,6 +104,7 @@ void PURPRO(RunState& rs) {
     if (rs.IO.LPLUFO == 1) PLTUFO(rs);
     rs.units.flush_all();  // every reflection's lines stand on disk before the next begins
   }
+  warn_at(rs, WarningScope::RUN);
   rs.units.endfile(rs.IO.LUSCR);
   rs.units.rewind(rs.IO.LUSCR);
 }

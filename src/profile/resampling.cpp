@@ -86,10 +86,10 @@ void interpolate_left(const Flank& flank, int m, int icen, int n, const float* y
 int checked_centre(RunState& rs, int icen, int n) {
   const int centre = std::clamp(icen, 1, std::max(n, 1));
   if (centre != icen) {
-    report(rs,
-           "1X 'WARNING - THE RESAMPLING OF (' A12 ') WOULD BE CENTRED ON POINT ' I5 "
-           "', OUTSIDE POINTS 1 TO ' I5 ': IT IS CENTRED ON POINT ' I5 ' INSTEAD.'",
-           {rs.EMERGC.LABELS(rs.IO.IREF, 1), icen, n, centre});
+    warn(rs, "resampling_centre_outside",
+         "1X 'WARNING - THE RESAMPLING OF (' A12 ') WOULD BE CENTRED ON POINT ' I5 "
+         "', OUTSIDE POINTS 1 TO ' I5 ': IT IS CENTRED ON POINT ' I5 ' INSTEAD.'",
+         {rs.EMERGC.LABELS(rs.IO.IREF, 1), icen, n, centre});
   }
   return centre;
 }

@@ -30,4 +30,10 @@ inline std::string csv_field(std::string_view text) {
   return field;
 }
 
+// One more code in a warnings field, the codes separated by semicolons.
+inline void append_code(std::string& codes, std::string_view code) {
+  if (!codes.empty()) codes += ';';
+  codes += code;
+}
+
 }  // namespace granul

@@ -31,21 +31,21 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A file name field without its blanks and without the pattern files' extension.
-std::string stem(const std::string& field) {
-  std::string name = trimmed(field);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".IDL") == 0)
-    name.resize(name.size() - 4);
-  return name;
-}
-
 json float_array(const std::vector<float>& values) {
   json a = json::array();
   for (const float v : values) a.push_back(json_number(v));
   return a;
 }
 
-json reflection_json(const ReflectionResult& r) {
+json warnings_json(const RunResults& results, WarningPlace place) {
+  json a = json::array();
+  for (const RunWarning* w : warnings_at(results, place)) {
+    a.push_back({{"code", w->code}, {"text", w->text}});
+  }
+  return a;
+}
+
+json reflection_json(const ReflectionResult& r, const RunResults& results) {
   const float D = DEG_PER_RAD;
   // Products in the order of the breadth table's "UNF" row, so they print as it does.
   return {{"label", r.label},
@@ -65,19 +65,22 @@ json reflection_json(const ReflectionResult& r) {
           {"ncoef", r.NCOEF},
           {"damp", json_number(r.DAMP)},
           {"power", json_number(r.EXPON)},
-          {"coefficients", float_array(r.FCOEF)}};
+          {"coefficients", float_array(r.FCOEF)},
+          {"warnings", warnings_json(results, {WarningScope::REFLECTION, r.IREF})}};
 }
 
-json case_json(const CaseResult& c) {
+json case_json(const CaseResult& c, const RunResults& results) {
   return {{"case", c.K},
           {"title", trimmed(c.title)},
           {"size", json_number(c.D)},
           {"epsilon", json_number(c.EPS)},
           {"slope", json_number(c.SLOPE)},
-          {"intercept", json_number(c.B)}};
+          {"intercept", json_number(c.B)},
+          {"flags", c.flags},
+          {"warnings", warnings_json(results, {WarningScope::CASE, c.K})}};
 }
 
-json subset_json(const SubsetResult& s) {
+json subset_json(const SubsetResult& s, const RunResults& results) {
   json L = json::array();
   for (std::size_t n = 0; n < s.AL.size(); ++n) {
     L.push_back(static_cast<int>(n) * COLUMN_LENGTH_STEP);
@@ -98,7 +101,9 @@ json subset_json(const SubsetResult& s) {
           {"column_length_step", json_number(COLUMN_STEP)},
           {"L", L},
           {"A", float_array(s.AL)},
-          {"strain", float_array(s.EPSL)}};
+          {"strain", float_array(s.EPSL)},
+          {"flags", s.flags},
+          {"warnings", warnings_json(results, {WarningScope::SUBSET, s.ISET})}};
 }
 
 // ---- CSV ----
@@ -175,8 +180,21 @@ std::size_t values_in(const json& v) {
   return n;
 }
 
+// The codes of an item's warnings and flags, for the warnings column of its rows.
+std::string warning_codes(const json& item) {
+  std::string codes;
+  for (const json& w : member(item, "warnings", empty_array())) {
+    append_code(codes, w.value("code", std::string()));
+  }
+  for (const json& f : member(item, "flags", empty_array())) {
+    append_code(codes, f.get<std::string>());
+  }
+  return codes;
+}
+
 struct CsvTable {
   std::string text = RESULTS_CSV_HEADING;
+  std::string warnings;  // the warnings column of the item being written
   void row(const std::string& group, const std::string& id, const std::string& quantity,
            const std::string& index, const json& value) {
     const auto unit = units_of().find(quantity);
@@ -194,6 +212,8 @@ struct CsvTable {
     if (unit != units_of().end()) text += unit->second;
     text += ',';
     if (value.is_string()) append_csv_field(text, value.get<std::string>());
+    text += ',';
+    append_csv_field(text, warnings);
     text += '\n';
   }
   // Every scalar of an object; arrays go through `table`.
@@ -235,7 +255,16 @@ json hkl_of(const std::string& label) {
   }
 }
 
-std::string run_name(const RunState& rs) { return stem(rs.FILNAM.FNREF) + stem(rs.FILNAM.FNBRD); }
+std::string pattern_stem(const std::string& field) {
+  std::string name = trimmed(field);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".IDL") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
+std::string run_name(const RunState& rs) {
+  return pattern_stem(rs.FILNAM.FNREF) + pattern_stem(rs.FILNAM.FNBRD);
+}
 
 json results_json(const RunState& rs) {
   json doc = {{"program", "GRANUL"},
@@ -254,10 +283,13 @@ json results_json(const RunState& rs) {
               {"cases", json::array()},
               {"subsets", json::array()}};
   for (const ReflectionResult& r : rs.results.reflections) {
-    doc["reflections"].push_back(reflection_json(r));
+    doc["reflections"].push_back(reflection_json(r, rs.results));
   }
-  for (const CaseResult& c : rs.results.cases) doc["cases"].push_back(case_json(c));
-  for (const SubsetResult& s : rs.results.subsets) doc["subsets"].push_back(subset_json(s));
+  for (const CaseResult& c : rs.results.cases) doc["cases"].push_back(case_json(c, rs.results));
+  for (const SubsetResult& s : rs.results.subsets) {
+    doc["subsets"].push_back(subset_json(s, rs.results));
+  }
+  doc["warnings"] = warnings_json(rs.results, {WarningScope::RUN, 0});
   return doc;
 }
 
@@ -265,20 +297,24 @@ std::string results_csv(const json& doc) {
   CsvTable t;
   // Room for every row at once: pages reserved but never written cost nothing.
   t.text.reserve(ROW_ROOM * values_in(doc));
+  t.warnings = warning_codes(doc);
   t.scalars("run", "", member(doc, "run", empty_object()));
   for (const json& r : member(doc, "reflections", empty_array())) {
     const std::string id = label_id(r);
+    t.warnings = warning_codes(r);
     t.scalars("reflection", id, r);
     // The coefficients are indexed by their harmonic number, which is their position.
     t.table("reflection", id, "coefficient", member(r, "coefficients", empty_array()),
             null_value());
   }
   for (const json& c : member(doc, "cases", empty_array())) {
+    t.warnings = warning_codes(c);
     t.scalars("case", csv_value(member(c, "case", null_value())), c);
   }
   int number = 0;
   for (const json& s : member(doc, "subsets", empty_array())) {
     const std::string id = std::to_string(++number);
+    t.warnings = warning_codes(s);
     t.scalars("subset", id, s);
     int m = 0;
     for (const json& label : member(s, "members", empty_array())) {

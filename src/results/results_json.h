@@ -14,7 +14,7 @@ namespace granul {
 
 constexpr int RESULTS_FORMAT = 1;  // version of the JSON layout
 // The CSV's columns: numbers go to `value` (with their unit), texts to `text`.
-constexpr const char* RESULTS_CSV_HEADING = "group,id,quantity,index,value,unit,text\n";
+constexpr const char* RESULTS_CSV_HEADING = "group,id,quantity,index,value,unit,text,warnings\n";
 
 // The shortest decimal that reads back as the same float, as a JSON number; null when the value
 // is not finite (JSON has no infinity).
@@ -22,6 +22,9 @@ nlohmann::ordered_json json_number(float v);
 
 // h, k and l of a 12-character label, or null when it is not three integers.
 nlohmann::ordered_json hkl_of(const std::string& label);
+
+// A file name field without its blanks and without the pattern files' extension.
+std::string pattern_stem(const std::string& field);
 
 // The output name of a run: the reference name followed by the broadened name ("LAB6LAB6NC").
 std::string run_name(const RunState& rs);

@@ -78,22 +78,26 @@ class JsonLayout {
 // Rows of one item (one reflection, case or subset): "group,id," then the row's own fields.
 class CsvRows {
  public:
-  CsvRows(Text& out, std::string_view group, std::string_view id) : out_(out) {
+  CsvRows(Text& out, std::string_view group, std::string_view id, std::string_view warnings)
+      : out_(out) {
     append_csv_field(prefix_, group);
     prefix_ += ',';
     append_csv_field(prefix_, id);
     prefix_ += ',';
+    tail_ += ',';
+    append_csv_field(tail_, warnings);
+    tail_ += '\n';
   }
   // A row of a table: "group,id,quantity," is the same for every one, a number needs no quotes
   // and has neither unit nor text.
   void table_row(std::string_view group_id_quantity, std::string_view index,
                  std::string_view number) {
-    char* p = out_.room(group_id_quantity.size() + index.size() + number.size() + 4);
+    char* p = out_.room(group_id_quantity.size() + index.size() + number.size() + tail_.size() + 3);
     p = put(put(p, group_id_quantity), index);
     *p++ = ',';
     p = put(p, number);
-    p = put(p, ",,\n");
-    out_.advance(p);
+    p = put(p, ",,");
+    out_.advance(put(p, tail_));
   }
   std::string prefix_with(std::string_view quantity) const {
     std::string p = prefix_;
@@ -115,12 +119,13 @@ class CsvRows {
     out_ += unit;
     out_ += ',';
     append_csv_field(out_, text);
-    out_ += '\n';
+    out_ += tail_;
   }
 
  private:
   Text& out_;
   std::string prefix_;
+  std::string tail_;  // the warnings column and the line end
 };
 
 // A number's text in place; empty when it is not finite (null in the JSON).
@@ -199,8 +204,44 @@ std::string label_id(const std::string& label, const Hkl& hkl) {
   return std::to_string(hkl.h) + " " + std::to_string(hkl.k) + " " + std::to_string(hkl.l);
 }
 
+// The warnings of one place as a JSON array of {code, text}, and their codes (with any flags)
+// for the warnings column of the place's rows.
+void warnings_member(JsonLayout& json, const std::vector<const RunWarning*>& warnings) {
+  json.key("warnings");
+  json.open('[');
+  for (const RunWarning* w : warnings) {
+    json.element();
+    json.open('{');
+    json.key("code");
+    json.text() += json_string(w->code);
+    json.key("text");
+    json.text() += json_string(w->text);
+    json.close('}');
+  }
+  json.close(']');
+}
+
+void flags_member(JsonLayout& json, const std::vector<std::string>& flags) {
+  json.key("flags");
+  json.open('[');
+  for (const std::string& f : flags) {
+    json.element();
+    json.text() += json_string(f);
+  }
+  json.close(']');
+}
+
+std::string warning_codes(const std::vector<const RunWarning*>& warnings,
+                          const std::vector<std::string>& flags = {}) {
+  std::string codes;
+  for (const RunWarning* w : warnings) append_code(codes, w->code);
+  for (const std::string& f : flags) append_code(codes, f);
+  return codes;
+}
+
 void run_part(JsonLayout& json, Text& csv, const RunState& rs) {
-  ItemWriter w{json, CsvRows(csv, "run", "")};
+  const auto warnings = warnings_at(rs.results, {WarningScope::RUN, 0});
+  ItemWriter w{json, CsvRows(csv, "run", "", warning_codes(warnings))};
   json.key("run");
   json.open('{');
   w.text("name", run_name(rs));
@@ -238,10 +279,12 @@ void hkl_member(ItemWriter& w, const Hkl& hkl) {
   json.close(']');
 }
 
-void reflection_part(JsonLayout& json, Text& csv, const ReflectionResult& r) {
+void reflection_part(JsonLayout& json, Text& csv, const ReflectionResult& r,
+                     const RunResults& results) {
   const float D = DEG_PER_RAD;
   const Hkl hkl = hkl_in(r.label);
-  ItemWriter w{json, CsvRows(csv, "reflection", label_id(r.label, hkl))};
+  const auto warnings = warnings_at(results, {WarningScope::REFLECTION, r.IREF});
+  ItemWriter w{json, CsvRows(csv, "reflection", label_id(r.label, hkl), warning_codes(warnings))};
   json.element();
   json.open('{');
   w.text("label", r.label);
@@ -266,11 +309,13 @@ void reflection_part(JsonLayout& json, Text& csv, const ReflectionResult& r) {
   // The coefficients are indexed by their harmonic number, which is their position.
   number_table(json, w.csv, "coefficient", r.FCOEF,
                [](std::size_t n) { return IntText(static_cast<int>(n)); });
+  warnings_member(json, warnings);
   json.close('}');
 }
 
-void case_part(JsonLayout& json, Text& csv, const CaseResult& c) {
-  ItemWriter w{json, CsvRows(csv, "case", IntText(c.K).view())};
+void case_part(JsonLayout& json, Text& csv, const CaseResult& c, const RunResults& results) {
+  const auto warnings = warnings_at(results, {WarningScope::CASE, c.K});
+  ItemWriter w{json, CsvRows(csv, "case", IntText(c.K).view(), warning_codes(warnings, c.flags))};
   json.element();
   json.open('{');
   w.integer("case", c.K);
@@ -279,13 +324,15 @@ void case_part(JsonLayout& json, Text& csv, const CaseResult& c) {
   w.number("epsilon", c.EPS);
   w.number("slope", c.SLOPE);
   w.number("intercept", c.B);
+  flags_member(json, c.flags);
+  warnings_member(json, warnings);
   json.close('}');
 }
 
 // The members' rows come after the subset's scalars in the CSV, and before them in the JSON.
 void members_part(JsonLayout& json, Text& member_rows, std::string_view id,
-                  const std::vector<std::string>& members) {
-  CsvRows csv(member_rows, "subset", id);
+                  std::string_view warnings, const std::vector<std::string>& members) {
+  CsvRows csv(member_rows, "subset", id, warnings);
   json.key("members");
   json.open('[');
   int m = 0;
@@ -297,14 +344,17 @@ void members_part(JsonLayout& json, Text& member_rows, std::string_view id,
   json.close(']');
 }
 
-void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number) {
+void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number,
+                 const RunResults& results) {
   const IntText id(number);
-  ItemWriter w{json, CsvRows(csv, "subset", id.view())};
+  const auto warnings = warnings_at(results, {WarningScope::SUBSET, s.ISET});
+  const std::string codes = warning_codes(warnings, s.flags);
+  ItemWriter w{json, CsvRows(csv, "subset", id.view(), codes)};
   json.element();
   json.open('{');
   w.integer("subset", s.ISET);
   Text member_rows;
-  members_part(json, member_rows, id.view(), s.members);
+  members_part(json, member_rows, id.view(), codes, s.members);
   w.number("effective_size", s.DSIZE, "A");
   w.integer("fit_from", s.IS);
   w.integer("fit_to", s.IE);
@@ -334,6 +384,8 @@ void subset_part(JsonLayout& json, Text& csv, const SubsetResult& s, int number)
   number_table(json, w.csv, "A", s.AL, length_of);
   json.key("strain");
   number_table(json, w.csv, "strain", s.EPSL, length_of);
+  flags_member(json, s.flags);
+  warnings_member(json, warnings);
   json.close('}');
 }
 
@@ -390,17 +442,19 @@ ResultsText run_results_text(const RunState& rs) {
   run_part(json, csv, rs);
   json.key("reflections");
   json.open('[');
-  for (const ReflectionResult& r : rs.results.reflections) reflection_part(json, csv, r);
+  for (const ReflectionResult& r : rs.results.reflections)
+    reflection_part(json, csv, r, rs.results);
   json.close(']');
   json.key("cases");
   json.open('[');
-  for (const CaseResult& c : rs.results.cases) case_part(json, csv, c);
+  for (const CaseResult& c : rs.results.cases) case_part(json, csv, c, rs.results);
   json.close(']');
   json.key("subsets");
   json.open('[');
   int number = 0;
-  for (const SubsetResult& s : rs.results.subsets) subset_part(json, csv, s, ++number);
+  for (const SubsetResult& s : rs.results.subsets) subset_part(json, csv, s, ++number, rs.results);
   json.close(']');
+  warnings_member(json, warnings_at(rs.results, {WarningScope::RUN, 0}));
   json.close('}');
   json_text += '\n';
   return {std::move(json_text), std::move(csv)};

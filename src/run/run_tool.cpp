@@ -10,8 +10,10 @@
 #include "control/attach.h"
 #include "platform/errors.h"
 #include "platform/output_guard.h"
+#include "results/resolution.h"
 #include "results/results_json.h"
 #include "results/run_identity.h"
+#include "results/run_summary.h"
 
 namespace granul {
 
@@ -142,6 +144,7 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
   RunOutcome outcome = run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
   // A completed run leaves its headline figures for other software beside its report.
   if (outcome.kind == RunOutcome::COMPLETED) {
+    check_resolution(rs.results);
     try {
       identify_inputs(rs, ref, brd, ins);
       write_run_results(rs, r.output_dir);
@@ -184,6 +187,12 @@ void add_run_command(CLI::App& app, int& status) {
     std::istringstream no_answers;
     auto rs = std::make_unique<RunState>(no_answers, std::cout);
     const RunOutcome outcome = run_request(*request, *rs);
+    if (outcome.kind == RunOutcome::COMPLETED) {
+      std::cout << "\n";
+      for (const std::string& line : run_summary(*rs, request->output_dir)) {
+        std::cout << line << "\n";
+      }
+    }
     report_outcome(outcome, std::cerr, "granul run");
     status = outcome.status;
   });

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pattern/scan_header.h"
@@ -110,9 +112,9 @@ float average_strain(const Table<float, 120>& EPSL, int IT) {
 // A figure whose arithmetic overflowed is said so and printed as 0.
 float finite_or_zero(RunState& rs, float v, const char* what) {
   if (std::isfinite(v)) return v;
-  report(rs,
-         "1X 'WARNING - THE ' A ' OF SUBSET ' I2 ' IS NOT A FINITE NUMBER: IT IS PRINTED AS 0.'",
-         {std::string(what), rs.EMERG.ISET});
+  warn(rs, "not_finite",
+       "1X 'WARNING - THE ' A ' OF SUBSET ' I2 ' IS NOT A FINITE NUMBER: IT IS PRINTED AS 0.'",
+       {std::string(what), rs.EMERG.ISET});
   return 0.0f;
 }
 
@@ -144,7 +146,8 @@ void voluminous_lines(RunState& rs, const SubsetResult& res) {
   report(rs, "(1X 12(I3 F7.4))", pairs);
 }
 
-SubsetResult evaluate(RunState& rs) {
+// `line` is handed back as fitted, before the report's zeros.
+SubsetResult evaluate(RunState& rs, Line& line) {
   const Table<float, 120>& AL = rs.SZDATA.AL;
   const Table<float, 120>& EPSL = rs.EMERG.EPSL;
   const int NSTOK = rs.FOUR.NSTOK;
@@ -153,10 +156,11 @@ SubsetResult evaluate(RunState& rs) {
   const Range r = initial_range(AL, NSTOK);
   res.IS = r.IS;
   res.IE = r.IE;
-  const Line line = initial_slope_line(AL, r);
+  line = initial_slope_line(AL, r);
   res.SLOPE = finite_or_zero(rs, line.SLOPE, "SLOPE OF THE INITIAL LINE");
   res.B = finite_or_zero(rs, line.B, "INTERCEPT OF THE INITIAL LINE");
   res.DSIZE = -res.B / std::min(res.SLOPE, SHALLOWEST);
+  if (res.SLOPE > SHALLOWEST) res.flags.emplace_back("flat_initial_slope");
   rs.SZDATA.DSIZE = res.DSIZE;
   res.strain50 = EPSL(grid_index(50.0f));
   res.strain100 = EPSL(grid_index(100.0f));
@@ -175,11 +179,33 @@ SubsetResult evaluate(RunState& rs) {
 
 }  // namespace
 
+// The subset for the results record: the figures the report prints as 0 or at the floor
+// because their arithmetic overflowed are NaN there, and so is the size made from them.
+SubsetResult recorded(const RunState& rs, SubsetResult res, const Line& line) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  if (!std::isfinite(line.SLOPE) || !std::isfinite(line.B)) {
+    res.SLOPE = std::isfinite(line.SLOPE) ? line.SLOPE : none;
+    res.B = std::isfinite(line.B) ? line.B : none;
+    res.DSIZE = none;
+  }
+  for (const RunWarning* w : warnings_at(rs.results, rs.results.place)) {
+    if (w->code != "strain_not_finite" || w->item < 1) continue;
+    const std::size_t n = static_cast<std::size_t>(w->item);
+    if (n <= res.EPSL.size()) res.EPSL[n - 1] = none;
+    for (auto [at, figure] : {std::pair{50.0f, &res.strain50}, std::pair{100.0f, &res.strain100},
+                              std::pair{200.0f, &res.strain200}}) {
+      if (grid_index(at) == w->item) *figure = none;
+    }
+  }
+  return res;
+}
+
 void DEFF(RunState& rs) {
-  const SubsetResult res = evaluate(rs);
+  Line line;
+  const SubsetResult res = evaluate(rs, line);
   result_block(rs, res);
   if (rs.IO.LVOLUM == 1) voluminous_lines(rs, res);
-  rs.results.subsets.push_back(res);
+  rs.results.subsets.push_back(recorded(rs, res, line));
   if (rs.IO.LPLFCL == 1) PLTDEF(rs, res.SLOPE, res.B);
 }
 

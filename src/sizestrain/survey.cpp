@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "plot/clients.h"
@@ -65,6 +66,29 @@ struct SizeStrain {
   float EPS = 0;  // epsilon
 };
 
+// What the bounds of size_and_strain made of the line's figures: a negative slope gives no
+// strain, an intercept below the floor the size of the floor.
+std::vector<std::string> bound_flags(Shape shape, float SLOPE, float B) {
+  std::vector<std::string> flags;
+  if (SLOPE < 0.0f) flags.emplace_back("negative_slope");
+  if (B < (shape == Shape::Gauss ? GAUSS_FLOOR : CAUCHY_FLOOR)) {
+    flags.emplace_back("intercept_not_positive");
+  }
+  return flags;
+}
+
+// The case for the results record: a figure the report prints as zero because the line has
+// none is NaN there, and a figure at a bound carries its flag.
+CaseResult case_result(int K, const Case& c, float SLOPE, float B, SizeStrain r) {
+  CaseResult res{K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, SLOPE, B, {}};
+  if (!(std::isfinite(SLOPE) && std::isfinite(B) && std::isfinite(r.D) && std::isfinite(r.EPS))) {
+    res.D = res.EPS = std::numeric_limits<float>::quiet_NaN();
+    return res;
+  }
+  res.flags = bound_flags(c.shape, SLOPE, B);
+  return res;
+}
+
 SizeStrain size_and_strain(Shape shape, float SLOPE, float B, float WAVLEN) {
   switch (shape) {
     case Shape::Cauchy:
@@ -84,10 +108,10 @@ SizeStrain finite_or_zero(RunState& rs, int K, float SLOPE, float B, SizeStrain 
   if (std::isfinite(SLOPE) && std::isfinite(B) && std::isfinite(r.D) && std::isfinite(r.EPS)) {
     return r;
   }
-  report(rs,
-         "/ ' CASE ' I2 ': THE STRAIGHT-LINE FIT HAS NO FINITE SLOPE OR INTERCEPT; ' "
-         "'<D> AND EPSILON ARE PRINTED AS ZERO.'",
-         {K});
+  warn(rs, "not_finite",
+       "/ ' CASE ' I2 ': THE STRAIGHT-LINE FIT HAS NO FINITE SLOPE OR INTERCEPT; ' "
+       "'<D> AND EPSILON ARE PRINTED AS ZERO.'",
+       {K});
   return {0.0f, 0.0f};
 }
 
@@ -100,6 +124,7 @@ void report_block(RunState& rs, int K, const Case& c, SizeStrain r) {
 
 void run_case(RunState& rs, int K) {
   const Case& c = CASES[K - 1];
+  warn_at(rs, WarningScope::CASE, K);
   rs.units.rewind(rs.IO.LUSCR);
   Table<float, 100> X, Y, VAR;
   Table<float, 4> SC;
@@ -117,10 +142,10 @@ void run_case(RunState& rs, int K) {
   }
   float SLOPE = 0, B = 0, VSLOPE = 0, VB = 0;
   SOLVE(rs, X, Y, VAR, NREFS, SLOPE, B, VSLOPE, VB);
-  const SizeStrain r =
-      finite_or_zero(rs, K, SLOPE, B, size_and_strain(c.shape, SLOPE, B, rs.RECRD2.WAVLEN));
+  const SizeStrain line = size_and_strain(c.shape, SLOPE, B, rs.RECRD2.WAVLEN);
+  const SizeStrain r = finite_or_zero(rs, K, SLOPE, B, line);
   report_block(rs, K, c, r);
-  rs.results.cases.push_back({K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, SLOPE, B});
+  rs.results.cases.push_back(case_result(K, c, SLOPE, B, line));
   PLTBMO(rs, X, Y, NREFS, SC, pad(c.xlab, LABEL_WIDTH), pad(c.ylab, LABEL_WIDTH),
          pad(c.title, LABEL_WIDTH), SLOPE, B, rs.CINPT.TTLREF, rs.CINPT.TTLBRD);
 }
@@ -133,6 +158,7 @@ void SURVEY(RunState& rs) {
   for (int K = 1; K <= 9; ++K) {
     if (rs.IO.LMETH(K) == 1) run_case(rs, K);
   }
+  warn_at(rs, WarningScope::RUN);
   if (rs.IO.LPLFCD == 1) PLTBMC(rs);
 }
 

@@ -41,10 +41,11 @@ float coefficient_at(const RunState& rs, float L, int i) {
 void keep_finite_strain(RunState& rs, int n) {
   float& EPSL = rs.EMERG.EPSL(n);
   if (std::isfinite(EPSL)) return;
-  report(rs,
-         "1X 'WARNING - THE STRAIN OF SUBSET ' I2 ' AT L = ' F7.1 ' ANGSTROMS IS NOT A FINITE ' "
-         "'NUMBER: IT IS TAKEN AS 0.1000E-05.'",
-         {rs.EMERG.ISET, static_cast<float>(n - 1) * COLUMN_STEP});
+  warn(rs, "strain_not_finite",
+       "1X 'WARNING - THE STRAIN OF SUBSET ' I2 ' AT L = ' F7.1 ' ANGSTROMS IS NOT A FINITE ' "
+       "'NUMBER: IT IS TAKEN AS 0.1000E-05.'",
+       {rs.EMERG.ISET, static_cast<float>(n - 1) * COLUMN_STEP});
+  rs.results.warnings.back().item = n;
   EPSL = std::sqrt(SMALLEST_SQUARE);
 }
 
@@ -87,10 +88,12 @@ void DRIVER(RunState& rs) {
   if (rs.IO.LSTRN != 1 || rs.EMERG.NSUBS <= 0) return;
   for (rs.EMERG.ISET = 1; rs.EMERG.ISET <= rs.EMERG.NSUBS; ++rs.EMERG.ISET) {
     if (rs.EMERG.NSUB(rs.EMERG.ISET) > 1) {
+      warn_at(rs, WarningScope::SUBSET, rs.EMERG.ISET);
       WARREN(rs);
       DEFF(rs);
     }
   }
+  warn_at(rs, WarningScope::RUN);
   rs.EMERG.ISET = rs.EMERG.NSUBS;  // the last subset, as the loop leaves it in the run state
 }
 

@@ -69,15 +69,6 @@ void add_subset(std::vector<Figure>& out, const SubsetResult& s) {
 
 }  // namespace
 
-double breadth_ratio(const PairMeasures& p) {
-  const double ref = static_cast<double>(p.AREAR) / static_cast<double>(p.PEAKR);
-  const double bro = static_cast<double>(p.AREAB) / static_cast<double>(p.PEAKB);
-  if (!(p.PEAKR > 0.0f) || !(p.PEAKB > 0.0f) || !(ref > 0.0)) {
-    return std::numeric_limits<double>::quiet_NaN();  // a profile with no positive peak
-  }
-  return bro / ref;
-}
-
 std::vector<Figure> figures_of(const RunResults& results) {
   std::vector<Figure> out;
   for (const ReflectionResult& r : results.reflections) add_reflection(out, r);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/results.h"
+#include "results/resolution.h"
 
 namespace granul {
 
@@ -32,10 +33,5 @@ struct Figure {
 
 // The figures in the order of the table: reflections, cases, subsets.
 std::vector<Figure> figures_of(const RunResults& results);
-
-// The integral breadths of the pair taken as area over highest point, broadened over reference.
-// A reference whose doublet is resolved keeps this ratio a measure of the broadening, where the
-// breadth over the height at the centroid (which lies between the two lines) does not.
-double breadth_ratio(const PairMeasures& p);
 
 }  // namespace granul

@@ -11,8 +11,7 @@
 
 namespace granul {
 
-constexpr double WIDE_SPREAD = 0.20;    // relative standard deviation that marks a figure
-constexpr double RESOLVED_RATIO = 1.2;  // broadened breadth over reference's, at least
+constexpr double WIDE_SPREAD = 0.20;  // relative standard deviation that marks a figure
 
 struct Spread {
   int n = 0;  // replicas that gave the figure a finite value

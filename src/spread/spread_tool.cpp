@@ -13,8 +13,10 @@
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/whole_file.h"
+#include "results/resolution.h"
 #include "results/results_json.h"
 #include "results/run_identity.h"
+#include "results/run_summary.h"
 #include "spread/progress.h"
 #include "spread/spread_json.h"
 #include "spread/spread_run.h"
@@ -106,6 +108,7 @@ int run_command(const SpreadCommand& c) {
   rs.threads = c.options.threads;
   MeasuredRun measured;
   if (const int status = measured_run(rs, measured); status != 0) return status;
+  check_resolution(rs.results);
   const std::vector<fs::path> outputs = spread_outputs(c, rs, measured);
   if (const std::string why = output_refusal(outputs, spread_inputs(rs), c.force); !why.empty())
     return refused(why + "; no replica was run");
@@ -139,6 +142,8 @@ int run_command(const SpreadCommand& c) {
   const std::string csv = outputs[0].string();
   std::cerr << "granul spread: the table is also in " << csv << " and " << run_name(rs)
             << ".json\n";
+  std::cout << '\n';
+  for (const std::string& line : run_summary(rs, "")) std::cout << line << '\n';
   return 0;
 }
 

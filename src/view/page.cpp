@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/fixed_format.h"
+#include "results/run_summary.h"
 #include "view/page_table.h"
 #include "view/run_figures.h"
 #include "view/svg_figure.h"
@@ -87,6 +88,16 @@ struct Column {
   const char* layout;
 };
 
+// A mark beside a figure that stands at a bound rather than measured, saying why.
+std::string flag_mark(const json& item, const std::string& key) {
+  std::string mark;
+  for (const json& f : at(item, "flags")) {
+    if (!f.is_string() || flagged_figure(f.get<std::string>()) != key) continue;
+    mark += " <span class=\"flag\" title=\"" + esc(flag_text(f.get<std::string>())) + "\">*</span>";
+  }
+  return mark;
+}
+
 // A value in the CSV: numbers in full, texts as they are, nothing for a missing one.
 std::string csv_text(const json& v) {
   if (v.is_number()) return v.dump();
@@ -115,10 +126,37 @@ void table(std::string& s, const PageInput& in, const char* id, const json& item
           names += (names.empty() ? "" : ", ") + trimmed(m.get<std::string>());
         v = names;
       }
-      row.push_back({shown(v, c.layout), csv_text(v), v.is_number()});
+      row.push_back({shown(v, c.layout) + flag_mark(item, c.key), csv_text(v), v.is_number()});
     }
   }
   s += page_table_html(t, in.name);
+}
+
+// An item as the lists name it: a reflection by its indices ("1 1 0"), else by `id`.
+std::string item_name(const json& item, const char* id) {
+  const json hkl = at(item, "hkl");
+  if (hkl.is_array() && hkl.size() == 3) {
+    return hkl[0].dump() + " " + hkl[1].dump() + " " + hkl[2].dump();
+  }
+  const json name = at(item, id);
+  return name.is_string() ? trimmed(name.get<std::string>()) : name.dump();
+}
+
+// The warnings and flags of a table's items (or of the run as a whole, `kind` empty), as a
+// list under the figures they concern.
+void warning_list(std::string& s, const json& items, const std::string& kind, const char* id) {
+  std::string entries;
+  for (const json& item : items) {
+    const std::string who = kind.empty() ? "" : kind + " " + item_name(item, id) + ": ";
+    for (const json& f : at(item, "flags")) {
+      if (f.is_string()) entries += "<li>" + esc(who + flag_text(f.get<std::string>())) + "</li>\n";
+    }
+    for (const json& w : at(item, "warnings")) {
+      const json text = at(w, "text");
+      if (text.is_string()) entries += "<li>" + esc(who + text.get<std::string>()) + "</li>\n";
+    }
+  }
+  if (!entries.empty()) s += "<ul class=\"warnings note\">\n" + entries + "</ul>\n";
 }
 
 void summary(std::string& s, const PageInput& in) {
@@ -131,6 +169,7 @@ void summary(std::string& s, const PageInput& in) {
   s += "<p>" + esc(in.results_origin) + " As files: <a href=\"" + esc(in.name) + ".json\">" +
        esc(in.name) + ".json</a>, <a href=\"" + esc(in.name) + ".csv\">" + esc(in.name) +
        ".csv</a>.</p>\n";
+  warning_list(s, json::array({r}), "", "");
   s += "<h3>Integral-breadth methods</h3>\n";
   table(s, in, "cases", at(r, "cases"),
         {{"case", "case", "I2"},
@@ -140,6 +179,7 @@ void summary(std::string& s, const PageInput& in) {
          {"slope", "slope", "E12.5"},
          {"intercept", "intercept", "E12.5"}},
         "No integral-breadth method was run.");
+  warning_list(s, at(r, "cases"), "case", "case");
   s += "<h3>Warren-Averbach subsets</h3>\n";
   table(s, in, "subsets", at(r, "subsets"),
         {{"reflections", "members", "A"},
@@ -151,6 +191,7 @@ void summary(std::string& s, const PageInput& in) {
          {"100 &#197;", "strain_100", "E12.4"},
          {"200 &#197;", "strain_200", "E12.4"}},
         "No Warren-Averbach subset was analysed.");
+  warning_list(s, at(r, "subsets"), "subset", "subset");
   s += "<h3>Unfolded profiles (breadths in degrees two-theta)</h3>\n";
   table(s, in, "unfolded", at(r, "reflections"),
         {{"reflection", "label", "A12"},
@@ -163,6 +204,7 @@ void summary(std::string& s, const PageInput& in) {
          {"damp", "damp", "F7.4"},
          {"power", "power", "F7.4"}},
         "No reflection was unfolded.");
+  warning_list(s, at(r, "reflections"), "reflection", "label");
 }
 
 void figures(std::string& s, const PageInput& in, std::vector<PageFigure>& out) {

@@ -61,6 +61,19 @@ std::vector<std::vector<std::string>> run_batch_in(const RunFolder& dir, const s
   EXPECT_EQ(r.status, 2) << r.errors;  // two lines of defective input
   EXPECT_NE(r.errors.find("line 12: --reference: data/NONE.IDL does not exist"), std::string::npos)
       << r.errors;
+  // A summary line per run in list order, then the batch's counts: the eight runs of the
+  // example complete, the two defective lines fail.
+  EXPECT_EQ(r.console.size(), 11u);
+  if (r.console.size() == 11u) {
+    EXPECT_TRUE(r.console[0].starts_with("line 3 (")) << r.console[0];
+    EXPECT_NE(r.console[0].find("out/s1): completed; case 1 SPANOSUM .. CAUCHY: <D> "),
+              std::string::npos)
+        << r.console[0];
+    EXPECT_TRUE(r.console[0].ends_with(" warnings")) << r.console[0];  // the example warns
+    EXPECT_TRUE(r.console[9].starts_with("line 13 (")) << r.console[9];
+    EXPECT_TRUE(r.console[9].ends_with("out/bad2): input error")) << r.console[9];
+    EXPECT_EQ(r.console[10], "batch: 8 completed, 0 stopped, 2 failed; the table is " + csv);
+  }
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : dir.lines(csv)) rows.push_back(split_csv(line));
   return rows;

@@ -117,6 +117,10 @@ TEST_F(FitExample, WritesTheTableTheReportAndTheSummary) {
     EXPECT_NE(report.find(part), std::string::npos) << part;
   const auto& said = run_.console;
   EXPECT_GE(find_line(said, "wrote LAB6NC.fit.json, LAB6NC.fit.csv and LAB6NC.fit.txt"), 0);
+  // It closes as every tool run does: the report, then the page to open next.
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "report: LAB6NC.fit.txt");
+  EXPECT_EQ(said.back(), "open next: granul view LAB6NC --fit");
   EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& l) {
     return l.rfind("double-Voigt, all reflections: D_V ", 0) == 0;
   }));

@@ -74,7 +74,7 @@ def check_types(path, text_columns, int_columns):
 
 
 def check_results(folder):
-    frame = check_types(folder / "LAB6LAB6NC.csv", {"group", "id", "quantity", "unit", "text"},
+    frame = check_types(folder / "LAB6LAB6NC.csv", {"group", "id", "quantity", "unit", "text", "warnings"},
                         set())
     case1 = frame[(frame.group == "case") & (frame.id == "1") & (frame.quantity == "size")]
     check(len(case1) == 1 and abs(case1.value.iloc[0] - 282.1) < 0.1,

@@ -45,7 +45,9 @@ TEST(RunTool, SameFilesAsTheDialogue) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult t = run_tool(tool / "work", args);
     ASSERT_EQ(t.status, 0) << t.errors;
-    EXPECT_EQ(t.console.back(), " GRANUL FINALLY STOPS ");
+    // The dialogue's console, then the summary after a blank line.
+    EXPECT_NE(find_line(t.console, " GRANUL FINALLY STOPS "), -1);
+    EXPECT_EQ(t.console.back(), "open next: granul view ../out/LAB6LAB6NC");
 
     const fs::path out = tool / "out";
     EXPECT_EQ(without_stamp(read_lines(out / "LAB6LAB6NC.GPN")),

@@ -93,6 +93,10 @@ TEST(SpreadE2E, ResolutionWarningWhereTheBroadeningIsAboutTheReferences) {
       has_line_starting(table, "        1   0   0: its broadened integral breadth is only"));
   EXPECT_TRUE(has_line_starting(table, " !    1   0   0 integral breadth (deg)"));
   EXPECT_EQ(csv_row(dir.lines("REFBRO.spread.csv"), "2   0   0 breadth ratio bro/ref")[MARK], "!");
+  // The summary at the end says so too, and names the page to open next.
+  EXPECT_TRUE(has_line_starting(
+      table, "warning: reflection 1 0 0: the broadened integral breadth is only"));
+  EXPECT_EQ(table.back(), "open next: granul view REFBRO");
 }
 
 TEST(SpreadE2E, NoResolutionWarningOnTheBundledExample) {

@@ -427,8 +427,8 @@ TEST_F(ExampleView, ResultsFromRunAndFromReportValidateAgreeAndPrintAsTheReport)
   }
   // The CSV holds the same figures, one a row.
   const std::vector<std::string> csv = read_lines(tool->path() / "LAB6LAB6NC.csv");
-  EXPECT_EQ(csv[0], "group,id,quantity,index,value,unit,text");
-  EXPECT_NE(find_line(csv, "case,1,size,," + run["cases"][0]["size"].dump() + ",A,"), -1);
+  EXPECT_EQ(csv[0], "group,id,quantity,index,value,unit,text,warnings");
+  EXPECT_NE(find_line(csv, "case,1,size,," + run["cases"][0]["size"].dump() + ",A,,"), -1);
 }
 
 }  // namespace
