@@ -143,10 +143,10 @@ TEST_F(FailedReflection, EachWarningOfTheReportReachesEveryOutput) {
   const std::string codes =
       "no_positive_area;half_width_whole_steps;resampling_centre_outside;zero_fourier_coefficient";
   EXPECT_NE(
-      find_line(csv, "reflection,1 0 0,label,,   1   0   0,," + codes + ";unresolved_broadening"),
+      find_line(csv, "reflection,1 0 0,label,,,,   1   0   0," + codes + ";unresolved_broadening"),
       -1);
   EXPECT_NE(find_line(csv,
-                      "reflection,1 1 0,label,,   1   1   0,,damping_fit_failed;"
+                      "reflection,1 1 0,label,,,,   1   1   0,damping_fit_failed;"
                       "damping_fit_failed"),
             -1);
   EXPECT_TRUE(run_.console.back() == "open next: granul view out/LAB6FLAT");
