@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/progress_lines.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -145,14 +146,18 @@ std::string csv_number(const std::optional<float>& v) {
   return text;
 }
 
-class ProgressBar {
+// The batch's progress on standard error: a bar on a terminal, else a line now and then.
+class BatchProgress {
  public:
-  explicit ProgressBar(int total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit BatchProgress(int total)
+      : total_(total),
+        terminal_(::isatty(STDERR_FILENO) == 1),
+        lines_(std::cerr, "granul batch", "runs done", total) {}
   void operator()(int done) {
-    if (!shown_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!terminal_) return lines_(done);
     constexpr int WIDTH = 40;
     const int filled = total_ == 0 ? WIDTH : done * WIDTH / total_;
-    std::lock_guard<std::mutex> lock(mutex_);
     std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(WIDTH - filled), ' ') << "] " << done << "/"
               << total_ << (done == total_ ? "\n" : "") << std::flush;
@@ -160,7 +165,8 @@ class ProgressBar {
 
  private:
   int total_;
-  bool shown_;
+  bool terminal_;
+  ProgressLines lines_;
   std::mutex mutex_;
 };
 
@@ -188,6 +194,18 @@ int batch_status(const std::vector<BatchRow>& rows) {
 }
 
 }  // namespace
+
+std::string batch_count_line(const std::vector<BatchRow>& rows) {
+  int completed = 0, stopped = 0;
+  for (const BatchRow& row : rows) {
+    completed += row.status == status_text(RunOutcome::COMPLETED);
+    stopped += row.status == status_text(RunOutcome::STOPPED);
+  }
+  const int failed = static_cast<int>(rows.size()) - completed - stopped;
+  return "granul batch: " + std::to_string(rows.size()) + (rows.size() == 1 ? " run: " : " runs: ") +
+         std::to_string(completed) + " completed, " + std::to_string(stopped) + " stopped, " +
+         std::to_string(failed) + " failed";
+}
 
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int)>& progress) {
@@ -297,7 +315,7 @@ void add_batch_command(CLI::App& app, int& status) {
       status = STATUS_REFUSED;
       return;
     }
-    ProgressBar bar(static_cast<int>(lines.size()));
+    BatchProgress bar(static_cast<int>(lines.size()));
     const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
     try {
       write_whole_files(std::vector<OutputFile>{{o->csv, lines_text(batch_csv(rows))}});
@@ -312,6 +330,7 @@ void add_batch_command(CLI::App& app, int& status) {
       status = interrupted_status(signal);
       return;
     }
+    std::cerr << batch_count_line(rows) << "\n";
     status = batch_status(rows);
   });
 }

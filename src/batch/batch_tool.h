@@ -37,6 +37,10 @@ struct BatchRow {
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int done)>& progress = {});
 
+// The batch's last line: its runs counted as completed, stopped (a stop of the analysis) and
+// failed (every other ending: bad input, a failed write, a fault, a run not run).
+std::string batch_count_line(const std::vector<BatchRow>& rows);
+
 // batch.csv: a heading line, then one line per row.
 std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows);
 
