@@ -185,15 +185,42 @@ std::string span_line(double width, const LineWidth& broadened) {
   return "warning: spans only " + what + ", fewer than 5";
 }
 
-std::vector<std::string> narrow_windows_warning(int narrow, int written) {
-  if (narrow == 0) return {};
-  const std::string which = narrow == written ? (written == 1 ? "the window spans" : "every window spans")
-                                              : std::to_string(narrow) + " of the " +
-                                                    std::to_string(written) + " windows span";
-  return {"warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
-          "  the window are cut off and its end points, taken as background, still hold tail",
-          "  intensity, so the breadths come out too small and the sizes too large; wider",
-          "  windows (--window-fwhm 8, say) keep the tails"};
+bool WindowSpans::add(double width, const LineWidth& broadened, bool clipped) {
+  ++written;
+  if (broadened.refusal.empty()) widest_fwhm = std::max(widest_fwhm, broadened.fwhm);
+  const bool few = spans_too_few(width, broadened);
+  narrow += few;
+  narrow_clipped += few && clipped;
+  return few;
+}
+
+double WindowSpans::tail_keeping_window() const {
+  // Rounded up in tenths, with a margin that keeps 5 x 0.52 = 2.6 from becoming 2.7.
+  return std::ceil(FEWEST_FWHMS * widest_fwhm * 10 - 1e-9) / 10;
+}
+
+std::vector<std::string> narrow_windows_warning(const WindowSpans& s) {
+  if (s.narrow == 0) return {};
+  const std::string which =
+      s.narrow == s.written ? (s.written == 1 ? "the window spans" : "every window spans")
+                            : std::to_string(s.narrow) + " of the " + std::to_string(s.written) +
+                                  " windows span";
+  std::vector<std::string> lines = {
+      "warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
+      "  the window are cut off and its end points, taken as background, still hold tail",
+      "  intensity, so the breadths come out too small and the sizes too large. Windows of",
+      "  --window " + number_text(s.tail_keeping_window()) +
+          " (5 times the widest broadened FWHM, " + degrees(s.widest_fwhm) +
+          "), or --window-fwhm 5,",
+      "  keep the tails"};
+  if (s.narrow_clipped == 0) return lines;
+  lines.back() = "  keep the tails, where the scan reaches: " +
+                 (s.narrow_clipped == s.narrow ? std::string("these windows")
+                                               : std::to_string(s.narrow_clipped) + " of them") +
+                 " already fill the measured";
+  lines.push_back("  range around their line, which no --window widens (granul fit, on the whole");
+  lines.push_back("  pattern, cuts no tails)");
+  return lines;
 }
 
 }  // namespace granul

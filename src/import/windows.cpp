@@ -90,6 +90,7 @@ bool fit_to_measured(Window& w, const Range& r, const Range& b, bool clip) {
     if (clip) {
       w.plan.lo = std::max(w.plan.lo, lo);
       w.plan.hi = std::min(w.plan.hi, hi);
+      w.clipped = true;
     }
   }
   return true;
