@@ -202,9 +202,9 @@ std::string batch_count_line(const std::vector<BatchRow>& rows) {
     stopped += row.status == status_text(RunOutcome::STOPPED);
   }
   const int failed = static_cast<int>(rows.size()) - completed - stopped;
-  return "granul batch: " + std::to_string(rows.size()) + (rows.size() == 1 ? " run: " : " runs: ") +
-         std::to_string(completed) + " completed, " + std::to_string(stopped) + " stopped, " +
-         std::to_string(failed) + " failed";
+  return "granul batch: " + std::to_string(rows.size()) +
+         (rows.size() == 1 ? " run: " : " runs: ") + std::to_string(completed) + " completed, " +
+         std::to_string(stopped) + " stopped, " + std::to_string(failed) + " failed";
 }
 
 std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,

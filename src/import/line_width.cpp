@@ -202,9 +202,9 @@ double WindowSpans::tail_keeping_window() const {
 std::vector<std::string> narrow_windows_warning(const WindowSpans& s) {
   if (s.narrow == 0) return {};
   const std::string which =
-      s.narrow == s.written ? (s.written == 1 ? "the window spans" : "every window spans")
-                            : std::to_string(s.narrow) + " of the " + std::to_string(s.written) +
-                                  " windows span";
+      s.narrow == s.written
+          ? (s.written == 1 ? "the window spans" : "every window spans")
+          : std::to_string(s.narrow) + " of the " + std::to_string(s.written) + " windows span";
   std::vector<std::string> lines = {
       "warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
       "  the window are cut off and its end points, taken as background, still hold tail",

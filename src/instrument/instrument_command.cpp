@@ -82,12 +82,15 @@ int instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err)
   const auto& group = setup.selection.group;
   out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
-  const InstrumentModel m = fit_standard(p, setup, &used, progress_lines(err, "reflections fitted alone", "fitting them jointly"));
+  const InstrumentModel m = fit_standard(
+      p, setup, &used, progress_lines(err, "reflections fitted alone", "fitting them jointly"));
   check_interrupt();  // a window's fit cut short would leave the model without it
   print_fit_table(m, out);
   print_model(m, out);
   if (o.leave_one_out)
-    print_leave_one_out(leave_one_out(used, setup.radiation, {}, progress_lines(err, "fits without one reflection done", "")), out);
+    print_leave_one_out(leave_one_out(used, setup.radiation, {},
+                                      progress_lines(err, "fits without one reflection done", "")),
+                        out);
   check_interrupt();  // the model is written only by a run that was not interrupted
   write_whole_files(std::vector<OutputFile>{{o.output, model_json(m)}});
   out << "wrote " << o.output << "\n";

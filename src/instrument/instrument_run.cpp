@@ -194,8 +194,9 @@ std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation&
   const auto wanted = [&](const Hkl& h) {
     return only.empty() || std::find(only.begin(), only.end(), h) != only.end();
   };
-  const int total = static_cast<int>(std::count_if(
-      used.windows.begin(), used.windows.end(), [&](const StandardWindow& w) { return wanted(w.hkl); }));
+  const int total =
+      static_cast<int>(std::count_if(used.windows.begin(), used.windows.end(),
+                                     [&](const StandardWindow& w) { return wanted(w.hkl); }));
   std::vector<LeaveOneOut> rows;
   for (std::size_t k = 0; k < used.windows.size(); ++k) {
     check_interrupt();

@@ -114,8 +114,8 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
-    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes,
-                w.clipped, spans, out);
+    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, w.clipped,
+                spans, out);
   }
   print_narrow_warning(spans, out);
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");

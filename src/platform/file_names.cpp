@@ -8,7 +8,8 @@ namespace granul {
 
 std::string without_extension(std::string_view name, std::string_view extension) {
   const auto same = [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
   };
   // A name that is its extension alone (".IDL") keeps it: nothing would be left to open.
   if (name.size() <= extension.size()) return std::string(name);

@@ -12,8 +12,7 @@ constexpr double QUIET_FOR = 1.0;  // s between lines, unless another tenth is d
 }  // namespace
 
 double ProgressLines::steady_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 ProgressLines::ProgressLines(std::ostream& out, std::string tool, std::string what, int total,

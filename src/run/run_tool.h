@@ -2,11 +2,10 @@
 // line. The same run as through the dialogue, with the files in folders of their own.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "control/attach.h"
 #include "control/driver.h"

@@ -193,11 +193,14 @@ void add_spread_command(CLI::App& app, int& status) {
       ->check(CLI::Range(1, 4096));
   // (A hidden option has no name in CLI11's messages: this one reads its value itself.)
   spread
-      ->add_option_function<std::string>("--threads", [c](const std::string& text) {
-        const std::string range = CLI::Range(1, 4096)(std::string(text));
-        if (!range.empty()) throw CLI::ValidationError("--threads", range);
-        c->options.threads = std::stoi(text);
-      })
+      ->add_option_function<std::string>("--threads",
+                                         [c](const std::string& text) {
+                                           const std::string range =
+                                               CLI::Range(1, 4096)(std::string(text));
+                                           if (!range.empty())
+                                             throw CLI::ValidationError("--threads", range);
+                                           c->options.threads = std::stoi(text);
+                                         })
       ->group("");
   spread->add_option("--csv", c->csv,
                      "the table as CSV (default: the outputs' base name with .spread.csv)");

@@ -37,7 +37,8 @@ TEST(Tools, HelpAndWrongNamesSeeEveryToolANamedToolItsOwnOptions) {
             "Run with --help for the list of tools.\n");
   const test::RunResult nothing_near = test::run_tool(dir.path(), {"plot"});
   EXPECT_EQ(nothing_near.status, 2);
-  EXPECT_EQ(nothing_near.errors, "granul: 'plot' is not a tool\nRun with --help for the list of tools.\n");
+  EXPECT_EQ(nothing_near.errors,
+            "granul: 'plot' is not a tool\nRun with --help for the list of tools.\n");
   const test::RunResult run = test::run_tool(dir.path(), {"run", "--broadened", "b"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "--reference is required\nRun with --help for more information.\n");
@@ -49,15 +50,15 @@ TEST(Tools, AMistypedNameMeansTheNearestToolWithinTwoEdits) {
     const char* meant;  // empty: no tool is near enough
   };
   const Case cases[] = {
-      {"imprt", "import"},          // a letter left out
-      {"runs", "run"},              // one added
-      {"batsh", "batch"},           // one changed
-      {"instrumnet", "instrument"}, // two neighbours swapped: one edit
+      {"imprt", "import"},           // a letter left out
+      {"runs", "run"},               // one added
+      {"batsh", "batch"},            // one changed
+      {"instrumnet", "instrument"},  // two neighbours swapped: one edit
       {"sprad", "spread"},
-      {"Fit", "fit"},               // capitals are other letters
-      {"vw", "view"},               // two edits
-      {"ab", ""},                   // three edits from "run" and "fit", more from the rest
-      {"plot", ""},                 // three from "fit", more from the rest
+      {"Fit", "fit"},  // capitals are other letters
+      {"vw", "view"},  // two edits
+      {"ab", ""},      // three edits from "run" and "fit", more from the rest
+      {"plot", ""},    // three from "fit", more from the rest
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -17,20 +17,25 @@ struct QuickStart {
 };
 
 QuickStart quick_start(const RunFolder& dir, const std::vector<std::string>& windows) {
-  std::vector<std::string> import = {
-      "import",      "--reference",
-      (EXAMPLES / "data" / "nist_srm660c_lab6_cuka.cif").string(),
-      "--broadened", (EXAMPLES / "LAB6NC.xye").string(),
-      "--cell",      "4.15678",
-      "--space-group", "Pm-3m",
-      "--hkl",       "100,110,111,200,210,211,220,310,311,222",
-      "--as",        "NIST",
-      "LAB6NC"};
+  std::vector<std::string> import = {"import",
+                                     "--reference",
+                                     (EXAMPLES / "data" / "nist_srm660c_lab6_cuka.cif").string(),
+                                     "--broadened",
+                                     (EXAMPLES / "LAB6NC.xye").string(),
+                                     "--cell",
+                                     "4.15678",
+                                     "--space-group",
+                                     "Pm-3m",
+                                     "--hkl",
+                                     "100,110,111,200,210,211,220,310,311,222",
+                                     "--as",
+                                     "NIST",
+                                     "LAB6NC"};
   import.insert(import.end(), windows.begin(), windows.end());
   QuickStart q;
   q.import = run_tool(dir.path(), import);
-  q.run = run_tool(dir.path(),
-                   {"run", "--reference", "NIST", "--broadened", "LAB6NC", "--instructions", "NIST"});
+  q.run = run_tool(dir.path(), {"run", "--reference", "NIST", "--broadened", "LAB6NC",
+                                "--instructions", "NIST"});
   q.report = dir.lines("NISTLAB6NC.GPN");
   return q;
 }
@@ -89,4 +94,4 @@ TEST(QuickStart, WindowsThatFillTheMeasuredRangesGiveTheStatedFigures) {
 }
 
 }  // namespace
-}  // namespace granul
+}  // namespace granul::test

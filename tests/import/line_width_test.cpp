@@ -155,8 +155,7 @@ TEST(LineWidth, NarrowWindowsAreExplainedOnceWithWhatTheyDoToTheSizeAndTheWindow
   std::string text;
   for (const std::string& l : narrow_windows_warning(some)) text += l + "\n";
   EXPECT_EQ(text.rfind("warning: 2 of the 4 windows span fewer than 5 broadened FWHMs", 0), 0u);
-  EXPECT_NE(text.find("the breadths come out too small and the sizes too large"),
-            std::string::npos)
+  EXPECT_NE(text.find("the breadths come out too small and the sizes too large"), std::string::npos)
       << text;
   EXPECT_NE(text.find("--window 2.6 (5 times the widest broadened FWHM, 0.52 degrees)"),
             std::string::npos)

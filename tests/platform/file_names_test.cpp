@@ -17,10 +17,10 @@ TEST(FileNames, TheExtensionIsDroppedInAnyCapitalsAndOnlyAtTheEnd) {
       {"SI.IDL", ".IDL", "SI"},
       {"data/SI.idl", ".IDL", "data/SI"},
       {"ZNO1.Gin", ".GIN", "ZNO1"},
-      {"SI.GIN", ".IDL", "SI.GIN"},       // another extension stays
-      {"SI.IDL.IDL", ".IDL", "SI.IDL"},   // once
-      {"IDL", ".IDL", "IDL"},             // a name, not an extension
-      {".IDL", ".IDL", ".IDL"},           // nothing would be left
+      {"SI.GIN", ".IDL", "SI.GIN"},      // another extension stays
+      {"SI.IDL.IDL", ".IDL", "SI.IDL"},  // once
+      {"IDL", ".IDL", "IDL"},            // a name, not an extension
+      {".IDL", ".IDL", ".IDL"},          // nothing would be left
       {"", ".GIN", ""},
   };
   for (const Case& c : cases) {

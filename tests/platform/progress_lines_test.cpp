@@ -11,9 +11,9 @@ namespace {
 
 TEST(ProgressLines, ATenthAtMostEverySecondAndTheEndOfLongWork) {
   struct Step {
-    double at;    // s on the clock when the count is reported
+    double at;  // s on the clock when the count is reported
     int done;
-    bool line;    // a line is written
+    bool line;  // a line is written
   };
   struct Case {
     const char* name;
@@ -26,13 +26,13 @@ TEST(ProgressLines, ATenthAtMostEverySecondAndTheEndOfLongWork) {
        {{0.2, 3, false}, {0.5, 7, false}, {0.9, 10, false}}},
       {"a new tenth after a second writes; the same tenth again waits",
        50,
-       {{0.5, 4, false},    // 0.8 tenths
-        {1.2, 5, true},     // the first tenth, after a second
-        {1.4, 10, false},   // the second tenth, but 0.2 s after the last line
-        {2.3, 11, true},    // a second later, in the second tenth
-        {3.5, 11, false},   // no more done
-        {9.0, 50, true},    // the end of work that had lines
-        {9.5, 50, false}}}, // said once
+       {{0.5, 4, false},     // 0.8 tenths
+        {1.2, 5, true},      // the first tenth, after a second
+        {1.4, 10, false},    // the second tenth, but 0.2 s after the last line
+        {2.3, 11, true},     // a second later, in the second tenth
+        {3.5, 11, false},    // no more done
+        {9.0, 50, true},     // the end of work that had lines
+        {9.5, 50, false}}},  // said once
       {"slow work: each tenth", 4, {{1.0, 1, true}, {2.0, 2, true}, {3.0, 4, true}}},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,7 @@ TEST(RunTool, SameFilesAsTheDialogue) {
     const char* extension;          // of the pattern files' names on the command line
   };
   const Case cases[] = {
-      {"LAB6", {"--instructions", "../data/LAB6"}, ""},  // Stokes, plots, methods
+      {"LAB6", {"--instructions", "../data/LAB6"}, ""},          // Stokes, plots, methods
       {"LAB6", {"--instructions", "../data/LAB6.GIN"}, ".IDL"},  // the names as files
       {"LAB6", {"--instructions", "../data/LAB6.gin"}, ".idl"},
       {"DEFAULT", {}, ""},  // no instruction file: the size-strain analysis
@@ -45,7 +45,7 @@ TEST(RunTool, SameFilesAsTheDialogue) {
     }
     fs::create_directories(tool / "work");
     const std::string ext = c.extension;
-    std::vector<std::string> args = {"run",        "--reference",   "../data/LAB6" + ext,
+    std::vector<std::string> args = {"run",         "--reference",          "../data/LAB6" + ext,
                                      "--broadened", "../data/LAB6NC" + ext, "--output-dir",
                                      "../out"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -84,7 +84,7 @@ TEST(RunTool, WithoutInstructionsTheRunGivesSizes) {
   // 277.5 angstrom by this rule on its own Voigt breadths; the windows' cut tails move it a few
   // per cent.
   EXPECT_NEAR(sizes[0], 277.5, 0.1 * 277.5);
-  EXPECT_GE(subsets, 4);  // the three order pairs and all six reflections
+  EXPECT_GE(subsets, 4);                      // the three order pairs and all six reflections
   EXPECT_TRUE(dir.exists("LAB6LAB6NC.GPL"));  // the plots are on
 }
 

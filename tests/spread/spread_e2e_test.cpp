@@ -74,8 +74,9 @@ TEST(SpreadE2E, NamedFilesMakeTheRunOfTheAnswers) {
   for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"})
     fs::copy_file(typed / name, named / "data" / name);
   const std::vector<std::string> args = {
-      "--runs",       "12",           "--seed",         "9", "--jobs", "4", "--reference",
-      "data/LAB6.IDL", "--broadened", "data/LAB6NC", "--instructions", "data/LAB6.GIN"};
+      "--runs",      "12",          "--seed",         "9",
+      "--jobs",      "4",           "--reference",    "data/LAB6.IDL",
+      "--broadened", "data/LAB6NC", "--instructions", "data/LAB6.GIN"};
   const RunResult by_options = run_spread(named, args, {});
   ASSERT_EQ(by_options.status, 0) << by_options.errors;
   EXPECT_EQ(table_part(by_options.console), table_part(by_answers.console));
