@@ -106,7 +106,7 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
       if (k.window.problems.empty() || keep) {
         const double width = w.two_theta(w.points - 1) - w.two_theta(0);
         const LineWidth line = line_width(bro, w.plan.reflection.two_theta);
-        spans.add(width, line, w.clipped);
+        spans.add(width, line, w.room);
         print_window(k.window, &k, {span_line(width, line)}, out);
         kept.push_back(std::move(k));
         continue;

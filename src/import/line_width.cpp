@@ -185,12 +185,12 @@ std::string span_line(double width, const LineWidth& broadened) {
   return "warning: spans only " + what + ", fewer than 5";
 }
 
-bool WindowSpans::add(double width, const LineWidth& broadened, bool clipped) {
+bool WindowSpans::add(double width, const LineWidth& broadened, double room) {
   ++written;
   if (broadened.refusal.empty()) widest_fwhm = std::max(widest_fwhm, broadened.fwhm);
   const bool few = spans_too_few(width, broadened);
   narrow += few;
-  narrow_clipped += few && clipped;
+  narrow_cramped += few && room > 0 && room < FEWEST_FWHMS * broadened.fwhm;
   return few;
 }
 
@@ -213,13 +213,15 @@ std::vector<std::string> narrow_windows_warning(const WindowSpans& s) {
           " (5 times the widest broadened FWHM, " + degrees(s.widest_fwhm) +
           "), or --window-fwhm 5,",
       "  keep the tails"};
-  if (s.narrow_clipped == 0) return lines;
-  lines.back() = "  keep the tails, where the scan reaches: " +
-                 (s.narrow_clipped == s.narrow ? std::string("these windows")
-                                               : std::to_string(s.narrow_clipped) + " of them") +
-                 " already fill the measured";
-  lines.push_back("  range around their line, which no --window widens (granul fit, on the whole");
-  lines.push_back("  pattern, cuts no tails)");
+  // Where the scan itself was measured in a range too narrow for the line, no window helps.
+  if (s.narrow_cramped == 0) return lines;
+  lines.back() =
+      "  keep the tails, where the scan reaches: " +
+      (s.narrow_cramped == s.narrow ? std::string("these windows lie")
+                                    : std::to_string(s.narrow_cramped) + " of them lie") +
+      " in measured ranges";
+  lines.push_back("  narrower than 5 FWHMs of their lines, which no --window widens (granul fit,");
+  lines.push_back("  on the whole pattern, cuts no tails)");
   return lines;
 }
 

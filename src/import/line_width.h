@@ -35,12 +35,12 @@ bool spans_too_few(double width, const LineWidth& broadened);
 struct WindowSpans {
   int written = 0;
   int narrow = 0;          // windows that span fewer than FEWEST_FWHMS
-  int narrow_clipped = 0;  // of them, windows that already fill the measured range
   double widest_fwhm = 0;  // degrees 2-theta, the widest broadened line measured
+  int narrow_cramped = 0;  // of them, in a measured range narrower than FEWEST_FWHMS of its line
 
-  // Counts a written window of `width` degrees, `clipped` to the measured range; true when it
-  // spans too few.
-  bool add(double width, const LineWidth& broadened, bool clipped = false);
+  // Counts a written window of `width` degrees in a measured range of `room` degrees around its
+  // line (0: as wide as needed); true when it spans too few.
+  bool add(double width, const LineWidth& broadened, double room = 0);
   // The --window that spans FEWEST_FWHMS of the widest line, rounded up to a tenth of a degree.
   double tail_keeping_window() const;
 };

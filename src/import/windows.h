@@ -28,7 +28,7 @@ struct Window {
   WindowValues reference, broadened;
   std::vector<std::string> problems;  // why the window would be skipped
   std::vector<std::string> notes;     // what was done to it
-  bool clipped = false;               // cut back to the measured range of the patterns
+  double room = 0;  // degrees 2-theta, the measured range of both patterns around the centre
   double two_theta(int i) const { return start + step * i; }
 };
 

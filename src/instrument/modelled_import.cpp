@@ -78,14 +78,14 @@ PatternBlock modelled_block(const InstrumentModel& m, const PatternBlock& b, con
 // A broadened block's line in the summary, with how many of its line's FWHMs it spans and what
 // was done to its counts; counted in `spans`.
 void print_block(const PatternBlock& b, const LineWidth& line,
-                 const std::vector<std::string>& notes, bool clipped, WindowSpans& spans,
+                 const std::vector<std::string>& notes, double room, WindowSpans& spans,
                  std::ostream& out) {
   out << format_line("1X A8 F9.4 ' -' F9.4 I6 ' points'",
                      {hkl_text(b.hkl), b.start, b.end(), static_cast<int>(b.counts.size())})
       << "\n";
   out << "          " << span_line(b.end() - b.start, line) << "\n";
   for (const std::string& n : notes) out << "          " << n << "\n";
-  spans.add(b.end() - b.start, line, clipped);
+  spans.add(b.end() - b.start, line, room);
 }
 
 void print_narrow_warning(const WindowSpans& spans, std::ostream& out) {
@@ -114,8 +114,8 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
-    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, w.clipped,
-                spans, out);
+    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, w.room, spans,
+                out);
   }
   print_narrow_warning(spans, out);
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
@@ -136,8 +136,9 @@ void print_kept_blocks(const std::vector<PatternBlock>& blocks, std::ostream& ou
   for (const PatternBlock& b : blocks) {
     const MeasuredPattern p = block_pattern(b);
     const auto top = std::max_element(p.y.begin(), p.y.end()) - p.y.begin();
-    print_block(b, line_width(p, p.two_theta[static_cast<std::size_t>(top)]), {}, false, spans,
-                out);
+    // A block of a pattern file is all that was measured around its line.
+    print_block(b, line_width(p, p.two_theta[static_cast<std::size_t>(top)]), {}, b.end() - b.start,
+                spans, out);
   }
   print_narrow_warning(spans, out);
 }

@@ -72,9 +72,15 @@ TEST(QuickStart, WindowsThatFillTheMeasuredRangesGiveTheStatedFigures) {
       << said;
   EXPECT_NE(said.find("the sizes too large"), std::string::npos);
   EXPECT_NE(said.find("--window 2.9 (5 times the widest broadened FWHM"), std::string::npos);
-  // The scan was measured in ranges of 1.5 to 2.3 degrees around each line: the wide windows
-  // are cut back to them, and the import says that no window widens those.
-  EXPECT_NE(joined(wide.import.console).find("already fill the measured"), std::string::npos);
+  // The scan was measured in ranges of 1.5 to 2.3 degrees around each line, narrower than 5
+  // FWHMs of the lines from 200 on but for 210 (200: 1.7 against 5 x 0.3775 = 1.89 degrees;
+  // 210: 2.0 against 1.94): the import says that no window helps those six, six of the ten
+  // narrow windows of 1.1 degrees, and all six still narrow when cut back to the ranges.
+  EXPECT_NE(said.find("6 of them lie in measured ranges"), std::string::npos) << said;
+  const std::string wide_said = joined(wide.import.console);
+  EXPECT_NE(wide_said.find("warning: 6 of the 10 windows span fewer than 5"), std::string::npos)
+      << wide_said;
+  EXPECT_NE(wide_said.find("these windows lie in measured ranges"), std::string::npos) << wide_said;
 
   // Cut tails make the breadths small and the size large.
   const double narrow_d = figure_after(narrow.report, CASE_SIZE);

@@ -161,16 +161,17 @@ TEST(LineWidth, NarrowWindowsAreExplainedOnceWithWhatTheyDoToTheSizeAndTheWindow
             std::string::npos)
       << text;
 
-  EXPECT_EQ(text.find("already fill the measured"), std::string::npos) << text;
+  EXPECT_EQ(text.find("measured ranges"), std::string::npos) << text;  // room not limited
 
-  // A narrow window cut back to the measured range: no --window widens it.
+  // A narrow window in a measured range of 1.5 degrees, narrower than the 2.8 of 5 FWHMs of its
+  // line: no --window widens it.
   WindowSpans all;
-  all.add(1.1, {0.5602, 80, ""}, true);  // 5 x 0.5602 = 2.801: 2.9
+  all.add(1.1, {0.5602, 80, ""}, 1.5);  // 5 x 0.5602 = 2.801: 2.9
   EXPECT_DOUBLE_EQ(all.tail_keeping_window(), 2.9);
   text.clear();
   for (const std::string& l : narrow_windows_warning(all)) text += l + "\n";
   EXPECT_EQ(text.rfind("warning: the window spans", 0), 0u);
-  EXPECT_NE(text.find("these windows already fill the measured\n  range around their line"),
+  EXPECT_NE(text.find("these windows lie in measured ranges\n  narrower than 5 FWHMs"),
             std::string::npos)
       << text;
 }
