@@ -78,8 +78,9 @@ BatchLine make_line(int number, const std::vector<std::string>& f, const fs::pat
   r.broadened = from_list_folder(folder, f[1]);
   r.instructions = from_list_folder(folder, f[2]);
   r.force = force;
-  const std::string base =
-      split_named_path(f[0]).name + split_named_path(f[1]).name;  // the outputs' base name
+  drop_extensions(r);
+  const std::string base = split_named_path(r.reference).name +
+                           split_named_path(r.broadened).name;  // the outputs' base name
   r.output_dir = from_list_folder(folder, f.size() == 4 && !f[3].empty() ? f[3] : base);
   // The fault quotes the line's own fields: their bytes shown as every input error shows them.
   if (const std::string fault = check_request(r); !fault.empty()) b.fault = where + shown(fault);

@@ -18,7 +18,8 @@ struct BatchLine {
 // Reads the list. Blank lines, lines starting with "#" and a heading line whose first field is
 // "reference" are skipped. Relative paths are taken from the list file's folder; an output
 // folder left out is the base name of the outputs (reference name + broadened name) there.
-// An empty instructions field (CSV) asks for the defaults. Throws std::runtime_error when the
+// Names may carry their extensions (.IDL, .GIN). An empty instructions field (CSV) asks for the
+// defaults. Throws std::runtime_error when the
 // list cannot be read.
 std::vector<BatchLine> read_batch_list(const std::string& path, bool force);
 

@@ -21,12 +21,13 @@
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/progress_lines.h"
 #include "platform/whole_file.h"
 #include "results/csv_field.h"
 #include "results/number_text.h"
 #include "results/results_text.h"
-#include "sizestrain/survey.h"
 #include "results/run_summary.h"
+#include "sizestrain/survey.h"
 
 namespace granul {
 
@@ -182,14 +183,18 @@ std::string batch_heading() {
   return heading;
 }
 
-class ProgressBar {
+// The batch's progress on standard error: a bar on a terminal, else a line now and then.
+class BatchProgress {
  public:
-  explicit ProgressBar(int total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit BatchProgress(int total)
+      : total_(total),
+        terminal_(::isatty(STDERR_FILENO) == 1),
+        lines_(std::cerr, "granul batch", "runs done", total) {}
   void operator()(int done) {
-    if (!shown_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!terminal_) return lines_(done);
     constexpr int WIDTH = 40;
     const int filled = total_ == 0 ? WIDTH : done * WIDTH / total_;
-    std::lock_guard<std::mutex> lock(mutex_);
     std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(WIDTH - filled), ' ') << "] " << done << "/"
               << total_ << (done == total_ ? "\n" : "") << std::flush;
@@ -197,7 +202,8 @@ class ProgressBar {
 
  private:
   int total_;
-  bool shown_;
+  bool terminal_;
+  ProgressLines lines_;
   std::mutex mutex_;
 };
 
@@ -353,7 +359,7 @@ void add_batch_command(CLI::App& app, int& status) {
       status = STATUS_REFUSED;
       return;
     }
-    ProgressBar bar(static_cast<int>(lines.size()));
+    BatchProgress bar(static_cast<int>(lines.size()));
     const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
     try {
       write_whole_files(std::vector<OutputFile>{{o->csv, lines_text(batch_csv(rows))}});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,10 @@ struct ToolRegistration {
   void (*add)(CLI::App& app, int& status);
 };
 const std::vector<ToolRegistration>& tool_registrations();
+
+// The edit distance of two names (insertions, deletions, substitutions, swapped neighbours), and
+// the tool a mistyped name most likely meant: the nearest within two edits, or empty.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+std::string closest_tool(std::string_view typed);
 
 }  // namespace granul

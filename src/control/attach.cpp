@@ -16,6 +16,13 @@ namespace {
 constexpr std::size_t NAME_FIELD = 26;  // columns of a file name in the run state and lines
 constexpr std::size_t TYPED_NAME = 11;  // characters of a typed name
 
+// The instructions of a run named without an instruction file: the A values, the strains and
+// Warren-Averbach, the nine integral-breadth methods and every plot; no coefficient listings.
+// The rest as in a file of its end line alone: 120 coefficients, 20 background points at each
+// scan end, the direct method.
+const std::vector<std::string> ANALYSING_DEFAULTS = {
+    "O       N N Y Y Y N Y Y Y Y Y Y Y Y Y Y Y Y Y Y", "E"};
+
 void write_banner(RunState& rs, const std::string& stamp, bool to_report) {
   const std::vector<std::string> lines = {format_line("33X '*** GRANUL96 ***'"),
                                           "",
@@ -228,8 +235,7 @@ void attach_named(RunState& rs, const NamedRun& run) {
                run.overwrite ? OpenMode::Unknown : OpenMode::New);
   write_headings(rs, stamp);
   if (run.instructions.empty()) {
-    // The defaults of an instruction file that holds only its end line.
-    rs.units.open_memory(rs.IO.LUINS, "(defaults)", {"E"});
+    rs.units.open_memory(rs.IO.LUINS, "(defaults)", ANALYSING_DEFAULTS);
   } else {
     begin_instructions(rs,
                        open_named(rs, rs.IO.LUINS, run.instructions, ".GIN", "instruction file"));

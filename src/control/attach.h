@@ -17,7 +17,7 @@ void INPVT(RunState& rs);
 struct NamedRun {
   std::string reference;
   std::string broadened;
-  std::string instructions;  // empty: the defaults of an instruction file of its "E" line alone
+  std::string instructions;  // empty: the size-strain analysis with every plot (attach.cpp)
   bool overwrite = false;    // the answer to "be overwritten? (Y/N)"
 };
 

@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "instrument/modelled_import.h"
+#include "platform/file_names.h"
 
 namespace granul {
 
@@ -42,10 +43,12 @@ void add_import_command(CLI::App& app, int& status) {
   hkl->needs(cell);
   peaks->excludes(hkl);
   peaks->excludes(cell);
-  auto* window = sub->add_option("--window", o->window, "width of each window, degrees 2-theta")
+  auto* window = sub->add_option("--window", o->window,
+                                 "full width of each window, degrees 2-theta, centred on the "
+                                 "reflection")
                      ->capture_default_str();
   sub->add_option("--window-fwhm", o->window_fwhm,
-                  "width of each window as K times the FWHM of the broadened line")
+                  "full width of each window as K times the FWHM of the broadened line")
       ->excludes(window);
   sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 from both patterns (Rachinger)");
   sub->add_option("--ka2-ratio", o->ka2_ratio,
@@ -54,8 +57,11 @@ void add_import_command(CLI::App& app, int& status) {
   sub->add_option("--wavelength", o->wavelength,
                   "Ka1 [Ka2] in angstrom, in place of the files' wavelengths")
       ->expected(1, 2);
-  sub->add_option("--as", o->names, "names REF BRO of the pattern files (default: the input names)")
-      ->expected(2);
+  sub->add_option("--as", o->names,
+                  "names REF BRO of the pattern files, with or without .IDL (default: the input "
+                  "names)")
+      ->expected(2)
+      ->transform([](std::string name) { return without_extension(name, ".IDL"); });
   sub->add_option("--block", o->block,
                   "data block of a powder CIF to read (default: the measured one)");
   sub->add_option("--instrument-file", o->instrument_file,

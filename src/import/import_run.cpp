@@ -86,7 +86,7 @@ void print_window(const Window& w, const Kept* k, const std::vector<std::string>
 std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPattern& ref,
                                const MeasuredPattern& bro, bool keep, std::ostream& out) {
   std::vector<Kept> kept;
-  int narrow = 0;  // windows that span too few broadened FWHMs
+  WindowSpans spans;
   for (Window& w : windows) {
     check_interrupt();
     bool usable = w.points > 0 && (w.problems.empty() || keep);
@@ -106,7 +106,7 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
       if (k.window.problems.empty() || keep) {
         const double width = w.two_theta(w.points - 1) - w.two_theta(0);
         const LineWidth line = line_width(bro, w.plan.reflection.two_theta);
-        narrow += spans_too_few(width, line);
+        spans.add(width, line, w.room);
         print_window(k.window, &k, {span_line(width, line)}, out);
         kept.push_back(std::move(k));
         continue;
@@ -115,8 +115,7 @@ std::vector<Kept> keep_windows(std::vector<Window>& windows, const MeasuredPatte
     }
     print_window(w, nullptr, {}, out);
   }
-  for (const std::string& l : narrow_windows_warning(narrow, static_cast<int>(kept.size())))
-    out << l << "\n";
+  for (const std::string& l : narrow_windows_warning(spans)) out << l << "\n";
   return kept;
 }
 

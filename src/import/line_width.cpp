@@ -185,15 +185,44 @@ std::string span_line(double width, const LineWidth& broadened) {
   return "warning: spans only " + what + ", fewer than 5";
 }
 
-std::vector<std::string> narrow_windows_warning(int narrow, int written) {
-  if (narrow == 0) return {};
-  const std::string which = narrow == written ? (written == 1 ? "the window spans" : "every window spans")
-                                              : std::to_string(narrow) + " of the " +
-                                                    std::to_string(written) + " windows span";
-  return {"warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
-          "  the window are cut off and its end points, taken as background, still hold tail",
-          "  intensity, so the breadths come out too small and the sizes too large; wider",
-          "  windows (--window-fwhm 8, say) keep the tails"};
+bool WindowSpans::add(double width, const LineWidth& broadened, double room) {
+  ++written;
+  if (broadened.refusal.empty()) widest_fwhm = std::max(widest_fwhm, broadened.fwhm);
+  const bool few = spans_too_few(width, broadened);
+  narrow += few;
+  narrow_cramped += few && room > 0 && room < FEWEST_FWHMS * broadened.fwhm;
+  return few;
+}
+
+double WindowSpans::tail_keeping_window() const {
+  // Rounded up in tenths, with a margin that keeps 5 x 0.52 = 2.6 from becoming 2.7.
+  return std::ceil(FEWEST_FWHMS * widest_fwhm * 10 - 1e-9) / 10;
+}
+
+std::vector<std::string> narrow_windows_warning(const WindowSpans& s) {
+  if (s.narrow == 0) return {};
+  const std::string which =
+      s.narrow == s.written
+          ? (s.written == 1 ? "the window spans" : "every window spans")
+          : std::to_string(s.narrow) + " of the " + std::to_string(s.written) + " windows span";
+  std::vector<std::string> lines = {
+      "warning: " + which + " fewer than 5 broadened FWHMs: the tails of the line beyond",
+      "  the window are cut off and its end points, taken as background, still hold tail",
+      "  intensity, so the breadths come out too small and the sizes too large. Windows of",
+      "  --window " + number_text(s.tail_keeping_window()) +
+          " (5 times the widest broadened FWHM, " + degrees(s.widest_fwhm) +
+          "), or --window-fwhm 5,",
+      "  keep the tails"};
+  // Where the scan itself was measured in a range too narrow for the line, no window helps.
+  if (s.narrow_cramped == 0) return lines;
+  lines.back() =
+      "  keep the tails, where the scan reaches: " +
+      (s.narrow_cramped == s.narrow ? std::string("these windows lie")
+                                    : std::to_string(s.narrow_cramped) + " of them lie") +
+      " in measured ranges";
+  lines.push_back("  narrower than 5 FWHMs of their lines, which no --window widens (granul fit,");
+  lines.push_back("  on the whole pattern, cuts no tails)");
+  return lines;
 }
 
 }  // namespace granul

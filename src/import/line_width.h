@@ -31,8 +31,23 @@ constexpr double FEWEST_FWHMS = 5.0;  // a window spanning fewer cuts the line's
 std::string span_line(double width, const LineWidth& broadened);
 bool spans_too_few(double width, const LineWidth& broadened);
 
-// Said once, after the windows, when `narrow` of the `written` windows span fewer than
-// FEWEST_FWHMS: what the cut tails do to the breadths and sizes. Empty when none does.
-std::vector<std::string> narrow_windows_warning(int narrow, int written);
+// The windows written, counted for the warning said once after them.
+struct WindowSpans {
+  int written = 0;
+  int narrow = 0;          // windows that span fewer than FEWEST_FWHMS
+  double widest_fwhm = 0;  // degrees 2-theta, the widest broadened line measured
+  int narrow_cramped = 0;  // of them, in a measured range narrower than FEWEST_FWHMS of its line
+
+  // Counts a written window of `width` degrees in a measured range of `room` degrees around its
+  // line (0: as wide as needed); true when it spans too few.
+  bool add(double width, const LineWidth& broadened, double room = 0);
+  // The --window that spans FEWEST_FWHMS of the widest line, rounded up to a tenth of a degree.
+  double tail_keeping_window() const;
+};
+
+// When some windows span fewer than FEWEST_FWHMS: what the cut tails do to the breadths and
+// sizes, the --window that keeps them, and where the measured range allows no wider window.
+// Empty when none does.
+std::vector<std::string> narrow_windows_warning(const WindowSpans& spans);
 
 }  // namespace granul

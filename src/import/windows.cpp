@@ -85,6 +85,7 @@ bool fit_to_measured(Window& w, const Range& r, const Range& b, bool clip) {
     return false;
   }
   const double lo = std::max(r.lo, b.lo), hi = std::min(r.hi, b.hi);
+  w.room = hi - lo;
   if (w.plan.lo < lo || w.plan.hi > hi) {
     w.problems.push_back("runs past the measured range (" + range_text(lo, hi) + ")");
     if (clip) {

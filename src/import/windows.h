@@ -28,6 +28,7 @@ struct Window {
   WindowValues reference, broadened;
   std::vector<std::string> problems;  // why the window would be skipped
   std::vector<std::string> notes;     // what was done to it
+  double room = 0;  // degrees 2-theta, the measured range of both patterns around the centre
   double two_theta(int i) const { return start + step * i; }
 };
 

@@ -50,11 +50,10 @@ std::vector<std::string> instruction_file_lines(const InstructionPlan& plan) {
   l.push_back(
       "* Switches, \"Y\" in the odd columns 9 to 47: 13 print A values, 15 strain values and the");
   l.push_back(
-      "* Warren-Averbach analysis, 25-41 the nine integral-breadth methods; the plots (17, 21, "
-      "23,");
-  l.push_back("* 43-47) and the coefficient listings (9, 11, 19) are off.");
+      "* Warren-Averbach analysis, 25-41 the nine integral-breadth methods, and every plot (17,");
+  l.push_back("* 21, 23, 43-47); the coefficient listings (9, 11, 19) are off.");
   l.push_back("*       9 1 3 5 7 9 1 3 5 7 9 1 3 5 7 9 1 3 5 7");
-  l.push_back("O       N N Y Y N N N N Y Y Y Y Y Y Y Y Y N N N");
+  l.push_back("O       N N Y Y Y N Y Y Y Y Y Y Y Y Y Y Y Y Y Y");
   l.push_back("*");
   l.push_back(
       "* Numbers from column 12, each followed by a blank: Stokes coefficients, background points");

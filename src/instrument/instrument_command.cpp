@@ -1,6 +1,7 @@
 // The `granul instrument` subcommand: its options, the run and what it prints.
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "formats/readers.h"
@@ -11,6 +12,7 @@
 #include "platform/fixed_format.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/progress_lines.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -50,7 +52,19 @@ void print_radiation(const StandardSetup& setup, std::ostream& out) {
   out << "; " << setup.radiation_from << "\n";
 }
 
-int instrument(const InstrumentOptions& o, std::ostream& out) {
+// A fit's progress as lines on `err`, made at the first call, when the total is known; at its
+// end `then`, when it had lines, is said too.
+FitProgress progress_lines(std::ostream& err, const std::string& what, const std::string& then) {
+  auto lines = std::make_shared<std::optional<ProgressLines>>();
+  return [lines, &err, what, then](int done, int total) {
+    if (!*lines) lines->emplace(err, "granul instrument", what, total);
+    (**lines)(done);
+    if (done == total && (*lines)->shown() && !then.empty())
+      err << "granul instrument: " << then << "\n" << std::flush;
+  };
+}
+
+int instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
   if (o.output.empty()) throw InstrumentRefusal("give the model file with -o NAME.json");
   if (const std::string refused =
           output_refusal({o.output}, {o.standard, o.instrument_file}, o.force);
@@ -68,11 +82,15 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   const auto& group = setup.selection.group;
   out << absences_note(group ? &*group : nullptr) << "\n";
   UsedWindows used;
-  const InstrumentModel m = fit_standard(p, setup, &used);
+  const InstrumentModel m = fit_standard(
+      p, setup, &used, progress_lines(err, "reflections fitted alone", "fitting them jointly"));
   check_interrupt();  // a window's fit cut short would leave the model without it
   print_fit_table(m, out);
   print_model(m, out);
-  if (o.leave_one_out) print_leave_one_out(leave_one_out(used, setup.radiation), out);
+  if (o.leave_one_out)
+    print_leave_one_out(leave_one_out(used, setup.radiation, {},
+                                      progress_lines(err, "fits without one reflection done", "")),
+                        out);
   check_interrupt();  // the model is written only by a run that was not interrupted
   write_whole_files(std::vector<OutputFile>{{o.output, model_json(m)}});
   out << "wrote " << o.output << "\n";
@@ -88,7 +106,7 @@ int interrupted(int signal, std::ostream& err) {
 
 int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
   try {
-    return instrument(o, out);
+    return instrument(o, out, err);
   } catch (const Interrupted& i) {
     return interrupted(i.signal, err);
   } catch (const InputError& e) {
@@ -124,7 +142,8 @@ void add_instrument_command(CLI::App& app, int& status) {
                   "reflections: 111,200,220 or '1 1 1,2 0 0', or all:MAX2THETA (default: all)");
   add_space_group_option(*sub, o->space_group);
   sub->add_option("--window", o->window,
-                  "degrees 2-theta of scan beyond the doublet, half on each side")
+                  "full width, degrees 2-theta, of the scan beyond the doublet's own span: half\n"
+                  "below its first line, half above its second")
       ->capture_default_str();
   sub->add_flag("--strip-ka2", o->strip_ka2, "remove K-alpha2 (Rachinger) and fit K-alpha1 alone");
   sub->add_option("--ka2-ratio", o->ka2_ratio,

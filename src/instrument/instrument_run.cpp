@@ -124,14 +124,18 @@ StandardSetup set_up_standard(MeasuredPattern& p, const InstrumentOptions& o) {
 }
 
 InstrumentModel fit_standard(const MeasuredPattern& p, const StandardSetup& setup,
-                             UsedWindows* used_out) {
+                             UsedWindows* used_out, const FitProgress& own_fits) {
   const Radiation& r = setup.radiation;
   std::vector<StandardWindow> windows = standard_windows(p, r, setup.selection);
   UsedWindows used;
+  const int candidates = static_cast<int>(std::count_if(
+      windows.begin(), windows.end(), [](const StandardWindow& w) { return w.left_out.empty(); }));
+  int tried = 0;
   for (StandardWindow& w : windows) {
     check_interrupt();
     if (!w.left_out.empty()) continue;
     OwnFit own = fit_own(w, r);
+    if (own_fits) own_fits(++tried, candidates);
     if (!own.failed.empty()) {
       w.left_out = own.failed;
       continue;
@@ -186,12 +190,17 @@ InstrumentModel fit_standard(const MeasuredPattern& p, const StandardSetup& setu
 }
 
 std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r,
-                                       const std::vector<Hkl>& only) {
+                                       const std::vector<Hkl>& only, const FitProgress& progress) {
+  const auto wanted = [&](const Hkl& h) {
+    return only.empty() || std::find(only.begin(), only.end(), h) != only.end();
+  };
+  const int total =
+      static_cast<int>(std::count_if(used.windows.begin(), used.windows.end(),
+                                     [&](const StandardWindow& w) { return wanted(w.hkl); }));
   std::vector<LeaveOneOut> rows;
   for (std::size_t k = 0; k < used.windows.size(); ++k) {
     check_interrupt();
-    if (!only.empty() && std::find(only.begin(), only.end(), used.windows[k].hkl) == only.end())
-      continue;
+    if (!wanted(used.windows[k].hkl)) continue;
     UsedWindows rest;
     for (std::size_t j = 0; j < used.windows.size(); ++j) {
       if (j == k) continue;
@@ -214,6 +223,7 @@ std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation&
       row.failed = e.what();
     }
     rows.push_back(row);
+    if (progress) progress(static_cast<int>(rows.size()), total);
   }
   return rows;
 }

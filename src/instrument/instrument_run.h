@@ -2,6 +2,7 @@
 // instrument, written as JSON, with a table of the fit per reflection.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
@@ -58,11 +59,15 @@ struct UsedWindows {
   std::vector<OwnFit> own;
 };
 
+// Called with the count of steps done and their total, for the progress of a long fit.
+using FitProgress = std::function<void(int done, int total)>;
+
 // Fits the standard: every reflection asked for is used or left out with its reason, then the
 // joint fit and the check of its law over the scan. Throws FitRefusal (fewer than three usable
-// reflections, no convergence, a non-physical width).
+// reflections, no convergence, a non-physical width). `own_fits` (may be empty) follows the
+// reflections' own fits, before the joint fit.
 InstrumentModel fit_standard(const MeasuredPattern& standard, const StandardSetup& setup,
-                             UsedWindows* used = nullptr);
+                             UsedWindows* used = nullptr, const FitProgress& own_fits = {});
 
 // The model fitted without one reflection, made at its angle, against its measured window.
 struct LeaveOneOut {
@@ -72,9 +77,11 @@ struct LeaveOneOut {
   double measured_ib = 0, model_ib = 0;
   std::string failed;  // why the fit without it gives no model
 };
-// Every used reflection in turn, or those of `only` when it is not empty.
+// Every used reflection in turn, or those of `only` when it is not empty; `progress` (may be
+// empty) follows the fits.
 std::vector<LeaveOneOut> leave_one_out(const UsedWindows& used, const Radiation& r,
-                                       const std::vector<Hkl>& only = {});
+                                       const std::vector<Hkl>& only = {},
+                                       const FitProgress& progress = {});
 
 // Prints the fit table: one line per reflection asked for, the left-out ones with their reason.
 void print_fit_table(const InstrumentModel& m, std::ostream& out);

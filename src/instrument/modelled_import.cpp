@@ -76,20 +76,20 @@ PatternBlock modelled_block(const InstrumentModel& m, const PatternBlock& b, con
 }
 
 // A broadened block's line in the summary, with how many of its line's FWHMs it spans and what
-// was done to its counts; true when it spans too few.
-bool print_block(const PatternBlock& b, const LineWidth& line,
-                 const std::vector<std::string>& notes, std::ostream& out) {
+// was done to its counts; counted in `spans`.
+void print_block(const PatternBlock& b, const LineWidth& line,
+                 const std::vector<std::string>& notes, double room, WindowSpans& spans,
+                 std::ostream& out) {
   out << format_line("1X A8 F9.4 ' -' F9.4 I6 ' points'",
                      {hkl_text(b.hkl), b.start, b.end(), static_cast<int>(b.counts.size())})
       << "\n";
   out << "          " << span_line(b.end() - b.start, line) << "\n";
   for (const std::string& n : notes) out << "          " << n << "\n";
-  return spans_too_few(b.end() - b.start, line);
+  spans.add(b.end() - b.start, line, room);
 }
 
-void print_narrow_warning(int narrow, std::size_t blocks, std::ostream& out) {
-  for (const std::string& l : narrow_windows_warning(narrow, static_cast<int>(blocks)))
-    out << l << "\n";
+void print_narrow_warning(const WindowSpans& spans, std::ostream& out) {
+  for (const std::string& l : narrow_windows_warning(spans)) out << l << "\n";
 }
 
 // Windows of the measured broadened pattern cut as the import cuts them, with their counts.
@@ -97,7 +97,7 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
                                           const InstrumentModel& m, const std::string& name,
                                           std::ostream& out) {
   std::vector<PatternBlock> blocks;
-  int narrow = 0;  // blocks that span too few broadened FWHMs
+  WindowSpans spans;
   for (Window& w :
        cut_windows(plan_windows(requested_reflections(o, m.radiation.ka1, out), bro, o, out), bro,
                    bro, {o.keep})) {
@@ -114,9 +114,10 @@ std::vector<PatternBlock> measured_blocks(const ImportOptions& o, MeasuredPatter
     if (!w.problems.empty() && !o.keep) continue;
     blocks.push_back({w.plan.reflection.hkl, name + " " + label, c.time, w.start, w.step,
                       m.radiation.ka1, c.counts});
-    narrow += print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, out);
+    print_block(blocks.back(), line_width(bro, w.plan.reflection.two_theta), c.notes, w.room, spans,
+                out);
   }
-  print_narrow_warning(narrow, blocks.size(), out);
+  print_narrow_warning(spans, out);
   if (blocks.empty()) throw Refusal("no window of the broadened pattern is left; nothing written");
   return blocks;
 }
@@ -131,13 +132,15 @@ MeasuredPattern block_pattern(const PatternBlock& b) {
 
 // The blocks of a broadened pattern file, kept as they are; each measured at its highest point.
 void print_kept_blocks(const std::vector<PatternBlock>& blocks, std::ostream& out) {
-  int narrow = 0;
+  WindowSpans spans;
   for (const PatternBlock& b : blocks) {
     const MeasuredPattern p = block_pattern(b);
     const auto top = std::max_element(p.y.begin(), p.y.end()) - p.y.begin();
-    narrow += print_block(b, line_width(p, p.two_theta[static_cast<std::size_t>(top)]), {}, out);
+    // A block of a pattern file is all that was measured around its line.
+    print_block(b, line_width(p, p.two_theta[static_cast<std::size_t>(top)]), {}, b.end() - b.start,
+                spans, out);
   }
-  print_narrow_warning(narrow, blocks.size(), out);
+  print_narrow_warning(spans, out);
 }
 
 // Strips the broadened pattern with the model's wavelengths, unless there is no K-alpha2 line.

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "control/attach.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/output_guard.h"
 #include "results/resolution.h"
 #include "results/results_json.h"
@@ -117,17 +118,11 @@ std::string check_request(const RunRequest& r) {
   return fault.empty() ? check_outputs(r) : fault;
 }
 
-RunOutcome run_request(const RunRequest& r, RunState& rs) {
-  const NamedPath ref = split_named_path(r.reference);
-  const NamedPath brd = split_named_path(r.broadened);
-  const NamedPath ins = split_named_path(r.instructions);
+std::string ready_request(const RunRequest& r, RunState& rs) {
   if (!r.output_dir.empty()) {
     std::error_code ec;
     fs::create_directories(r.output_dir, ec);
-    if (ec) {
-      return {RunOutcome::INPUT_ERROR,
-              "--output-dir: cannot make the folder " + r.output_dir + ": " + ec.message(), 2, ""};
-    }
+    if (ec) return "--output-dir: cannot make the folder " + r.output_dir + ": " + ec.message();
   }
   // The report and its companions are written in place: a link standing where one of them goes
   // is taken away first, so that its target is never written. (A forced run alone gets here
@@ -137,16 +132,28 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
     if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
   }
   rs.units.set_folder(r.output_dir);
-  rs.units.set_unit_folder(LUREF, ref.folder);
-  rs.units.set_unit_folder(LUBRD, brd.folder);
-  rs.units.set_unit_folder(LUINS, ins.folder);
-  const NamedRun named{ref.name, brd.name, ins.name, r.force};
+  rs.units.set_unit_folder(LUREF, split_named_path(r.reference).folder);
+  rs.units.set_unit_folder(LUBRD, split_named_path(r.broadened).folder);
+  rs.units.set_unit_folder(LUINS, split_named_path(r.instructions).folder);
+  return "";
+}
+
+NamedRun named_run(const RunRequest& r) {
+  return {split_named_path(r.reference).name, split_named_path(r.broadened).name,
+          split_named_path(r.instructions).name, r.force};
+}
+
+RunOutcome run_request(const RunRequest& r, RunState& rs) {
+  if (const std::string error = ready_request(r, rs); !error.empty())
+    return {RunOutcome::INPUT_ERROR, error, 2, ""};
+  const NamedRun named = named_run(r);
   RunOutcome outcome = run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
   // A completed run leaves its headline figures for other software beside its report.
   if (outcome.kind == RunOutcome::COMPLETED) {
     check_resolution(rs.results);
     try {
-      identify_inputs(rs, ref, brd, ins);
+      identify_inputs(rs, split_named_path(r.reference), split_named_path(r.broadened),
+                      split_named_path(r.instructions));
       write_run_results(rs, r.output_dir);
     } catch (const WriteError& e) {
       // The report is complete, but the run's results are not all where they were promised.
@@ -156,24 +163,35 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
   return outcome;
 }
 
+void drop_extensions(RunRequest& r) {
+  r.reference = without_extension(r.reference, ".IDL");
+  r.broadened = without_extension(r.broadened, ".IDL");
+  r.instructions = without_extension(r.instructions, ".GIN");
+}
+
+void add_named_run_options(CLI::App& command, RunRequest& r) {
+  command.add_option("--reference", r.reference, "reference pattern file, NAME or NAME.IDL");
+  command.add_option("--broadened", r.broadened, "broadened pattern file, NAME or NAME.IDL");
+  command.add_option("--instructions", r.instructions,
+                     "instruction file, NAME or NAME.GIN (default: the size-strain analysis, "
+                     "every plot on)");
+}
+
 void add_run_command(CLI::App& app, int& status) {
   auto request = std::make_shared<RunRequest>();
   CLI::App* run = app.add_subcommand(
       "run",
       "Runs one analysis without questions: the pattern files and the instruction file named\n"
-      "as the dialogue takes them (without extension, here behind an optional folder). The\n"
-      "files and the report are those of the same run through the dialogue.");
-  run->add_option("--reference", request->reference, "reference pattern file, without .IDL")
-      ->required();
-  run->add_option("--broadened", request->broadened, "broadened pattern file, without .IDL")
-      ->required();
-  run->add_option("--instructions", request->instructions,
-                  "instruction file, without .GIN (default: the defaults of a file holding only "
-                  "its \"E\" line)");
+      "as the dialogue takes them (here with or without their extension, behind an optional\n"
+      "folder). The files and the report are those of the same run through the dialogue.");
+  add_named_run_options(*run, *request);
+  run->get_option("--reference")->required();
+  run->get_option("--broadened")->required();
   run->add_flag("--force", request->force, "overwrite existing output files");
   run->add_option("--output-dir", request->output_dir,
                   "folder of the output files (default: the working directory)");
   run->callback([request, &status] {
+    drop_extensions(*request);
     if (const std::string fault = check_inputs(*request); !fault.empty()) {
       std::cerr << "granul run: " << fault << "\n";
       status = 2;

@@ -2,21 +2,23 @@
 // line. The same run as through the dialogue, with the files in folders of their own.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "control/attach.h"
 #include "control/driver.h"
 #include "control/run_state.h"
 
 namespace granul {
 
-// Names as the dialogue takes them (without extension), each optionally behind a folder:
-// "data/SI" is the file SI.IDL in the folder data.
+// Names as the dialogue takes them (without extension, see drop_extensions), each optionally
+// behind a folder: "data/SI" is the file SI.IDL in the folder data.
 struct RunRequest {
   std::string reference;
   std::string broadened;
-  std::string instructions;  // empty: the defaults of an instruction file of its "E" line alone
+  std::string instructions;  // empty: the size-strain analysis with every plot
   std::string output_dir;    // empty: the working directory; made when missing
   bool force = false;        // existing outputs may be overwritten
 };
@@ -38,6 +40,21 @@ std::string check_request(const RunRequest& request);
 
 // The files a request reads: its pattern files and its instruction file, where one is named.
 std::vector<std::filesystem::path> request_inputs(const RunRequest& request);
+
+// The names of a request as typed, with or without their extensions (.IDL, .GIN): each
+// without it, as the dialogue takes them.
+void drop_extensions(RunRequest& request);
+
+// The options that name a request's files, --reference, --broadened and --instructions, on a
+// command (run, spread); none is required here.
+void add_named_run_options(CLI::App& command, RunRequest& request);
+
+// Readies `rs`, a fresh run state, for a checked request: its output folder made, links in the
+// places of its outputs taken away, the folders of its files set. An error text, or empty.
+std::string ready_request(const RunRequest& request, RunState& rs);
+
+// The request as the dialogue's answers for attach_named.
+NamedRun named_run(const RunRequest& request);
 
 // Runs a checked request in `rs`, a fresh run state made with the run's console; the state
 // stays with the caller for the results of the run.

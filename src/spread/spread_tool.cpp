@@ -17,6 +17,7 @@
 #include "results/results_json.h"
 #include "results/run_identity.h"
 #include "results/run_summary.h"
+#include "run/run_tool.h"
 #include "spread/progress.h"
 #include "spread/spread_json.h"
 #include "spread/spread_run.h"
@@ -31,12 +32,15 @@ struct SpreadCommand {
   SpreadOptions options;
   std::string csv;     // empty: beside the outputs
   bool force = false;  // the table and the results files may be overwritten
+  RunRequest request;  // the files named as `granul run` names them; none: the dialogue asks
+  bool named() const { return !request.reference.empty(); }
 };
 
 // The run on the measured data; a message and status 2 (3 for a fault) when it did not
 // complete or left nothing to spread, else 0.
-int measured_run(RunState& rs, MeasuredRun& measured) {
-  const RunOutcome outcome = run_analysis(rs, attach_keeping(INPVT, measured));
+int measured_run(RunState& rs, const std::function<void(RunState&)>& attach,
+                 MeasuredRun& measured) {
+  const RunOutcome outcome = run_analysis(rs, attach_keeping(attach, measured));
   if (outcome.kind == RunOutcome::COMPLETED && !rs.results.reflections.empty()) return 0;
   if (outcome.kind == RunOutcome::COMPLETED) {
     std::cerr << "granul spread: the run on the measured data analysed no reflection; there is "
@@ -75,7 +79,8 @@ std::vector<fs::path> spread_outputs(const SpreadCommand& c, const RunState& rs,
 }
 
 // The pattern files the run read, by the names it opened them with (blanks behind them).
-std::vector<fs::path> spread_inputs(const RunState& rs) {
+std::vector<fs::path> spread_inputs(const SpreadCommand& c, const RunState& rs) {
+  if (c.named()) return request_inputs(c.request);
   std::vector<fs::path> inputs;
   for (const std::string* name : {&rs.FILNAM.FNREF, &rs.FILNAM.FNBRD}) {
     inputs.emplace_back(name->substr(0, name->find_last_not_of(' ') + 1));
@@ -85,9 +90,9 @@ std::vector<fs::path> spread_inputs(const RunState& rs) {
 
 // The pattern files the measured run read, and their digest, for the viewer to tell these
 // results from an earlier run's.
-void identify_inputs(RunState& rs) {
+void identify_inputs(RunState& rs, const std::vector<fs::path>& inputs) {
   std::vector<std::string> paths;
-  for (const fs::path& p : spread_inputs(rs)) paths.push_back(p.string());
+  for (const fs::path& p : inputs) paths.push_back(p.string());
   rs.results.identity.input_files = recorded_paths(paths);
   rs.results.identity.input_digest = files_digest(paths).value_or("");
 }
@@ -97,7 +102,30 @@ int refused(const std::string& why) {
   return STATUS_REFUSED;
 }
 
-int run_command(const SpreadCommand& c) {
+// Files named on the command line are checked as `granul run` checks them: status 2 for an
+// input that is missing, 1 for an output that may not be written; 0 when all is well.
+int check_named(const SpreadCommand& c) {
+  if (const std::string fault = check_inputs(c.request); !fault.empty()) {
+    std::cerr << "granul spread: " << fault << "\n";
+    return 2;
+  }
+  if (const std::string why = check_outputs(c.request); !why.empty())
+    return refused(why + "; nothing was run");
+  return 0;
+}
+
+// The measured run's attaching step: the named files, or the dialogue's questions.
+std::function<void(RunState&)> attaching(const SpreadCommand& c) {
+  if (!c.named()) return INPVT;
+  return [run = named_run(c.request)](RunState& rs) { attach_named(rs, run); };
+}
+
+int run_command(SpreadCommand& c) {
+  c.request.force = c.force;
+  drop_extensions(c.request);
+  if (c.named()) {
+    if (const int status = check_named(c); status != 0) return status;
+  }
   // A table named on the command line is refused before the run, the others once it has named
   // them.
   if (!c.csv.empty()) {
@@ -106,13 +134,19 @@ int run_command(const SpreadCommand& c) {
   }
   RunState rs(std::cin, std::cout);
   rs.threads = c.options.threads;
+  if (c.named()) {
+    if (const std::string error = ready_request(c.request, rs); !error.empty()) {
+      std::cerr << "granul spread: " << error << "\n";
+      return 2;
+    }
+  }
   MeasuredRun measured;
-  if (const int status = measured_run(rs, measured); status != 0) return status;
+  if (const int status = measured_run(rs, attaching(c), measured); status != 0) return status;
   check_resolution(rs.results);
   const std::vector<fs::path> outputs = spread_outputs(c, rs, measured);
-  if (const std::string why = output_refusal(outputs, spread_inputs(rs), c.force); !why.empty())
+  if (const std::string why = output_refusal(outputs, spread_inputs(c, rs), c.force); !why.empty())
     return refused(why + "; no replica was run");
-  identify_inputs(rs);
+  identify_inputs(rs, spread_inputs(c, rs));
   const std::vector<Figure> figures = figures_of(rs.results);
   ReplicaProgress progress(std::cerr, c.options.runs, ::isatty(STDERR_FILENO) == 1);
   SpreadTable table;
@@ -155,10 +189,11 @@ void add_spread_command(CLI::App& app, int& status) {
   CLI::App* spread = app.add_subcommand(
       "spread",
       "Gives every size and strain figure of a run its Monte-Carlo uncertainty. Takes the\n"
-      "console answers (or instruction file) of a normal run on standard input, makes the run\n"
-      "and its files as usual, then runs the same analysis on replicas of both pattern files\n"
-      "whose counts are drawn afresh from Poisson distributions with the measured counts as\n"
-      "means, and prints the measured value, mean, standard deviation and 16th and 84th\n"
+      "files named as granul run names them (--reference, --broadened, --instructions), or\n"
+      "else the console answers of a normal run on standard input, makes the run and its\n"
+      "files as usual, then runs the same analysis on replicas of both pattern files whose\n"
+      "counts are drawn afresh from Poisson distributions with the measured counts as means,\n"
+      "and prints the measured value, mean, standard deviation and 16th and 84th\n"
       "percentiles of every figure. The replicas write nothing to disk.");
   spread->add_option("--runs", c->options.runs, "replicas (default 200)")
       ->check(CLI::Range(FEWEST_REPLICAS, MOST_REPLICAS));
@@ -167,15 +202,31 @@ void add_spread_command(CLI::App& app, int& status) {
           "--seed", [c](const std::string& text) { c->options.seed = parse_seed(text); },
           "seed of the counting noise, a whole number from 0 to 2^64 - 1 (default 1)")
       ->type_name("UINT");
+  // --jobs as for a batch; --threads, its first name, stays as a hidden alias.
   spread
-      ->add_option("--threads", c->options.threads,
+      ->add_option("--jobs", c->options.threads,
                    "replicas at the same time (default: the machine's cores)")
       ->check(CLI::Range(1, 4096));
+  // (A hidden option has no name in CLI11's messages: this one reads its value itself.)
+  spread
+      ->add_option_function<std::string>("--threads",
+                                         [c](const std::string& text) {
+                                           const std::string range =
+                                               CLI::Range(1, 4096)(std::string(text));
+                                           if (!range.empty())
+                                             throw CLI::ValidationError("--threads", range);
+                                           c->options.threads = std::stoi(text);
+                                         })
+      ->group("");
   spread->add_option("--csv", c->csv,
                      "the table as CSV (default: the outputs' base name with .spread.csv)");
+  add_named_run_options(*spread, c->request);
+  spread->get_option("--reference")->needs("--broadened");
+  spread->get_option("--broadened")->needs("--reference");
+  spread->get_option("--instructions")->needs("--reference");
   spread->add_flag("--force", c->force,
-                   "overwrite the table and NAME.json and NAME.csv (the run's own files are "
-                   "asked about as in the dialogue)");
+                   "overwrite the table and NAME.json and NAME.csv, and the run's own files when\n"
+                   "they are named by --reference and --broadened (in the dialogue it asks)");
   spread->callback([c, &status] { status = run_command(*c); });
 }
 

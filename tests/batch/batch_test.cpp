@@ -2,6 +2,8 @@
 // batch.csv beside the completed runs, and the list checks made before anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "batch/batch_list.h"
 #include "support/tool_run.h"
 
@@ -192,15 +194,25 @@ TEST(BatchList, FieldsOfALine) {
 TEST(BatchList, LineWithTooFewFieldsIsNamedAndPathsComeFromTheListFolder) {
   RunFolder dir;
   write_batch(dir);
-  write_lines(dir / "data" / "list.txt", {"LAB6, LAB6NC", "LAB6 LAB6NC LAB6"});
+  write_lines(dir / "data" / "list.txt",
+              {"LAB6, LAB6NC", "LAB6 LAB6NC LAB6", "LAB6.IDL LAB6NC.idl LAB6.GIN"});
   const std::vector<BatchLine> lines = read_batch_list((dir / "data" / "list.txt").string(), false);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].fault,
             "line 1: has 2 field(s); a line is \"reference, broadened, instructions[, output "
             "folder]\"");
   EXPECT_EQ(lines[1].fault, "");
   EXPECT_EQ(lines[1].request.reference, (dir / "data" / "LAB6").string());
   EXPECT_EQ(lines[1].request.output_dir, (dir / "data" / "LAB6LAB6NC").string());  // base name
+  // The same files named with their extensions: the same run.
+  EXPECT_EQ(lines[2].fault, "");
+  for (const auto& [with, without] :
+       {std::pair{lines[2].request.reference, lines[1].request.reference},
+        std::pair{lines[2].request.broadened, lines[1].request.broadened},
+        std::pair{lines[2].request.instructions, lines[1].request.instructions},
+        std::pair{lines[2].request.output_dir, lines[1].request.output_dir}}) {
+    EXPECT_EQ(with, without);
+  }
 }
 
 TEST(BatchList, UnprintableBytesOfALineAreShownAsHex) {

@@ -394,6 +394,29 @@ TEST(ImportTool, WindowsFollowTheBroadenedFwhmAndNarrowOnesAreWarnedOf) {
       << out;
   EXPECT_NE(out.find("the breadths come out too small and the sizes too large"), std::string::npos)
       << out;
+  // It names the window that keeps the tails: 5 x 0.3 = 1.5 degrees, rounded up to a tenth (1.6
+  // when the FWHM measured on the grid comes out a little above 0.3); cut so, it is not warned of.
+  const std::string named = "  --window ";
+  const std::size_t at = out.find(named);
+  ASSERT_NE(at, std::string::npos) << out;
+  const double suggested = std::stod(out.substr(at + named.size()));
+  EXPECT_NEAR(suggested, 1.55, 0.051) << out;
+  r = run_tool(dir, args + " --window " + out.substr(at + named.size(), 3) + " --force");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(joined(r.console).find("warning"), std::string::npos) << joined(r.console);
+}
+
+// Names given with their extension name the same files.
+TEST(ImportTool, NamesGivenWithTheirExtensionNameTheSameFiles) {
+  RunFolder dir;
+  write_one_line(dir, "ref.xy", 0.1);
+  write_one_line(dir, "bro.xy", 0.3);
+  const RunResult r = run_tool(dir,
+                               "import --reference ref.xy --broadened bro.xy --wavelength 1.54 "
+                               "--peaks 30:111 --as SI.IDL ZNO1.idl");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const char* name : {"SI.IDL", "ZNO1.IDL", "SI.GIN"}) EXPECT_TRUE(dir.exists(name)) << name;
+  EXPECT_FALSE(dir.exists("SI.IDL.IDL"));
 }
 
 // Intensities alone in two columns: one line per file says how they are weighted, however

@@ -136,15 +136,44 @@ TEST(LineWidth, SpanLinesCountTheFwhmsAndWarnBelowFive) {
   EXPECT_FALSE(spans_too_few(1.0, unmeasured));
 }
 
-TEST(LineWidth, NarrowWindowsAreExplainedOnceWithWhatTheyDoToTheSize) {
-  EXPECT_TRUE(narrow_windows_warning(0, 6).empty());
-  const auto some = narrow_windows_warning(2, 6);
-  ASSERT_FALSE(some.empty());
-  EXPECT_EQ(some[0].rfind("warning: 2 of the 6 windows span fewer than 5 broadened FWHMs", 0), 0u);
-  std::string all;
-  for (const std::string& l : narrow_windows_warning(6, 6)) all += l + " ";
-  EXPECT_EQ(all.rfind("warning: every window spans", 0), 0u);
-  EXPECT_NE(all.find("the sizes too large"), std::string::npos) << all;
+TEST(LineWidth, NarrowWindowsAreExplainedOnceWithWhatTheyDoToTheSizeAndTheWindowThatKeepsTails) {
+  const LineWidth narrow_line{0.3, 40, ""}, wide_line{0.52, 80, ""};
+  const LineWidth unmeasured{0, 0, "no line"};
+  WindowSpans none;
+  EXPECT_FALSE(none.add(2.4, narrow_line));  // 8 FWHMs
+  EXPECT_TRUE(narrow_windows_warning(none).empty());
+
+  WindowSpans some;
+  for (const auto& [width, line] : {std::pair{2.4, narrow_line}, std::pair{1.0, narrow_line},
+                                    std::pair{1.0, wide_line}, std::pair{1.0, unmeasured}}) {
+    some.add(width, line);
+  }
+  EXPECT_EQ(some.written, 4);
+  EXPECT_EQ(some.narrow, 2);  // 3.3 and 1.9 FWHMs; the unmeasured one is not counted
+  // 5 x 0.52 = 2.6 exactly, not rounded up past it.
+  EXPECT_DOUBLE_EQ(some.tail_keeping_window(), 2.6);
+  std::string text;
+  for (const std::string& l : narrow_windows_warning(some)) text += l + "\n";
+  EXPECT_EQ(text.rfind("warning: 2 of the 4 windows span fewer than 5 broadened FWHMs", 0), 0u);
+  EXPECT_NE(text.find("the breadths come out too small and the sizes too large"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("--window 2.6 (5 times the widest broadened FWHM, 0.52 degrees)"),
+            std::string::npos)
+      << text;
+
+  EXPECT_EQ(text.find("measured ranges"), std::string::npos) << text;  // room not limited
+
+  // A narrow window in a measured range of 1.5 degrees, narrower than the 2.8 of 5 FWHMs of its
+  // line: no --window widens it.
+  WindowSpans all;
+  all.add(1.1, {0.5602, 80, ""}, 1.5);  // 5 x 0.5602 = 2.801: 2.9
+  EXPECT_DOUBLE_EQ(all.tail_keeping_window(), 2.9);
+  text.clear();
+  for (const std::string& l : narrow_windows_warning(all)) text += l + "\n";
+  EXPECT_EQ(text.rfind("warning: the window spans", 0), 0u);
+  EXPECT_NE(text.find("these windows lie in measured ranges\n  narrower than 5 FWHMs"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

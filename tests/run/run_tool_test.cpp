@@ -12,20 +12,25 @@ namespace {
 
 void copy_example_files(const RunFolder& dir) {
   for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"}) dir.copy_example(name);
-  dir.write("DEFAULT.GIN", {"E"});
+  // What a run named without an instruction file does: A values, strains and Warren-Averbach,
+  // the nine methods and every plot ("Y" in 13-17 and 21-47), by the direct method.
+  dir.write("DEFAULT.GIN", {"O       N N Y Y Y N Y Y Y Y Y Y Y Y Y Y Y Y Y Y", "E"});
 }
 
 TEST(RunTool, SameFilesAsTheDialogue) {
   struct Case {
     const char* gin;                // the instruction file answered in the dialogue
     std::vector<std::string> args;  // its counterpart on the command line
+    const char* extension;          // of the pattern files' names on the command line
   };
   const Case cases[] = {
-      {"LAB6", {"--instructions", "../data/LAB6"}},  // Stokes, plots, methods
-      {"DEFAULT", {}},                               // no instruction file: the "E" defaults
+      {"LAB6", {"--instructions", "../data/LAB6"}, ""},          // Stokes, plots, methods
+      {"LAB6", {"--instructions", "../data/LAB6.GIN"}, ".IDL"},  // the names as files
+      {"LAB6", {"--instructions", "../data/LAB6.gin"}, ".idl"},
+      {"DEFAULT", {}, ""},  // no instruction file: the size-strain analysis
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.gin);
+    SCOPED_TRACE(std::string(c.gin) + c.extension);
     RunFolder dialogue;
     copy_example_files(dialogue);
     const RunResult d = dialogue.run({"LAB6", "LAB6NC", "N", "Y", c.gin});
@@ -39,8 +44,9 @@ TEST(RunTool, SameFilesAsTheDialogue) {
       fs::copy_file(dialogue / name, tool / "data" / name);
     }
     fs::create_directories(tool / "work");
-    std::vector<std::string> args = {"run",         "--reference",    "../data/LAB6",
-                                     "--broadened", "../data/LAB6NC", "--output-dir",
+    const std::string ext = c.extension;
+    std::vector<std::string> args = {"run",         "--reference",          "../data/LAB6" + ext,
+                                     "--broadened", "../data/LAB6NC" + ext, "--output-dir",
                                      "../out"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult t = run_tool(tool / "work", args);
@@ -58,6 +64,30 @@ TEST(RunTool, SameFilesAsTheDialogue) {
     EXPECT_FALSE(fs::exists(out / "LAB6LAB6NC.SCR"));  // deleted by a complete run, as there
     EXPECT_FALSE(fs::exists(tool / "data" / "LAB6LAB6NC.GPN"));
   }
+}
+
+// Without an instruction file the run measures sizes and strains: nine integral-breadth cases
+// and a Warren-Averbach block per subset.
+TEST(RunTool, WithoutInstructionsTheRunGivesSizes) {
+  RunFolder dir;
+  copy_example_files(dir);
+  const RunResult r = run_tool(dir.path(), {"run", "--reference", "LAB6", "--broadened", "LAB6NC"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::vector<std::string> report = dir.lines("LAB6LAB6NC.GPN");
+  std::vector<double> sizes;
+  int subsets = 0;
+  for (const std::string& line : report) {
+    const std::string size = " PARAMETER <D(A)> =";
+    if (line.rfind(size, 0) == 0) sizes.push_back(std::stod(line.substr(size.size())));
+    subsets += line.find("EFFECTIVE CRYSTALLITE SIZE") != std::string::npos;
+  }
+  ASSERT_EQ(sizes.size(), 9u);
+  // Case 1, span over sum on a Cauchy line: the example's model (examples/README.md) gives
+  // 277.5 angstrom by this rule on its own Voigt breadths; the windows' cut tails move it a few
+  // per cent.
+  EXPECT_NEAR(sizes[0], 277.5, 0.1 * 277.5);
+  EXPECT_GE(subsets, 4);                      // the three order pairs and all six reflections
+  EXPECT_TRUE(dir.exists("LAB6LAB6NC.GPL"));  // the plots are on
 }
 
 TEST(RunTool, ExistingOutputRefusedUnlessForced) {

@@ -60,6 +60,50 @@ TEST(SpreadE2E, SameSeedSameTableWithOneAndEightThreads) {
   EXPECT_EQ(csvs[0].size(), 1u + 6 * 5 + 9 * 2 + 4 * 5);  // heading; reflections, cases, subsets
 }
 
+// The files named on the command line, as `granul run` names them (here with their extensions,
+// the pattern files in a folder of their own), make the run of the same answers typed to the
+// dialogue: the same report, the same table, the same CSV.
+TEST(SpreadE2E, NamedFilesMakeTheRunOfTheAnswers) {
+  RunFolder typed;
+  copy_example_run(typed);
+  const RunResult by_answers = run_spread(typed, {"--runs", "12", "--seed", "9"}, EXAMPLE_ANSWERS);
+  ASSERT_EQ(by_answers.status, 0) << by_answers.errors;
+
+  RunFolder named;
+  fs::create_directories(named / "data");
+  for (const char* name : {"LAB6.IDL", "LAB6NC.IDL", "LAB6.GIN"})
+    fs::copy_file(typed / name, named / "data" / name);
+  const std::vector<std::string> args = {
+      "--runs",      "12",          "--seed",         "9",
+      "--jobs",      "4",           "--reference",    "data/LAB6.IDL",
+      "--broadened", "data/LAB6NC", "--instructions", "data/LAB6.GIN"};
+  const RunResult by_options = run_spread(named, args, {});
+  ASSERT_EQ(by_options.status, 0) << by_options.errors;
+  EXPECT_EQ(table_part(by_options.console), table_part(by_answers.console));
+  EXPECT_EQ(named.lines("LAB6LAB6NC.spread.csv"), typed.lines("LAB6LAB6NC.spread.csv"));
+  EXPECT_EQ(without_stamp(named.lines("LAB6LAB6NC.GPN")),
+            without_stamp(typed.lines("LAB6LAB6NC.GPN")));
+
+  // Again: the run's own files stand now, and only --force overwrites them.
+  const std::vector<std::string> before = named.lines("LAB6LAB6NC.GPN");
+  const RunResult again = run_spread(named, args, {});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.errors.find("LAB6LAB6NC.GPN exists: give --force"), std::string::npos)
+      << again.errors;
+  EXPECT_EQ(named.lines("LAB6LAB6NC.GPN"), before);
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  EXPECT_EQ(run_spread(named, forced, {}).status, 0);
+
+  const RunResult missing =
+      run_spread(named, {"--reference", "data/NONE", "--broadened", "data/LAB6NC"}, {});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.errors.find("--reference: data/NONE.IDL does not exist"), std::string::npos)
+      << missing.errors;
+  const RunResult alone = run_spread(named, {"--reference", "data/LAB6"}, {});
+  EXPECT_EQ(alone.status, 2);  // the broadened file is needed too
+}
+
 TEST(SpreadE2E, AnotherSeedAnotherTable) {
   std::vector<std::vector<std::string>> csvs;
   for (const char* seed : {"1", "2"}) {
