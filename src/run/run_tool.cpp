@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -115,16 +116,14 @@ std::string check_request(const RunRequest& r) {
   return fault.empty() ? check_outputs(r) : fault;
 }
 
-RunOutcome run_request(const RunRequest& r, RunState& rs) {
-  const NamedPath ref = split_named_path(r.reference);
-  const NamedPath brd = split_named_path(r.broadened);
-  const NamedPath ins = split_named_path(r.instructions);
+std::optional<RunOutcome> place_request(const RunRequest& r, RunState& rs) {
   if (!r.output_dir.empty()) {
     std::error_code ec;
     fs::create_directories(r.output_dir, ec);
     if (ec) {
-      return {RunOutcome::INPUT_ERROR,
-              "--output-dir: cannot make the folder " + r.output_dir + ": " + ec.message(), 2, ""};
+      return RunOutcome{
+          RunOutcome::INPUT_ERROR,
+          "--output-dir: cannot make the folder " + r.output_dir + ": " + ec.message(), 2, ""};
     }
   }
   // The report and its companions are written in place: a link standing where one of them goes
@@ -135,15 +134,26 @@ RunOutcome run_request(const RunRequest& r, RunState& rs) {
     if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
   }
   rs.units.set_folder(r.output_dir);
-  rs.units.set_unit_folder(LUREF, ref.folder);
-  rs.units.set_unit_folder(LUBRD, brd.folder);
-  rs.units.set_unit_folder(LUINS, ins.folder);
-  const NamedRun named{ref.name, brd.name, ins.name, r.force};
-  RunOutcome outcome = run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
+  rs.units.set_unit_folder(LUREF, split_named_path(r.reference).folder);
+  rs.units.set_unit_folder(LUBRD, split_named_path(r.broadened).folder);
+  rs.units.set_unit_folder(LUINS, split_named_path(r.instructions).folder);
+  return std::nullopt;
+}
+
+std::function<void(RunState&)> request_attach(const RunRequest& r) {
+  const NamedRun named{split_named_path(r.reference).name, split_named_path(r.broadened).name,
+                       split_named_path(r.instructions).name, r.force};
+  return [named](RunState& state) { attach_named(state, named); };
+}
+
+RunOutcome run_request(const RunRequest& r, RunState& rs) {
+  if (std::optional<RunOutcome> unplaced = place_request(r, rs)) return *unplaced;
+  RunOutcome outcome = run_analysis(rs, request_attach(r));
   // A completed run leaves its headline figures for other software beside its report.
   if (outcome.kind == RunOutcome::COMPLETED) {
     try {
-      identify_inputs(rs, ref, brd, ins);
+      identify_inputs(rs, split_named_path(r.reference), split_named_path(r.broadened),
+                      split_named_path(r.instructions));
       write_run_results(rs, r.output_dir);
     } catch (const WriteError& e) {
       // The report is complete, but the run's results are not all where they were promised.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ std::string check_request(const RunRequest& request);
 
 // The files a request reads: its pattern files and its instruction file, where one is named.
 std::vector<std::filesystem::path> request_inputs(const RunRequest& request);
+
+// Readies `rs` for a checked request's run: makes its output folder, takes away links where its
+// outputs go and points the units at its folders. Returns the outcome of a folder that cannot be
+// made, else nothing.
+std::optional<RunOutcome> place_request(const RunRequest& request, RunState& rs);
+
+// Attaches the request's files by the dialogue's steps with its names and no questions.
+std::function<void(RunState&)> request_attach(const RunRequest& request);
 
 // Runs a checked request in `rs`, a fresh run state made with the run's console; the state
 // stays with the caller for the results of the run.
