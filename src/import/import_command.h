@@ -43,6 +43,13 @@ CLI::Option* add_space_group_option(CLI::App& sub, std::string& symbol);
 // file that cannot be read.
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
+// The same import of two patterns already in memory: nothing is read, `reference` and
+// `broadened` are reported and cut as the files they came from would be. The pattern names are
+// options.names, else those of options.reference and options.broadened, which also name the
+// files the outputs may not be.
+int import_patterns(const ImportOptions& options, MeasuredPattern reference,
+                    MeasuredPattern broadened, std::ostream& out, std::ostream& err);
+
 // The reflections asked for: --peaks, or --cell with --hkl (a list, or all:MAX2THETA), without
 // the absences of --space-group; a line on `out` says which absences are left out, and each
 // listed reflection that is absent or has no Bragg angle at the wavelength is skipped with a line.

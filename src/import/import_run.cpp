@@ -172,13 +172,18 @@ void check_options(const ImportOptions& o) {
   if (o.window_fwhm < 0) throw Refusal("--window-fwhm must be positive");
 }
 
+void report_input(const MeasuredPattern& p, const std::string& role, const std::string& name,
+                  std::ostream& out) {
+  out << role << " " << name << ": " << describe(p) << "\n";
+  for (const std::string& n : p.notes) out << "          " << n << "\n";
+  if (const std::string n = counting_note(p); !n.empty()) out << "          " << n << "\n";
+}
+
 MeasuredPattern read_input(const std::string& path, const std::string& role,
                            const std::string& name, const ImportOptions& o, std::ostream& out) {
   MeasuredPattern p =
       read_measured_file(path, {o.block, o.instrument_file, scan_of(o, role == "broadened")});
-  out << role << " " << name << ": " << describe(p) << "\n";
-  for (const std::string& n : p.notes) out << "          " << n << "\n";
-  if (const std::string n = counting_note(p); !n.empty()) out << "          " << n << "\n";
+  report_input(p, role, name, out);
   return p;
 }
 
@@ -217,13 +222,10 @@ InstructionPlan instruction_plan(const Names& n, const MeasuredPattern& ref,
   return plan;
 }
 
-int import(const ImportOptions& o, std::ostream& out) {
-  check_options(o);
-  const Names n = output_names(o);
-  MeasuredPattern ref = read_input(o.reference, "reference", n.ref, o, out);
-  check_interrupt();
-  MeasuredPattern bro = read_input(o.broadened, "broadened", n.bro, o, out);
-  check_interrupt();
+// What follows the reading, once the patterns are reported and the outputs named (and refused
+// where they may not be written).
+int import_read(const ImportOptions& o, const Names& n, MeasuredPattern ref, MeasuredPattern bro,
+                std::ostream& out) {
   const Wavelengths w = settle_radiation(ref, bro, o, out);
   const auto reflections = requested_reflections(o, w.ka1, out);
   const std::string said = o.strip_ka2 ? strip_both(ref, bro, w) : "";
@@ -248,6 +250,45 @@ int import(const ImportOptions& o, std::ostream& out) {
   out << "run it: granul run --reference " << n.ref << " --broadened " << n.bro
       << " --instructions " << n.ref << "\n";
   return 0;
+}
+
+int import(const ImportOptions& o, std::ostream& out) {
+  check_options(o);
+  const Names n = output_names(o);
+  MeasuredPattern ref = read_input(o.reference, "reference", n.ref, o, out);
+  check_interrupt();
+  MeasuredPattern bro = read_input(o.broadened, "broadened", n.bro, o, out);
+  check_interrupt();
+  return import_read(o, n, std::move(ref), std::move(bro), out);
+}
+
+int import_held(const ImportOptions& o, MeasuredPattern ref, MeasuredPattern bro,
+                std::ostream& out) {
+  check_options(o);
+  const Names n = output_names(o);
+  report_input(ref, "reference", n.ref, out);
+  report_input(bro, "broadened", n.bro, out);
+  return import_read(o, n, std::move(ref), std::move(bro), out);
+}
+
+// The import's status for what ended it, its message on `err`.
+template <class Import>
+int import_status(const Import& import, std::ostream& err) {
+  try {
+    return import();
+  } catch (const InputError& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 2;
+  } catch (const WriteError& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 4;
+  } catch (const Refusal& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 1;
+  } catch (const std::invalid_argument& e) {
+    err << "granul import: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace
@@ -328,21 +369,13 @@ std::string pattern_name(const std::string& path) {
 }
 
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err) {
-  try {
-    return import(options, out);
-  } catch (const InputError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 2;
-  } catch (const WriteError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 4;
-  } catch (const Refusal& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  } catch (const std::invalid_argument& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  }
+  return import_status([&] { return import(options, out); }, err);
+}
+
+int import_patterns(const ImportOptions& options, MeasuredPattern reference,
+                    MeasuredPattern broadened, std::ostream& out, std::ostream& err) {
+  return import_status(
+      [&] { return import_held(options, std::move(reference), std::move(broadened), out); }, err);
 }
 
 }  // namespace granul

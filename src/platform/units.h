@@ -98,6 +98,7 @@ class Units {
   // start) is the working directory. Names stay as opened; only the path they lead to changes.
   void set_folder(std::string folder) { folder_ = std::move(folder); }
   void set_unit_folder(int unit, std::string folder) { unit_folders_[unit] = std::move(folder); }
+  const std::string& folder() const { return folder_; }
 
   bool is_open(int unit) const;
   void close(int unit, bool keep = true);

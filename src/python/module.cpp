@@ -2,9 +2,11 @@
 // and plain dicts in and out, the GIL released while they work.
 #include <pybind11/pybind11.h>
 
+#include "python/python_analyse.h"
 #include "python/python_errors.h"
 #include "python/python_pattern.h"
 #include "python/python_run.h"
+#include "python/python_spread.h"
 #include "python/python_tools.h"
 
 PYBIND11_MODULE(granul, m) {
@@ -15,6 +17,8 @@ PYBIND11_MODULE(granul, m) {
   granul::python::add_exceptions(m);
   granul::python::add_read_pattern(m);
   granul::python::add_run(m);
+  granul::python::add_analyse(m);
   granul::python::add_fit(m);
   granul::python::add_instrument(m);
+  granul::python::add_spread(m);
 }

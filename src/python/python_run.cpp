@@ -5,6 +5,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -19,14 +20,6 @@ namespace {
 
 using OptionalPath = std::optional<std::filesystem::path>;
 
-// A name as `granul run` takes it: the file without its extension, behind an optional folder.
-std::string dialogue_name(const std::filesystem::path& path, const std::string& extension) {
-  std::string name = path.string();
-  if (name.size() > extension.size() && name.ends_with(extension))
-    name.resize(name.size() - extension.size());
-  return name;
-}
-
 ToolFailure failure_of(const RunOutcome& outcome) {
   if (outcome.kind == RunOutcome::STOPPED) return {3, "the run stopped: " + outcome.text};
   return {outcome.status, outcome.text};
@@ -34,17 +27,37 @@ ToolFailure failure_of(const RunOutcome& outcome) {
 
 }  // namespace
 
-std::string run_to_json(const RunRequest& request) {
+std::string dialogue_name(const std::filesystem::path& path, const std::string& extension) {
+  std::string name = path.string();
+  if (name.size() > extension.size() && name.ends_with(extension))
+    name.resize(name.size() - extension.size());
+  return name;
+}
+
+void check_run_request(const RunRequest& request) {
   constexpr int INPUT = 2, REFUSED = 1;
-  if (const std::string fault = check_inputs(request); !fault.empty()) throw ToolFailure{INPUT, fault};
+  if (const std::string fault = check_inputs(request); !fault.empty())
+    throw ToolFailure{INPUT, fault};
   if (const std::string refused = check_outputs(request); !refused.empty())
     throw ToolFailure{REFUSED, refused + "; nothing was run"};
+}
+
+std::string run_to_json(const RunRequest& request) {
+  check_run_request(request);
   std::istringstream no_answers;
   std::ostringstream console;
   RunState rs(no_answers, console);
   const RunOutcome outcome = run_request(request, rs);
   if (outcome.kind != RunOutcome::COMPLETED) throw failure_of(outcome);
   return std::string(run_results_text(rs).json.view());
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw ToolFailure{2, path.string() + ": cannot be read back"};
+  return text.str();
 }
 
 py::object parsed_json(const std::string& text) {

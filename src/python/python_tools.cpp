@@ -6,7 +6,6 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -25,14 +24,6 @@ namespace fs = std::filesystem;
 using OptionalPath = std::optional<fs::path>;
 
 std::string text_of(const OptionalPath& p) { return p ? p->string() : ""; }
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) throw ToolFailure{2, path.string() + ": cannot be read back"};
-  return text.str();
-}
 
 // Runs a tool without the GIL; its error stream becomes the exception of a non-zero status,
 // the JSON file it wrote the result.

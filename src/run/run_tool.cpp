@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -143,11 +144,19 @@ NamedRun named_run(const RunRequest& r) {
           split_named_path(r.instructions).name, r.force};
 }
 
-RunOutcome run_request(const RunRequest& r, RunState& rs) {
+std::optional<RunOutcome> place_request(const RunRequest& r, RunState& rs) {
   if (const std::string error = ready_request(r, rs); !error.empty())
-    return {RunOutcome::INPUT_ERROR, error, 2, ""};
-  const NamedRun named = named_run(r);
-  RunOutcome outcome = run_analysis(rs, [&](RunState& state) { attach_named(state, named); });
+    return RunOutcome{RunOutcome::INPUT_ERROR, error, 2, ""};
+  return std::nullopt;
+}
+
+std::function<void(RunState&)> request_attach(const RunRequest& r) {
+  return [named = named_run(r)](RunState& state) { attach_named(state, named); };
+}
+
+RunOutcome run_request(const RunRequest& r, RunState& rs) {
+  if (std::optional<RunOutcome> unplaced = place_request(r, rs)) return *unplaced;
+  RunOutcome outcome = run_analysis(rs, request_attach(r));
   // A completed run leaves its headline figures for other software beside its report.
   if (outcome.kind == RunOutcome::COMPLETED) {
     check_resolution(rs.results);

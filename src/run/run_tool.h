@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,12 @@ std::string ready_request(const RunRequest& request, RunState& rs);
 
 // The request as the dialogue's answers for attach_named.
 NamedRun named_run(const RunRequest& request);
+
+// The same as an outcome: that of a folder that cannot be made, else nothing.
+std::optional<RunOutcome> place_request(const RunRequest& request, RunState& rs);
+
+// Attaches the request's files by the dialogue's steps with its names and no questions.
+std::function<void(RunState&)> request_attach(const RunRequest& request);
 
 // Runs a checked request in `rs`, a fresh run state made with the run's console; the state
 // stays with the caller for the results of the run.

@@ -1,5 +1,7 @@
 // The `granul spread` command: the run on the measured data through the dialogue, its replicas,
 // and the table on standard output and in a CSV file.
+#include "spread/spread_tool.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -28,25 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SpreadCommand {
-  SpreadOptions options;
-  std::string csv;     // empty: beside the outputs
-  bool force = false;  // the table and the results files may be overwritten
-  RunRequest request;  // the files named as `granul run` names them; none: the dialogue asks
-  bool named() const { return !request.reference.empty(); }
-};
-
 // The run on the measured data; a message and status 2 (3 for a fault) when it did not
 // complete or left nothing to spread, else 0.
-int measured_run(RunState& rs, const std::function<void(RunState&)>& attach,
-                 MeasuredRun& measured) {
+int measured_run(RunState& rs, const std::function<void(RunState&)>& attach, MeasuredRun& measured,
+                 std::ostream& err) {
   const RunOutcome outcome = run_analysis(rs, attach_keeping(attach, measured));
   if (outcome.kind == RunOutcome::COMPLETED && !rs.results.reflections.empty()) return 0;
   if (outcome.kind == RunOutcome::COMPLETED) {
-    std::cerr << "granul spread: the run on the measured data analysed no reflection; there is "
-                 "nothing to spread\n";
+    err << "granul spread: the run on the measured data analysed no reflection; there is "
+           "nothing to spread\n";
   } else {
-    std::cerr << "granul spread: the run on the measured data ended "
+    err << "granul spread: the run on the measured data ended "
               << (measured.attached ? "" : "before its analysis began ") << "with "
               << ending_of(outcome) << "; no replica was run\n";
   }
@@ -74,8 +68,10 @@ constexpr int STATUS_WRITE_ERROR = 4;
 // The files the spread writes once its replicas are done, refused before they are run.
 std::vector<fs::path> spread_outputs(const SpreadCommand& c, const RunState& rs,
                                      const MeasuredRun& measured) {
+  const fs::path folder = rs.units.folder();  // beside the run's own outputs
   const std::string name = run_name(rs);
-  return {c.csv.empty() ? csv_name(*measured.records) : c.csv, name + ".json", name + ".csv"};
+  return {c.csv.empty() ? folder / csv_name(*measured.records) : fs::path(c.csv),
+          folder / (name + ".json"), folder / (name + ".csv")};
 }
 
 // The pattern files the run read, by the names it opened them with (blanks behind them).
@@ -97,8 +93,8 @@ void identify_inputs(RunState& rs, const std::vector<fs::path>& inputs) {
   rs.results.identity.input_digest = files_digest(paths).value_or("");
 }
 
-int refused(const std::string& why) {
-  std::cerr << "granul spread: " << why << "\n";
+int refused(const std::string& why, std::ostream& err = std::cerr) {
+  err << "granul spread: " << why << "\n";
   return STATUS_REFUSED;
 }
 
@@ -120,48 +116,46 @@ std::function<void(RunState&)> attaching(const SpreadCommand& c) {
   return [run = named_run(c.request)](RunState& rs) { attach_named(rs, run); };
 }
 
-int run_command(SpreadCommand& c) {
-  c.request.force = c.force;
-  drop_extensions(c.request);
-  if (c.named()) {
-    if (const int status = check_named(c); status != 0) return status;
-  }
+}  // namespace
+
+int run_spread(const SpreadCommand& c, RunState& rs, const std::function<void(RunState&)>& attach,
+               std::ostream& out, std::ostream& err) {
   // A table named on the command line is refused before the run, the others once it has named
   // them.
   if (!c.csv.empty()) {
     if (const std::string why = output_refusal({c.csv}, {}, c.force); !why.empty())
-      return refused(why);
+      return refused(why, err);
   }
-  RunState rs(std::cin, std::cout);
   rs.threads = c.options.threads;
   if (c.named()) {
     if (const std::string error = ready_request(c.request, rs); !error.empty()) {
-      std::cerr << "granul spread: " << error << "\n";
+      err << "granul spread: " << error << "\n";
       return 2;
     }
   }
   MeasuredRun measured;
-  if (const int status = measured_run(rs, attaching(c), measured); status != 0) return status;
+  if (const int status = measured_run(rs, attach, measured, err); status != 0) return status;
   check_resolution(rs.results);
   const std::vector<fs::path> outputs = spread_outputs(c, rs, measured);
   if (const std::string why = output_refusal(outputs, spread_inputs(c, rs), c.force); !why.empty())
-    return refused(why + "; no replica was run");
+    return refused(why + "; no replica was run", err);
   identify_inputs(rs, spread_inputs(c, rs));
   const std::vector<Figure> figures = figures_of(rs.results);
-  ReplicaProgress progress(std::cerr, c.options.runs, ::isatty(STDERR_FILENO) == 1);
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+  ReplicaProgress progress(err, c.options.runs, terminal);
   SpreadTable table;
   try {
     table = spread_replicas(measured, figures, c.options, std::ref(progress));
   } catch (const Interrupted& i) {
-    std::cerr << "\ngranul spread: interrupted by " << signal_name(i.signal)
-              << "; the measured run's files are complete, no table was made\n";
+    err << "\ngranul spread: interrupted by " << signal_name(i.signal)
+        << "; the measured run's files are complete, no table was made\n";
     return 128 + i.signal;
   }
   progress.finish(std::max(1, std::min(c.options.threads, c.options.runs)));
   table.subsets = subset_members(rs.results);
-  std::cout << '\n';
-  for (const std::string& line : table_lines(table)) std::cout << line << '\n';
-  std::cout << std::flush;
+  out << '\n';
+  for (const std::string& line : table_lines(table)) out << line << '\n';
+  out << std::flush;
   // The run's results for the viewer, NAME.json and NAME.csv, with the spread in the JSON.
   nlohmann::ordered_json doc = results_json(rs);
   doc["spread"] = spread_json(table);
@@ -170,15 +164,27 @@ int run_command(SpreadCommand& c) {
                                               {outputs[1], doc.dump(2) + "\n"},
                                               {outputs[2], results_csv(doc)}});
   } catch (const WriteError& e) {
-    std::cerr << "granul spread: " << e.what() << "\n";
+    err << "granul spread: " << e.what() << "\n";
     return STATUS_WRITE_ERROR;
   }
-  const std::string csv = outputs[0].string();
-  std::cerr << "granul spread: the table is also in " << csv << " and " << run_name(rs)
-            << ".json\n";
-  std::cout << '\n';
-  for (const std::string& line : run_summary(rs, "")) std::cout << line << '\n';
+  err << "granul spread: the table is also in " << outputs[0].string() << " and "
+      << outputs[1].string() << "\n";
+  out << '\n';
+  for (const std::string& line : run_summary(rs, "")) out << line << '\n';
   return 0;
+}
+
+namespace {
+
+// The command: named files checked as `granul run` checks them, or the dialogue's answers.
+int run_command(SpreadCommand& c) {
+  c.request.force = c.force;
+  drop_extensions(c.request);
+  if (c.named()) {
+    if (const int status = check_named(c); status != 0) return status;
+  }
+  RunState rs(std::cin, std::cout);
+  return run_spread(c, rs, attaching(c), std::cout, std::cerr);
 }
 
 }  // namespace
