@@ -1,7 +1,8 @@
 // The catalogue of bad input: pattern files, instruction files and console answers with every
 // fault we could think of, each run through the real binary from the bundled example. Each
 // case states what the user sees, the exit status and which output files are left; the
-// README's table of errors is checked against this list, so the two cannot drift apart.
+// manual's table of errors (docs/dialogue.md) is checked against this list, so the two cannot
+// drift apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, BadInput, ::testing::ValuesIn(catalogue()),
                            return std::string(p.param.id);
                          });
 
-// A message as the README shows it: quoted, bytes that are not printable written as \xNN.
+// A message as the manual's table shows it: quoted, bytes that are not printable written as \xNN.
 std::string cell(const std::string& text) {
   if (text.empty()) return "";
   std::string r = "`\"";
@@ -498,7 +499,7 @@ std::string cell(const std::string& text) {
   return r + "\"`";
 }
 
-std::vector<std::string> readme_table() {
+std::vector<std::string> manual_table() {
   std::vector<std::string> t = {
       "| case | input | fault | the user sees (console, or stderr when the status is not 0) | "
       "the report ends with | status | files left |",
@@ -514,19 +515,21 @@ std::vector<std::string> readme_table() {
   return t;
 }
 
-TEST(BadInputCatalogue, TheReadmeTableIsTheCatalogue) {
-  const std::vector<std::string> readme = split(slurp(fs::path(GRANUL_SOURCE_DIR) / "README.md"));
+TEST(BadInputCatalogue, TheManualTableIsTheCatalogue) {
+  const std::vector<std::string> manual =
+      split(slurp(fs::path(GRANUL_SOURCE_DIR) / "docs" / "dialogue.md"));
   const std::string begin = "<!-- bad-input catalogue: begin -->";
   const std::string end = "<!-- bad-input catalogue: end -->";
-  const int from = find_line(readme, begin);
-  const int to = find_line(readme, end);
-  const std::vector<std::string> want = readme_table();
+  const int from = find_line(manual, begin);
+  const int to = find_line(manual, end);
+  const std::vector<std::string> want = manual_table();
   std::string table;
   for (const std::string& line : want) table += line + "\n";
-  ASSERT_GE(from, 0) << "README.md has no catalogue; it should be:\n" << table;
+  ASSERT_GE(from, 0) << "docs/dialogue.md has no catalogue; it should be:\n" << table;
   ASSERT_GT(to, from);
-  const std::vector<std::string> have(readme.begin() + from + 1, readme.begin() + to);
-  EXPECT_EQ(have, want) << "README.md's catalogue differs from the tests; it should be:\n" << table;
+  const std::vector<std::string> have(manual.begin() + from + 1, manual.begin() + to);
+  EXPECT_EQ(have, want) << "docs/dialogue.md's catalogue differs from the tests; it should be:\n"
+                        << table;
 }
 
 }  // namespace
