@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/thread_pool.h"
+
 namespace granul {
 
 namespace {
@@ -100,59 +102,8 @@ PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
   }
 }
 
-WorkTeam::WorkTeam(int threads) {
-  for (int k = 1; k < threads; ++k) helpers_.emplace_back([this] { helper_loop(); });
-}
-
-WorkTeam::~WorkTeam() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_.store(true);
-  }
-  start_.notify_all();
-  for (std::thread& t : helpers_) t.join();
-}
-
-void WorkTeam::run(int count, const std::function<void(int)>& task) {
-  if (helpers_.empty() || count <= 1) {
-    for (int k = 0; k < count; ++k) task(k);
-    return;
-  }
-  task_ = &task;
-  count_ = count;
-  next_.store(0);
-  busy_.store(static_cast<int>(helpers_.size()));
-  {
-    std::lock_guard<std::mutex> lock(mutex_);  // a helper about to sleep sees the new job
-    generation_.fetch_add(1);
-  }
-  start_.notify_all();
-  take_tasks();
-  // The jobs of a cycle follow each other within microseconds: wait by spinning, yielding.
-  for (int spins = 0; busy_.load() != 0; ++spins) {
-    if (spins > 64) std::this_thread::yield();
-  }
-}
-
-void WorkTeam::helper_loop() {
-  long seen = 0;
-  for (;;) {
-    for (int spins = 0; generation_.load() == seen && !quit_.load() && spins < 20000; ++spins) {
-      if (spins > 64) std::this_thread::yield();
-    }
-    if (generation_.load() == seen) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
-    }
-    if (quit_.load()) return;
-    seen = generation_.load();
-    take_tasks();
-    busy_.fetch_sub(1);
-  }
-}
-
-void WorkTeam::take_tasks() {
-  for (int k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) (*task_)(k);
+void WorkTeam::run(int count, const std::function<void(int)>& task) const {
+  process_pool().run(count, threads_, task);
 }
 
 int team_size(int requested, int N) {
@@ -160,13 +111,13 @@ int team_size(int requested, int N) {
   // Measured: below 512 points a cycle takes well under a millisecond on one thread and sharing
   // it out costs more than it saves; from there about 64 outputs per thread pay.
   if (N < 512) return 1;
-  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int machine = usable_cpus();
   return std::min(N / 64, machine);
 }
 
 int round_up_block(int n_out) { return (n_out + SINGLE_BLOCK - 1) / SINGLE_BLOCK * SINGLE_BLOCK; }
 
-void convolve(WorkTeam& team, const ConvolutionJob& job) {
+void convolve(const WorkTeam& team, const ConvolutionJob& job) {
   const bool single = job.T == 1;
   const int B = single ? SINGLE_BLOCK : TRIAL_BLOCK;
   const int blocks = (job.n_out + B - 1) / B;
