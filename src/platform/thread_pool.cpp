@@ -78,9 +78,11 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
 }
 
 void ThreadPool::work(const std::stop_token& stop) {
-  while (!stop.stop_requested()) {
-    // Read before looking, so that a job posted after the look changes it and wakes the wait.
+  for (;;) {
+    // Read before looking, so that a job posted (or a stop asked for) after the look changes it
+    // and wakes the wait.
     const unsigned seen = posted_.load();
+    if (stop.stop_requested()) return;
     if (Job* job = attach()) {
       take_tasks(*job);
       detach(*job);
