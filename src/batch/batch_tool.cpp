@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/memory_reuse.h"
 #include "platform/thread_pool.h"
 #include "platform/whole_file.h"
 
@@ -193,6 +194,7 @@ std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int)>& progress) {
   std::vector<BatchRow> rows(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) rows[i].line = lines[i];
+  keep_freed_memory();
   std::atomic<int> done{0};
   std::mutex progress_mutex;
   // A run's direct method takes what the pool has free beside the other runs (threads 0).

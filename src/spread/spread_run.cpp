@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/interrupt.h"
+#include "platform/memory_reuse.h"
 #include "platform/thread_pool.h"
 
 namespace granul {
@@ -97,6 +98,7 @@ SpreadTable spread_replicas(const MeasuredRun& run, const std::vector<Figure>& m
                             const SpreadOptions& options,
                             const std::function<void(int)>& progress) {
   std::vector<ReplicaOutcome> outcomes(static_cast<std::size_t>(options.runs));
+  keep_freed_memory();
   std::atomic<int> done{0};
   std::mutex progress_mutex;
   process_pool().run(options.runs, options.threads, [&](int i) {
