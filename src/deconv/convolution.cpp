@@ -88,6 +88,15 @@ GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2
   }
 }
 
+// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most (measured:
+// sharing a shorter sum out costs more in waking and waiting than it saves).
+int threads_for(const ConvolutionJob& job, const WorkTeam& team) {
+  constexpr double MIN_PRODUCTS = 250000.0;
+  const int inputs = std::max(0, std::min(job.in_hi, job.N) - std::max(job.in_lo, 1) + 1);
+  const double products = static_cast<double>(job.n_out) * job.T * inputs;
+  return std::clamp(static_cast<int>(products / MIN_PRODUCTS), 1, team.size());
+}
+
 }  // namespace
 
 PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
@@ -103,7 +112,11 @@ PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
 }
 
 void WorkTeam::run(int count, const std::function<void(int)>& task) const {
-  process_pool().run(count, threads_, task);
+  run(count, threads_, task);
+}
+
+void WorkTeam::run(int count, int threads, const std::function<void(int)>& task) const {
+  process_pool().run(count, std::min(threads, threads_), task);
 }
 
 int team_size(int requested, int N) {
@@ -122,7 +135,7 @@ void convolve(const WorkTeam& team, const ConvolutionJob& job) {
   const int B = single ? SINGLE_BLOCK : TRIAL_BLOCK;
   const int blocks = (job.n_out + B - 1) / B;
   const int groups = single ? 1 : job.T / TRIAL_GROUP;
-  team.run(blocks * groups, [&](int k) {
+  team.run(blocks * groups, threads_for(job, team), [&](int k) {
     const int o0 = 1 + (k / groups) * B;
     const int t0 = (k % groups) * TRIAL_GROUP;
     float* out = job.out + t0 * job.ld + (o0 - 1);

@@ -35,6 +35,8 @@ class WorkTeam {
   int size() const { return threads_; }
   // Runs task(k) for k = 0..count-1 and returns when all of them are done.
   void run(int count, const std::function<void(int)>& task) const;
+  // The same on `threads` threads at the most (fewer when the team is smaller).
+  void run(int count, int threads, const std::function<void(int)>& task) const;
 
  private:
   int threads_;

@@ -2,23 +2,56 @@
 // whose tasks are handed out one at a time from a shared counter.
 #include "platform/thread_pool.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <exception>
 
 namespace granul {
 
 namespace {
 
-// A worker that finds no job looks again for about 20-50 microseconds before it sleeps: the jobs
-// of one convolution cycle follow each other closer than a wake-up from sleep takes.
-constexpr int SPIN_LOOKS = 2000;
+// A worker that finds no job looks again for this long before it sleeps, and a caller waits as
+// long for its helpers' last tasks: the jobs of one convolution cycle follow each other closer
+// than a wake-up from sleep takes. Longer spins cost CPU time that other processes could use.
+constexpr std::chrono::microseconds SPIN_FOR{20};
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+// Sleeps while the word holds `seen` (the kernel checks it, so a change just before is never
+// missed). The futex itself, not std::atomic::wait, whose library spin yields the processor.
+void sleep_while(std::atomic<unsigned>& word, unsigned seen) {
+  static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned) &&
+                std::atomic<unsigned>::is_always_lock_free);
+  ::syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+}
+
+void wake_all(std::atomic<unsigned>& word) {
+  ::syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
+
+// Spins until done() or SPIN_FOR has passed; true when done() came first.
+template <class Done>
+bool spin_until(Done done) {
+  const auto end = std::chrono::steady_clock::now() + SPIN_FOR;
+  for (;;) {
+    for (int k = 0; k < 64; ++k) {
+      if (done()) return true;
+      cpu_relax();
+    }
+    if (std::chrono::steady_clock::now() >= end) return done();
+  }
 }
 
 }  // namespace
@@ -27,6 +60,7 @@ struct ThreadPool::Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   int max_helpers = 0;
+  int grain = 1;                // tasks taken at a time
   std::atomic<int> next{0};     // the next task to hand out
   std::atomic<int> helpers{0};  // workers on the job; joined under the mutex, left without it
   std::exception_ptr error;     // set under the mutex
@@ -48,7 +82,7 @@ ThreadPool::ThreadPool(int workers) {
 ThreadPool::~ThreadPool() {
   for (std::jthread& w : workers_) w.request_stop();
   posted_.fetch_add(1);
-  posted_.notify_all();
+  wake_all(posted_);
   workers_.clear();  // joins them
 }
 
@@ -62,13 +96,17 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
   job.task = &task;
   job.count = count;
   job.max_helpers = helpers;
+  // About eight takes per thread, so that threads that start late still find work.
+  job.grain = std::max(1, count / (8 * (helpers + 1)));
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
   }
   posted_.fetch_add(1);
-  posted_.notify_all();
+  wake_all(posted_);
   take_tasks(job);
+  // The helpers are on their last tasks, most often a few microseconds from their end.
+  spin_until([&] { return job.helpers.load(std::memory_order_relaxed) == 0; });
   {
     std::unique_lock<std::mutex> lock(mutex_);
     jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));  // no worker joins it any more
@@ -88,10 +126,8 @@ void ThreadPool::work(const std::stop_token& stop) {
       detach(*job);
       continue;
     }
-    for (int k = 0; k < SPIN_LOOKS && posted_.load(std::memory_order_relaxed) == seen; ++k) {
-      cpu_relax();
-    }
-    posted_.wait(seen);
+    if (!spin_until([&] { return posted_.load(std::memory_order_relaxed) != seen; }))
+      sleep_while(posted_, seen);
   }
 }
 
@@ -109,13 +145,18 @@ ThreadPool::Job* ThreadPool::attach() {
   return nullptr;
 }
 
+// Tasks are taken a few at a time: threads taking them one by one from a counter on one cache
+// line spend a good part of a short job passing that line between them.
 void ThreadPool::take_tasks(Job& job) {
-  for (int k = job.next.fetch_add(1); k < job.count; k = job.next.fetch_add(1)) {
-    try {
-      (*job.task)(k);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!job.error) job.error = std::current_exception();
+  for (int first = job.next.fetch_add(job.grain); first < job.count;
+       first = job.next.fetch_add(job.grain)) {
+    for (int k = first; k < std::min(first + job.grain, job.count); ++k) {
+      try {
+        (*job.task)(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!job.error) job.error = std::current_exception();
+      }
     }
   }
 }
