@@ -36,8 +36,9 @@ void sleep_while(std::atomic<unsigned>& word, unsigned seen) {
             nullptr, 0);
 }
 
-void wake_all(std::atomic<unsigned>& word) {
-  ::syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+// Wakes at most `count` of the threads sleeping on the word.
+void wake(std::atomic<unsigned>& word, int count) {
+  ::syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
             nullptr, 0);
 }
 
@@ -82,7 +83,7 @@ ThreadPool::ThreadPool(int workers) {
 ThreadPool::~ThreadPool() {
   for (std::jthread& w : workers_) w.request_stop();
   posted_.fetch_add(1);
-  wake_all(posted_);
+  wake(posted_, INT_MAX);
   workers_.clear();  // joins them
 }
 
@@ -103,7 +104,7 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
     jobs_.push_back(&job);
   }
   posted_.fetch_add(1);
-  wake_all(posted_);
+  wake(posted_, helpers);  // a worker woken for a job with no room left would only spin
   take_tasks(job);
   // The helpers are on their last tasks, most often a few microseconds from their end.
   spin_until([&] { return job.helpers.load(std::memory_order_relaxed) == 0; });
