@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "platform/thread_pool.h"
+#include "summary_main.h"
 #include "support/big_pair.h"
 
 namespace {
@@ -156,17 +157,17 @@ void summary() {
   const double batch1 = wall_of("batch 1");
   for (const int jobs : {8, 15}) {
     const double t = wall_of("batch " + std::to_string(jobs));
-    if (batch1 > 0 && t > 0) std::printf("batch: efficiency at %d jobs %.0f %%\n", jobs,
-                                         100.0 * batch1 / (jobs * t));
+    if (batch1 > 0 && t > 0)
+      std::printf("batch: efficiency at %d jobs %.0f %%\n", jobs, 100.0 * batch1 / (jobs * t));
   }
   for (const int runs : {200, 2000, 20000}) {
     const double t = wall_of("spread " + std::to_string(runs) + " 1");
-    if (t > 0) std::printf("spread: %d replicas on one thread, %.3f ms each\n", runs,
-                           1e3 * t / runs);
+    if (t > 0)
+      std::printf("spread: %d replicas on one thread, %.3f ms each\n", runs, 1e3 * t / runs);
   }
   const double s1 = wall_of("spread 2000 1"), s15 = wall_of("spread 2000 15");
-  if (s1 > 0 && s15 > 0) std::printf("spread: efficiency at 15 threads %.0f %%\n",
-                                     100.0 * s1 / (15 * s15));
+  if (s1 > 0 && s15 > 0)
+    std::printf("spread: efficiency at 15 threads %.0f %%\n", 100.0 * s1 / (15 * s15));
 }
 
 }  // namespace
@@ -194,10 +195,4 @@ BENCHMARK(BM_spread)
     ->UseRealTime()
     ->Iterations(1);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  summary();
-  return 0;
-}
+int main(int argc, char** argv) { return granul::bench::run_then_summarise(argc, argv, summary); }

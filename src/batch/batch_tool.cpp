@@ -16,8 +16,8 @@
 #include "cli/commands.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
-#include "platform/output_guard.h"
 #include "platform/memory_reuse.h"
+#include "platform/output_guard.h"
 #include "platform/thread_pool.h"
 #include "platform/whole_file.h"
 

@@ -7,7 +7,7 @@ namespace granul {
 
 void keep_freed_memory() {
 #if defined(__GLIBC__)
-  constexpr int MAPPED_FROM = 4 << 20;   // larger blocks still get mappings of their own
+  constexpr int MAPPED_FROM = 4 << 20;    // larger blocks still get mappings of their own
   constexpr int TRIMMED_FROM = 64 << 20;  // free memory at a heap's top kept up to this much
   mallopt(M_MMAP_THRESHOLD, MAPPED_FROM);
   mallopt(M_TRIM_THRESHOLD, TRIMMED_FROM);

@@ -37,9 +37,7 @@ TEST(ThreadPool, NestedJobsFinishWhenEveryWorkerIsBusy) {
   // do with their convolutions: 3 workers and the caller hold 4 outer tasks at a time.
   ThreadPool pool(3);
   std::atomic<long> sum{0};
-  pool.run(12, 8, [&](int i) {
-    pool.run(50, 8, [&](int k) { sum += i * 100 + k; });
-  });
+  pool.run(12, 8, [&](int i) { pool.run(50, 8, [&](int k) { sum += i * 100 + k; }); });
   // sum over i < 12, k < 50 of (100 i + k) = 100*50*66 + 12*1225
   EXPECT_EQ(sum.load(), 100L * 50 * 66 + 12L * 1225);
 }
