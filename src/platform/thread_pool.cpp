@@ -61,7 +61,6 @@ struct ThreadPool::Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   int max_helpers = 0;
-  int grain = 1;                // tasks taken at a time
   std::atomic<int> next{0};     // the next task to hand out
   std::atomic<int> helpers{0};  // workers on the job; joined under the mutex, left without it
   std::exception_ptr error;     // set under the mutex
@@ -97,8 +96,6 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
   job.task = &task;
   job.count = count;
   job.max_helpers = helpers;
-  // About eight takes per thread, so that threads that start late still find work.
-  job.grain = std::max(1, count / (8 * (helpers + 1)));
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
@@ -146,12 +143,20 @@ ThreadPool::Job* ThreadPool::attach() {
   return nullptr;
 }
 
-// Tasks are taken a few at a time: threads taking them one by one from a counter on one cache
-// line spend a good part of a short job passing that line between them.
+// Tasks are taken a share of those left at a time, a quarter of an even share per thread, down
+// to one: threads taking them one by one from a counter on one cache line spend a good part of a
+// short job passing that line between them, and shares that shrink towards the end leave no
+// thread with a long tail of its own while the others wait.
 void ThreadPool::take_tasks(Job& job) {
-  for (int first = job.next.fetch_add(job.grain); first < job.count;
-       first = job.next.fetch_add(job.grain)) {
-    for (int k = first; k < std::min(first + job.grain, job.count); ++k) {
+  const int threads = job.max_helpers + 1;
+  for (;;) {
+    int first = job.next.load();
+    int take = 1;
+    do {
+      if (first >= job.count) return;
+      take = std::max(1, (job.count - first) / (4 * threads));
+    } while (!job.next.compare_exchange_weak(first, first + take));
+    for (int k = first; k < first + take; ++k) {
       try {
         (*job.task)(k);
       } catch (...) {
