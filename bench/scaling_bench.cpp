@@ -43,10 +43,13 @@ std::string exe() {
   return other != nullptr && *other != '\0' ? other : GRANUL_EXE;
 }
 
+std::vector<fs::path> made_folders;  // removed after the runs
+
 fs::path fresh_folder(const std::string& what) {
   std::random_device rd;
   fs::path d = fs::temp_directory_path() / ("granul-" + what + "-bench-" + std::to_string(rd()));
   fs::create_directories(d);
+  made_folders.push_back(d);
   return d;
 }
 
@@ -145,6 +148,10 @@ double wall_of(const std::string& key) {
 }
 
 void summary() {
+  for (const fs::path& d : made_folders) {
+    std::error_code ec;
+    fs::remove_all(d, ec);
+  }
   std::printf("\n%d usable CPUs\n", usable_cpus());
   for (const auto& [key, c] : costs) {
     std::printf("%-16s wall %8.3f s  cpu %8.3f s\n", key.c_str(), c.wall, c.cpu);
