@@ -15,6 +15,7 @@
 #include "deconv/direct.h"
 #include "deconv/direct_pairs.h"
 #include "deconv/direct_reference.h"
+#include "summary_main.h"
 
 namespace {
 
@@ -90,10 +91,4 @@ BENCHMARK(BM_direct)
     ->UseRealTime()
     ->Iterations(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  summary();
-  return 0;
-}
+int main(int argc, char** argv) { return granul::bench::run_then_summarise(argc, argv, summary); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "batch/folder_resolver.h"
 #include "control/attach.h"
 #include "platform/fixed_format.h"
 
@@ -120,12 +121,10 @@ std::vector<BatchLine> read_batch_list(const std::string& path, bool force) {
 std::string shared_output_folders(const std::vector<BatchLine>& lines) {
   std::map<std::string, int> first_line;
   std::string message;
+  FolderResolver resolver;
   for (const BatchLine& b : lines) {
     if (b.request.output_dir.empty()) continue;  // a line refused before it had a folder
-    std::error_code ec;
-    fs::path folder = fs::weakly_canonical(fs::absolute(b.request.output_dir), ec);
-    if (ec) folder = fs::absolute(b.request.output_dir).lexically_normal();
-    std::string key = folder.string();
+    std::string key = resolver.resolved(b.request.output_dir).string();
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     const auto [it, fresh] = first_line.emplace(key, b.number);
     if (fresh) continue;

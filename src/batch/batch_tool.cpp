@@ -13,15 +13,16 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "batch/folder_claim.h"
 #include "cli/commands.h"
 #include "formats/text.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
+#include "platform/memory_reuse.h"
 #include "platform/output_guard.h"
 #include "platform/progress_lines.h"
+#include "platform/thread_pool.h"
 #include "platform/whole_file.h"
 #include "results/csv_field.h"
 #include "results/number_text.h"
@@ -236,26 +237,18 @@ std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
                                 const std::function<void(int)>& progress) {
   std::vector<BatchRow> rows(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) rows[i].line = lines[i];
-  const int workers = std::max(1, std::min(jobs, static_cast<int>(lines.size())));
-  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  const int threads_per_run = std::max(1, cores / workers);
-  std::atomic<std::size_t> next{0};
+  keep_freed_memory();
   std::atomic<int> done{0};
   std::mutex progress_mutex;
-  auto work = [&] {
-    for (std::size_t i = next++; i < rows.size(); i = next++) {
-      run_guarded(rows[i], threads_per_run);
-      const int finished = ++done;
-      if (progress) {
-        std::lock_guard<std::mutex> lock(progress_mutex);
-        progress(finished);
-      }
+  // A run's direct method takes what the pool has free beside the other runs (threads 0).
+  process_pool().run(static_cast<int>(rows.size()), jobs, [&](int i) {
+    run_guarded(rows[static_cast<std::size_t>(i)], 0);
+    const int finished = ++done;
+    if (progress) {
+      std::lock_guard<std::mutex> lock(progress_mutex);
+      progress(finished);
     }
-  };
-  std::vector<std::thread> pool;
-  for (int k = 1; k < workers; ++k) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
   return rows;
 }
 
@@ -319,7 +312,7 @@ std::vector<std::string> batch_summary(const std::vector<BatchRow>& rows, const 
 void add_batch_command(CLI::App& app, int& status) {
   struct Options {
     std::string list;
-    int jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    int jobs = usable_cpus();
     std::string csv = "batch.csv";
     bool force = false;
   };

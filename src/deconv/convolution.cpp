@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/thread_pool.h"
+
 namespace granul {
 
 namespace {
@@ -86,6 +88,15 @@ GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2
   }
 }
 
+// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most (measured:
+// sharing a shorter sum out costs more in waking and waiting than it saves).
+int threads_for(const ConvolutionJob& job, const WorkTeam& team) {
+  constexpr double MIN_PRODUCTS = 250000.0;
+  const int inputs = std::max(0, std::min(job.in_hi, job.N) - std::max(job.in_lo, 1) + 1);
+  const double products = static_cast<double>(job.n_out) * job.T * inputs;
+  return std::clamp(static_cast<int>(products / MIN_PRODUCTS), 1, team.size());
+}
+
 }  // namespace
 
 PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
@@ -100,59 +111,12 @@ PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
   }
 }
 
-WorkTeam::WorkTeam(int threads) {
-  for (int k = 1; k < threads; ++k) helpers_.emplace_back([this] { helper_loop(); });
+void WorkTeam::run(int count, const std::function<void(int)>& task) const {
+  run(count, threads_, task);
 }
 
-WorkTeam::~WorkTeam() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_.store(true);
-  }
-  start_.notify_all();
-  for (std::thread& t : helpers_) t.join();
-}
-
-void WorkTeam::run(int count, const std::function<void(int)>& task) {
-  if (helpers_.empty() || count <= 1) {
-    for (int k = 0; k < count; ++k) task(k);
-    return;
-  }
-  task_ = &task;
-  count_ = count;
-  next_.store(0);
-  busy_.store(static_cast<int>(helpers_.size()));
-  {
-    std::lock_guard<std::mutex> lock(mutex_);  // a helper about to sleep sees the new job
-    generation_.fetch_add(1);
-  }
-  start_.notify_all();
-  take_tasks();
-  // The jobs of a cycle follow each other within microseconds: wait by spinning, yielding.
-  for (int spins = 0; busy_.load() != 0; ++spins) {
-    if (spins > 64) std::this_thread::yield();
-  }
-}
-
-void WorkTeam::helper_loop() {
-  long seen = 0;
-  for (;;) {
-    for (int spins = 0; generation_.load() == seen && !quit_.load() && spins < 20000; ++spins) {
-      if (spins > 64) std::this_thread::yield();
-    }
-    if (generation_.load() == seen) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
-    }
-    if (quit_.load()) return;
-    seen = generation_.load();
-    take_tasks();
-    busy_.fetch_sub(1);
-  }
-}
-
-void WorkTeam::take_tasks() {
-  for (int k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) (*task_)(k);
+void WorkTeam::run(int count, int threads, const std::function<void(int)>& task) const {
+  process_pool().run(count, std::min(threads, threads_), task);
 }
 
 int team_size(int requested, int N) {
@@ -160,18 +124,18 @@ int team_size(int requested, int N) {
   // Measured: below 512 points a cycle takes well under a millisecond on one thread and sharing
   // it out costs more than it saves; from there about 64 outputs per thread pay.
   if (N < 512) return 1;
-  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int machine = usable_cpus();
   return std::min(N / 64, machine);
 }
 
 int round_up_block(int n_out) { return (n_out + SINGLE_BLOCK - 1) / SINGLE_BLOCK * SINGLE_BLOCK; }
 
-void convolve(WorkTeam& team, const ConvolutionJob& job) {
+void convolve(const WorkTeam& team, const ConvolutionJob& job) {
   const bool single = job.T == 1;
   const int B = single ? SINGLE_BLOCK : TRIAL_BLOCK;
   const int blocks = (job.n_out + B - 1) / B;
   const int groups = single ? 1 : job.T / TRIAL_GROUP;
-  team.run(blocks * groups, [&](int k) {
+  team.run(blocks * groups, threads_for(job, team), [&](int k) {
     const int o0 = 1 + (k / groups) * B;
     const int t0 = (k % groups) * TRIAL_GROUP;
     float* out = job.out + t0 * job.ld + (o0 - 1);

@@ -3,11 +3,7 @@
 // so its value does not depend on the vector width, the blocking or the number of threads.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace granul {
@@ -29,36 +25,25 @@ class PaddedProfile {
   int lo_ = 1, hi_ = 0;
 };
 
-// A team of threads that runs the numbered tasks of one job at a time; the calling thread works
-// too. A team of one runs every task on the calling thread.
+// The share of the process's pool that the convolutions of one pair may use: the numbered tasks
+// of one job at a time, on the calling thread and at most threads - 1 of the pool's workers. A
+// team of one runs every task on the calling thread.
 class WorkTeam {
  public:
-  explicit WorkTeam(int threads);
-  ~WorkTeam();
-  WorkTeam(const WorkTeam&) = delete;
-  WorkTeam& operator=(const WorkTeam&) = delete;
+  explicit WorkTeam(int threads) : threads_(threads) {}
 
-  int size() const { return static_cast<int>(helpers_.size()) + 1; }
+  int size() const { return threads_; }
   // Runs task(k) for k = 0..count-1 and returns when all of them are done.
-  void run(int count, const std::function<void(int)>& task);
+  void run(int count, const std::function<void(int)>& task) const;
+  // The same on `threads` threads at the most (fewer when the team is smaller).
+  void run(int count, int threads, const std::function<void(int)>& task) const;
 
  private:
-  void helper_loop();
-  void take_tasks();
-
-  std::vector<std::thread> helpers_;
-  std::mutex mutex_;
-  std::condition_variable start_;
-  const std::function<void(int)>* task_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
-  std::atomic<int> busy_{0};         // helpers still working on the current job
-  std::atomic<long> generation_{0};  // counts the jobs; a helper starts on a change
-  std::atomic<bool> quit_{false};
+  int threads_;
 };
 
 // The number of threads for convolutions of N points: `requested` when positive, otherwise as
-// many as the machine has, fewer (down to one) for short profiles whose sums are too small to
+// many as the process may use, fewer (down to one) for short profiles whose sums are too small to
 // share out.
 int team_size(int requested, int N);
 
@@ -79,7 +64,7 @@ struct ConvolutionJob {
   float* out = nullptr;
   int ld = 0;
 };
-void convolve(WorkTeam& team, const ConvolutionJob& job);
+void convolve(const WorkTeam& team, const ConvolutionJob& job);
 int round_up_block(int n_out);
 
 // The two sums of the Gaussian fit, on one thread: for o = 1..N, with g = ex[in-1] * P(o-in+c),

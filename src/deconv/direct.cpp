@@ -150,14 +150,12 @@ void Cycles::direction() {
 void Cycles::trial_inputs() {
   float steps[NSTEPS];
   for (int L = 1; L <= NSTEPS; ++L) steps[L - 1] = STEP_UNIT * static_cast<float>(L);
-  constexpr int CHUNK = 64;
-  team_.run((N_ + CHUNK - 1) / CHUNK, [&](int k) {
-    for (int j = 1 + k * CHUNK; j <= std::min(N_, (k + 1) * CHUNK); ++j) {
-      const float u = d_.UNFD(j), dj = D_(j);
-      float* x = XT_.data() + (j - 1) * NSTEPS;
-      for (int L = 0; L < NSTEPS; ++L) x[L] = u + steps[L] * dj;
-    }
-  });
+  // 40 N values written in some microseconds: on one thread, since waking others takes longer.
+  for (int j = 1; j <= N_; ++j) {
+    const float u = d_.UNFD(j), dj = D_(j);
+    float* x = XT_.data() + (j - 1) * NSTEPS;
+    for (int L = 0; L < NSTEPS; ++L) x[L] = u + steps[L] * dj;
+  }
 }
 
 // SS(L) = sum over i = 1..N-1 of (BROD(i) - C'(i))^2 for the trial convolutions C'; the smallest

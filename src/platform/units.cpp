@@ -143,7 +143,10 @@ std::vector<std::string> split_lines(const char* text, std::size_t size) {
 }  // namespace
 
 ByteBuffer::ByteBuffer(std::size_t capacity) : capacity_(capacity) {
-  constexpr std::size_t MAPPED_FROM = 1 << 16;
+  // Smaller buffers come from the allocator, which hands the same pages to the next file: a
+  // batch reads thousands of small files on many threads, and unmapping a buffer each time
+  // stops every other thread of the process to flush its address translations.
+  constexpr std::size_t MAPPED_FROM = std::size_t{1} << 22;
   if (capacity >= MAPPED_FROM) {
     void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);

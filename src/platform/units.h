@@ -22,8 +22,8 @@ namespace granul {
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
 
 // Room for the bytes read from a file (a window of its lines, or a pipe's whole content), not
-// cleared first. A large one is mapped with its pages made at once, which costs less than
-// meeting each page on first touch.
+// cleared first. A large one (megabytes) is mapped with its pages made at once, which costs less
+// than meeting each page on first touch.
 class ByteBuffer {
  public:
   ByteBuffer() = default;

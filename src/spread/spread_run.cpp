@@ -6,10 +6,11 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "platform/errors.h"
 #include "platform/interrupt.h"
+#include "platform/memory_reuse.h"
+#include "platform/thread_pool.h"
 
 namespace granul {
 
@@ -97,31 +98,24 @@ SpreadTable spread_replicas(const MeasuredRun& run, const std::vector<Figure>& m
                             const SpreadOptions& options,
                             const std::function<void(int)>& progress) {
   std::vector<ReplicaOutcome> outcomes(static_cast<std::size_t>(options.runs));
-  std::atomic<std::size_t> next{0};
+  keep_freed_memory();
   std::atomic<int> done{0};
   std::mutex progress_mutex;
-  auto work = [&] {
-    for (std::size_t i = next++; i < outcomes.size(); i = next++) {
-      if (interrupt_signal() != 0) return;  // a signal ends the spread, not one replica
-      ReplicaOutcome& o = outcomes[i];
-      try {
-        o.figures = replica_figures(run, measured, options.seed, static_cast<int>(i) + 1, o.ending);
-      } catch (...) {  // whatever ends a replica is counted, never lost
-        o.figures.assign(measured.size(), std::numeric_limits<double>::quiet_NaN());
-        o.ending = "a fault of the program";
-      }
-      const int finished = ++done;
-      if (progress) {
-        std::lock_guard<std::mutex> lock(progress_mutex);
-        progress(finished);
-      }
+  process_pool().run(options.runs, options.threads, [&](int i) {
+    if (interrupt_signal() != 0) return;  // a signal ends the spread, not one replica
+    ReplicaOutcome& o = outcomes[static_cast<std::size_t>(i)];
+    try {
+      o.figures = replica_figures(run, measured, options.seed, i + 1, o.ending);
+    } catch (...) {  // whatever ends a replica is counted, never lost
+      o.figures.assign(measured.size(), std::numeric_limits<double>::quiet_NaN());
+      o.ending = "a fault of the program";
     }
-  };
-  const int workers = std::max(1, std::min(options.threads, options.runs));
-  std::vector<std::thread> pool;
-  for (int k = 1; k < workers; ++k) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+    const int finished = ++done;
+    if (progress) {
+      std::lock_guard<std::mutex> lock(progress_mutex);
+      progress(finished);
+    }
+  });
   if (const int signal = interrupt_signal(); signal != 0) throw Interrupted{signal};
 
   std::vector<std::vector<double>> values;

@@ -7,13 +7,13 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "cli/commands.h"
 #include "control/attach.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/thread_pool.h"
 #include "platform/whole_file.h"
 #include "results/resolution.h"
 #include "results/results_json.h"
@@ -191,7 +191,7 @@ int run_command(SpreadCommand& c) {
 
 void add_spread_command(CLI::App& app, int& status) {
   auto c = std::make_shared<SpreadCommand>();
-  c->options.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  c->options.threads = usable_cpus();
   CLI::App* spread = app.add_subcommand(
       "spread",
       "Gives every size and strain figure of a run its Monte-Carlo uncertainty. Takes the\n"
