@@ -43,8 +43,6 @@ void edit_I(char* field, int v, int w) {
   std::copy(static_cast<const char*>(text), end, field + (w - size));
 }
 
-namespace {
-
 // F editing from the rounded value as one integer: its whole part and its d decimals.
 bool edit_F_from_value(char* field, double x, int w, int d) {
   std::uint64_t value = 0;
@@ -69,11 +67,7 @@ bool edit_F_from_value(char* field, double x, int w, int d) {
   return true;
 }
 
-}  // namespace
-
-void edit_F(char* field, double x, int w, int d) {
-  if (!std::isfinite(x)) return put_stars(field, w);
-  if (edit_F_from_value(field, x, w, d)) return;
+void edit_F_exact(char* field, double x, int w, int d) {
   Decimal v;
   exact_decimal(x, Needed{true, d}, v);
   round_to(v, v.point + d);
@@ -95,17 +89,19 @@ void edit_F(char* field, double x, int w, int d) {
   put_places(p, v, v.point, v.point + d);
 }
 
-namespace {
+void edit_F(char* field, double x, int w, int d) {
+  if (!std::isfinite(x)) return put_stars(field, w);
+  if (!edit_F_from_value(field, x, w, d)) edit_F_exact(field, x, w, d);
+}
 
-// The first d digits of x rounded, at `out`, and its exponent: from the shortcut where it
-// reaches, else from the exact decimal.
-int rounded_E_digits(double x, int d, char* out) {
+bool E_digits_from_value(double x, int d, char* out, int& exponent) {
   std::uint64_t digits = 0;
-  int point = 0;
-  if (x != 0.0 && rounded_leading_digits(std::fabs(x), d, digits, point)) {
-    write_digits(digits, d, out);
-    return point;
-  }
+  if (x == 0.0 || !rounded_leading_digits(std::fabs(x), d, digits, exponent)) return false;
+  write_digits(digits, d, out);
+  return true;
+}
+
+int E_digits_exact(double x, int d, char* out) {
   Decimal v;
   exact_decimal(x, Needed{false, d}, v);
   round_to(v, d);
@@ -113,6 +109,15 @@ int rounded_E_digits(double x, int d, char* out) {
   const int written = std::min(v.size, d);
   std::fill_n(std::copy_n(v.data(), written, out), d - written, '0');
   return v.size == 0 ? 0 : v.point;
+}
+
+namespace {
+
+// The first d digits of x rounded, at `out`, and its exponent: from the shortcut where it
+// reaches, else from the exact decimal.
+int rounded_E_digits(double x, int d, char* out) {
+  if (int exponent = 0; E_digits_from_value(x, d, out, exponent)) return exponent;
+  return E_digits_exact(x, d, out);
 }
 
 }  // namespace
