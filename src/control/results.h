@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "control/unfolded_measures.h"
+
 namespace granul {
 
 // The reference and broadened profiles of a pair after background removal: their areas
@@ -17,14 +19,12 @@ struct PairMeasures {
   float FWHMR = 0, FWHMB = 0;  // radians two-theta
 };
 
-struct ReflectionResult {
-  std::string label;                                 // 12 characters
-  float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
-  float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
-  float XCENU = 0;                                   // unfolded centroid, table steps from 0
-  float two_theta = 0;                               // the centroid's two-theta, degrees
-  float AREA = 0;                                    // sum of the unfolded profile
-  float DAMP = 0, EXPON = 0;                         // damping fitted to the coefficients
+struct ReflectionResult : UnfoldedMeasures {
+  std::string label;          // 12 characters
+  float XCENU = 0;            // unfolded centroid, table steps from 0
+  float two_theta = 0;        // the centroid's two-theta, degrees
+  float AREA = 0;             // sum of the unfolded profile
+  float DAMP = 0, EXPON = 0;  // damping fitted to the coefficients
   int NCOEF = 0;
   std::vector<float> FCOEF;  // the coefficients kept
   PairMeasures pair;
