@@ -14,14 +14,15 @@
 #include "import/import_command.h"
 #include "import/ka2.h"
 #include "import/line_width.h"
-#include "import/space_group.h"
 #include "import/radiation.h"
+#include "import/space_group.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -329,21 +330,17 @@ std::string pattern_name(const std::string& path) {
 }
 
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err) {
-  try {
-    return import(options, out);
-  } catch (const InputError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 2;
-  } catch (const WriteError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 4;
-  } catch (const Refusal& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  } catch (const std::invalid_argument& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  }
+  return run_tool_command(
+      err, "import", [&] { return import(options, out); },
+      [&](std::exception_ptr failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const Refusal& e) {
+          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
+        } catch (const std::invalid_argument& e) {
+          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
+        }
+      });
 }
 
 }  // namespace granul

@@ -11,6 +11,7 @@
 #include "platform/fixed_format.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -79,34 +80,20 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
   return 0;
 }
 
-int interrupted(int signal, std::ostream& err) {
-  err << "granul instrument: interrupted by " << signal_name(signal) << "; no output was written\n";
-  return 128 + signal;
-}
-
 }  // namespace
 
 int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
-  try {
-    return instrument(o, out);
-  } catch (const Interrupted& i) {
-    return interrupted(i.signal, err);
-  } catch (const InputError& e) {
-    err << "granul instrument: " << e.what() << "\n";
-    return 2;
-  } catch (const InstrumentRefusal& e) {
-    // A fit cut short by a signal is refused as not converging: the signal is the reason.
-    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
-    err << "granul instrument: " << e.what() << "\n";
-    return 1;
-  } catch (const FitRefusal& e) {
-    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
-    err << "granul instrument: no model: " << e.what() << "\n";
-    return 1;
-  } catch (const WriteError& e) {
-    err << "granul instrument: " << e.what() << "\n";
-    return 4;
-  }
+  return run_tool_command(
+      err, "instrument", [&] { return instrument(o, out); },
+      [&](std::exception_ptr failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const InstrumentRefusal& e) {
+          return tool_refusal(err, "instrument", e.what());
+        } catch (const FitRefusal& e) {
+          return tool_refusal(err, "instrument", std::string("no model: ") + e.what());
+        }
+      });
 }
 
 void add_instrument_command(CLI::App& app, int& status) {

@@ -10,6 +10,7 @@
 #include "control/attach.h"
 #include "platform/errors.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "results/results_json.h"
 #include "results/run_identity.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int LUINS = 4;                // instruction file
 constexpr std::size_t TYPED_NAME = 11;  // characters of a name the dialogue takes
-constexpr int STATUS_REFUSED = 1;       // an output that may not be written: nothing was run
-constexpr int STATUS_WRITE_ERROR = 4;
 
 fs::path in_folder(const std::string& folder, const std::string& file) {
   return folder.empty() ? fs::path(file) : fs::path(folder) / file;
@@ -172,8 +171,7 @@ void add_run_command(CLI::App& app, int& status) {
                   "folder of the output files (default: the working directory)");
   run->callback([request, &status] {
     if (const std::string fault = check_inputs(*request); !fault.empty()) {
-      std::cerr << "granul run: " << fault << "\n";
-      status = 2;
+      status = tool_failure(std::cerr, "run", fault, STATUS_INPUT_ERROR);
       return;
     }
     if (const std::string refused = check_outputs(*request); !refused.empty()) {

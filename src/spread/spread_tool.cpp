@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 #include "results/results_json.h"
 #include "spread/progress.h"
@@ -61,9 +62,6 @@ std::uint64_t parse_seed(const std::string& text) {
   return seed;
 }
 
-constexpr int STATUS_REFUSED = 1;  // an output that may not be written
-constexpr int STATUS_WRITE_ERROR = 4;
-
 // The files the spread writes once its replicas are done, refused before they are run.
 std::vector<fs::path> spread_outputs(const SpreadCommand& c, const RunState& rs,
                                      const MeasuredRun& measured) {
@@ -81,8 +79,7 @@ std::vector<fs::path> spread_inputs(const RunState& rs) {
 }
 
 int refused(const std::string& why) {
-  std::cerr << "granul spread: " << why << "\n";
-  return STATUS_REFUSED;
+  return tool_failure(std::cerr, "spread", why, STATUS_REFUSED);
 }
 
 int run_command(const SpreadCommand& c) {
@@ -122,8 +119,7 @@ int run_command(const SpreadCommand& c) {
                                               {outputs[1], doc.dump(2) + "\n"},
                                               {outputs[2], results_csv(doc)}});
   } catch (const WriteError& e) {
-    std::cerr << "granul spread: " << e.what() << "\n";
-    return STATUS_WRITE_ERROR;
+    return tool_failure(std::cerr, "spread", e.what(), STATUS_WRITE_ERROR);
   }
   const std::string csv = outputs[0].string();
   std::cerr << "granul spread: the table is also in " << csv << " and " << run_name(rs)
