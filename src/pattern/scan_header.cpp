@@ -51,12 +51,14 @@ int nearest_int(float x) {
 }
 
 ScanHeader read_scan_header(std::string_view line, const std::string& source, int line_number) {
-  // Layout "4I4 F10.2 F10.4 F10.4 F10.4 F10.7", columns 1-66.
+  // Layout "4I4 F10.2 F10.4 F10.4 F10.4 F10.7", columns 1-66: the reflection's label first.
+  const Miller hkl = read_label(line, source, line_number);
   FieldReader r(line, source, line_number);
+  r.X(LABEL_COLUMNS);
   ScanHeader hdr;
-  hdr.h = r.I(4, "h");
-  hdr.k = r.I(4, "k");
-  hdr.l = r.I(4, "l");
+  hdr.h = hkl.h;
+  hdr.k = hkl.k;
+  hdr.l = hkl.l;
   hdr.n = r.I(4, "n (number of points)");
   hdr.TPEAK = r.F(10, 2, "TPEAK (counting time)");
   hdr.TTBEG = r.F(10, 4, "TTBEG (2-theta begin)");
