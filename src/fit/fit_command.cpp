@@ -72,18 +72,9 @@ int fit_command(const FitOptions& o, std::ostream& out) {
 int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
   return run_tool_command(
       err, "fit", [&] { return fit_command(o, out); },
-      [&](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const FitCommandRefusal& e) {
-          return tool_refusal(err, "fit", e.what());
-        } catch (const InstrumentRefusal& e) {
-          return tool_refusal(err, "fit", std::string("the standard: ") + e.what());
-        } catch (const FitRefusal& e) {
-          return tool_refusal(err, "fit",
-                              std::string("no instrument model from the standard: ") + e.what());
-        }
-      });
+      OwnFailure<FitCommandRefusal>{"", STATUS_REFUSED, true},
+      OwnFailure<InstrumentRefusal>{"the standard: ", STATUS_REFUSED, true},
+      OwnFailure<FitRefusal>{"no instrument model from the standard: ", STATUS_REFUSED, true});
 }
 
 void add_fit_command(CLI::App& app, int& status) {

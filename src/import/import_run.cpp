@@ -331,16 +331,8 @@ std::string pattern_name(const std::string& path) {
 
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err) {
   return run_tool_command(
-      err, "import", [&] { return import(options, out); },
-      [&](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const Refusal& e) {
-          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
-        } catch (const std::invalid_argument& e) {
-          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
-        }
-      });
+      err, "import", [&] { return import(options, out); }, OwnFailure<Refusal>{},
+      OwnFailure<std::invalid_argument>{});
 }
 
 }  // namespace granul

@@ -85,15 +85,8 @@ int instrument(const InstrumentOptions& o, std::ostream& out) {
 int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
   return run_tool_command(
       err, "instrument", [&] { return instrument(o, out); },
-      [&](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const InstrumentRefusal& e) {
-          return tool_refusal(err, "instrument", e.what());
-        } catch (const FitRefusal& e) {
-          return tool_refusal(err, "instrument", std::string("no model: ") + e.what());
-        }
-      });
+      OwnFailure<InstrumentRefusal>{"", STATUS_REFUSED, true},
+      OwnFailure<FitRefusal>{"no model: ", STATUS_REFUSED, true});
 }
 
 void add_instrument_command(CLI::App& app, int& status) {

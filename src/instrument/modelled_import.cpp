@@ -312,16 +312,8 @@ int run_import_command(const ImportOptions& o, const ModelledReferenceOptions& m
     return run_import(o, out, err);
   }
   return run_tool_command(
-      err, "import", [&] { return modelled_import(o, m, out); },
-      [&](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::runtime_error& e) {
-          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
-        } catch (const std::invalid_argument& e) {
-          return tool_failure(err, "import", e.what(), STATUS_REFUSED);
-        }
-      });
+      err, "import", [&] { return modelled_import(o, m, out); }, OwnFailure<std::runtime_error>{},
+      OwnFailure<std::invalid_argument>{});
 }
 
 }  // namespace granul

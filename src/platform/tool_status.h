@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -24,12 +25,44 @@ int tool_interrupted(std::ostream& err, std::string_view tool, int signal);
 // converging, and the signal is then the reason.
 int tool_refusal(std::ostream& err, std::string_view tool, std::string_view text);
 
+// One kind of failure of a tool's own: the words before its text, and its status. A refusal
+// (status 1) gives way to a signal that came first where `signal_first` is set.
+template <class Failure>
+struct OwnFailure {
+  std::string_view prefix = "";
+  int status = STATUS_REFUSED;
+  bool signal_first = false;
+};
+
+namespace tool_detail {
+
+// The failure mapped by the first kind it is of; rethrown where it is of none.
+[[noreturn]] inline int own_failure(std::ostream&, std::string_view, std::exception_ptr failure) {
+  std::rethrow_exception(failure);
+}
+
+template <class First, class... Rest>
+int own_failure(std::ostream& err, std::string_view tool, std::exception_ptr failure,
+                const OwnFailure<First>& first, const OwnFailure<Rest>&... rest) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const First& e) {
+    const std::string text = std::string(first.prefix) + e.what();
+    if (first.signal_first) return tool_refusal(err, tool, text);
+    return tool_failure(err, tool, text, first.status);
+  } catch (...) {
+    return own_failure(err, tool, std::current_exception(), rest...);
+  }
+}
+
+}  // namespace tool_detail
+
 // Runs `command` (returning the exit status) and maps what it throws: an interruption, an
-// InputError (2) and a WriteError (4) alike for every tool; anything else is handed to
-// `others(std::current_exception())`, which rethrows it to map the tool's own failures (and
-// rethrows those it does not know).
-template <class Command, class Others>
-int run_tool_command(std::ostream& err, std::string_view tool, Command&& command, Others&& others) {
+// InputError (2) and a WriteError (4) alike for every tool, then the tool's own `failures`,
+// the first kind that fits taken; anything else goes on to the caller.
+template <class Command, class... Failures>
+int run_tool_command(std::ostream& err, std::string_view tool, Command&& command,
+                     const OwnFailure<Failures>&... failures) {
   try {
     return command();
   } catch (const Interrupted& i) {
@@ -39,15 +72,8 @@ int run_tool_command(std::ostream& err, std::string_view tool, Command&& command
   } catch (const WriteError& e) {
     return tool_failure(err, tool, e.what(), STATUS_WRITE_ERROR);
   } catch (...) {
-    return others(std::current_exception());
+    return tool_detail::own_failure(err, tool, std::current_exception(), failures...);
   }
-}
-
-// The same for a tool with no failures of its own.
-template <class Command>
-int run_tool_command(std::ostream& err, std::string_view tool, Command&& command) {
-  return run_tool_command(err, tool, command,
-                          [](std::exception_ptr e) -> int { std::rethrow_exception(e); });
 }
 
 }  // namespace granul

@@ -131,13 +131,7 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
 int run_view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
   return run_tool_command(
       err, "view", [&] { return view(r, out, err); },
-      [&](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-          return tool_failure(err, "view", e.what(), STATUS_INPUT_ERROR);
-        }
-      });
+      OwnFailure<std::exception>{"", STATUS_INPUT_ERROR});
 }
 
 void add_view_command(CLI::App& app, int& status) {

@@ -15,7 +15,8 @@ struct OwnRefusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A tool whose command throws `failure`, with one failure of its own mapped to status 1.
+// A tool whose command throws `failure`, with failures of its own: a refusal that gives way to
+// a signal, and any other runtime error with status 3.
 int run_failing(const std::function<void()>& failure, std::ostream& err) {
   return run_tool_command(
       err, "demo",
@@ -23,13 +24,8 @@ int run_failing(const std::function<void()>& failure, std::ostream& err) {
         failure();
         return 0;
       },
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const OwnRefusal& r) {
-          return tool_refusal(err, "demo", std::string("refused: ") + r.what());
-        }
-      });
+      OwnFailure<OwnRefusal>{"refused: ", STATUS_REFUSED, true},
+      OwnFailure<std::runtime_error>{"", 3});
 }
 
 TEST(ToolStatus, EveryToolMapsTheSharedFailuresAlikeAndItsOwnThroughItsHandler) {
@@ -48,6 +44,7 @@ TEST(ToolStatus, EveryToolMapsTheSharedFailuresAlikeAndItsOwnThroughItsHandler) 
       {"signal", [] { throw Interrupted{SIGTERM}; }, 128 + SIGTERM,
        "granul demo: interrupted by SIGTERM; no output was written\n"},
       {"own", [] { throw OwnRefusal("no lines"); }, 1, "granul demo: refused: no lines\n"},
+      {"own, second kind", [] { throw std::runtime_error("odd"); }, 3, "granul demo: odd\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,7 +54,7 @@ TEST(ToolStatus, EveryToolMapsTheSharedFailuresAlikeAndItsOwnThroughItsHandler) 
   }
 }
 
-TEST(ToolStatus, AFailureNoHandlerKnowsIsLeftToTheCaller) {
+TEST(ToolStatus, AFailureOfNoKindListedIsLeftToTheCaller) {
   std::ostringstream err;
   EXPECT_THROW(run_failing([] { throw std::logic_error("bug"); }, err), std::logic_error);
   EXPECT_THROW(run_tool_command(err, "demo", []() -> int { throw std::logic_error("bug"); }),
