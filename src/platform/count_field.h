@@ -17,7 +17,11 @@ struct CountFieldLayout {
 
   // "F10.2": the descriptor it is written and read with.
   std::string descriptor() const {
-    return "F" + std::to_string(width) + "." + std::to_string(decimals);
+    std::string text = "F";  // appended to: GCC 12 warns falsely on "F" + a temporary string
+    text += std::to_string(width);
+    text += '.';
+    text += std::to_string(decimals);
+    return text;
   }
   // "columns 1-10", as a message names them.
   std::string columns() const { return "columns 1-" + std::to_string(width); }

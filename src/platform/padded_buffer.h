@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/simd/instruction_set.h"
+
 namespace granul {
 
 inline constexpr std::size_t PADDING = 16;  // bytes readable past the last one held
+#if GRANUL_SIMD
+static_assert(PADDING >= simd::VECTOR_BYTES, "a vector load from the last byte stays readable");
+#endif
 
 // A position within padded bytes: PADDING bytes from it on may be read (the bytes held, then
 // the padding). Made only by a PaddedBuffer, or by a test from a padded string of its own.

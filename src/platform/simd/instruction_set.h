@@ -4,6 +4,8 @@
 // the program lies in platform/simd/, and every fast path has a plain one that gives the same.
 #pragma once
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #define GRANUL_SIMD 1
 #include <emmintrin.h>
@@ -15,6 +17,10 @@
 #endif
 
 namespace granul::simd {
+
+#if GRANUL_SIMD
+inline constexpr std::size_t VECTOR_BYTES = sizeof(__m128i);  // what one load reads
+#endif
 
 enum class Level { PLAIN, SSE2, SSSE3 };
 
