@@ -10,6 +10,8 @@
 
 namespace granul::edit_detail {
 
+namespace {
+
 __extension__ using Wide = unsigned __int128;
 
 constexpr std::uint64_t TEN19 = 10000000000000000000u;
@@ -27,11 +29,15 @@ void split_at_ten19(Wide v, std::uint64_t& high, std::uint64_t& low) {
 #endif
 }
 
+}  // namespace
+
 // The number of decimal digits of u (none for zero).
 int digit_count(std::uint64_t u) {
   const int guess = (std::bit_width(u) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
   return guess + 1 - (u < POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
+
+namespace {
 
 // Writes the `len` last digits of u at `out`, leading zeros and all, two at a time.
 template <typename Unsigned>
@@ -53,11 +59,15 @@ void write_pairs(Unsigned u, int len, char* out) {
   if (p != out) *--p = static_cast<char>('0' + u % 10);
 }
 
+}  // namespace
+
 // The same, in 32-bit arithmetic (cheaper pairs) where u fits; the digits a field keeps do.
 void write_digits(std::uint64_t u, int len, char* out) {
   if (u <= UINT32_MAX) return write_pairs(static_cast<std::uint32_t>(u), len, out);
   write_pairs(u, len, out);
 }
+
+namespace {
 
 // The first `wanted` digits of u, which has n of them (0 < wanted <= n).
 void leading_digits(std::uint64_t u, int n, int wanted, char* out) {
@@ -78,7 +88,7 @@ constexpr auto WIDE_POWERS_OF_TEN = wide_powers<39>(10);
 // The number of decimal digits of v (none for zero).
 int digit_count(Wide v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
-  if (high == 0) return digit_count(static_cast<std::uint64_t>(v));
+  if (high == 0) return edit_detail::digit_count(static_cast<std::uint64_t>(v));
   const int guess = ((64 + std::bit_width(high)) * 1233) >> 12;
   return guess + 1 - (v < WIDE_POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
@@ -179,6 +189,8 @@ void exact_decimal_in_full(double x, int q, Decimal& r) {
   r.size = static_cast<int>(out - r.digits.data());
   r.point = r.size == 0 ? 0 : static_cast<int>(dot - s) - leading;
 }
+
+}  // namespace
 
 // The exact decimal value of a finite x: at least the leading digits the edit needs (all of
 // them when the value is too large or too small for 128-bit integers).
