@@ -10,8 +10,9 @@ seconds=${1:-45}
 jobs=${2:-1}
 targets=(pattern_fuzz instructions_fuzz fields_fuzz scratch_fuzz
   xy_fuzz gsas_fuzz pdcif_fuzz xrdml_fuzz ras_fuzz rasx_fuzz brml_fuzz uxd_fuzz xylib_fuzz
-  detect_fuzz)
-declare -A max_len=([pattern_fuzz]=65536 [instructions_fuzz]=8192 [fields_fuzz]=512 [scratch_fuzz]=8192)
+  detect_fuzz fast_paths_fuzz)
+declare -A max_len=([pattern_fuzz]=65536 [instructions_fuzz]=8192 [fields_fuzz]=512 [scratch_fuzz]=8192
+  [fast_paths_fuzz]=8192)
 # The zip formats' targets also take members behind a valid archive: their seeds are the real
 # archives and those members, made afresh from tests/data/formats.
 declare -A members=([brml_fuzz]="brml RawData[0-9]*\\.xml DataContainer\\.xml"

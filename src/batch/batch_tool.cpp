@@ -23,6 +23,7 @@
 #include "platform/output_guard.h"
 #include "platform/progress_lines.h"
 #include "platform/thread_pool.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 #include "results/csv_field.h"
 #include "results/number_text.h"
@@ -35,8 +36,6 @@ namespace granul {
 namespace {
 
 constexpr const char* CONSOLE_FILE = "console.txt";  // a run's console lines, in its folder
-constexpr int STATUS_REFUSED = 1;                    // the table may not be written: nothing run
-constexpr int STATUS_WRITE_ERROR = 4;
 constexpr const char* CLAIMED = "claimed by another batch";
 
 const char* status_text(RunOutcome::Kind kind) {
@@ -333,8 +332,7 @@ void add_batch_command(CLI::App& app, int& status) {
     try {
       lines = read_batch_list(o->list, o->force);
     } catch (const std::exception& e) {
-      std::cerr << "granul batch: " << e.what() << "\n";
-      status = 2;
+      status = tool_failure(std::cerr, "batch", e.what(), STATUS_INPUT_ERROR);
       return;
     }
     if (const std::string shared = shared_output_folders(lines); !shared.empty()) {
@@ -357,8 +355,7 @@ void add_batch_command(CLI::App& app, int& status) {
     try {
       write_whole_files(std::vector<OutputFile>{{o->csv, lines_text(batch_csv(rows))}});
     } catch (const WriteError& e) {
-      std::cerr << "granul batch: " << e.what() << "\n";
-      status = STATUS_WRITE_ERROR;
+      status = tool_failure(std::cerr, "batch", e.what(), STATUS_WRITE_ERROR);
       return;
     }
     if (const int signal = interrupt_signal(); signal != 0) {

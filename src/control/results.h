@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "control/unfolded_measures.h"
+
 namespace granul {
 
 // The reference and broadened profiles of a pair after background removal: their areas
@@ -37,15 +39,13 @@ struct RunWarning {
 
 // A figure the report marks not meaningful or not finite (and prints as it must) is NaN in
 // these records, so that it leaves the tools as null and never as a plausible number.
-struct ReflectionResult {
-  int IREF = 0;                                      // number in the reflection directory
-  std::string label;                                 // 12 characters
-  float SCEN = 0, STHL = 0, CTHL = 0;                // 1/d, sin(theta)/lambda, cos(theta)/lambda
-  float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
-  float XCENU = 0;                                   // unfolded centroid, table steps from 0
-  float two_theta = 0;                               // the centroid's two-theta, degrees
-  float AREA = 0;                                    // sum of the unfolded profile
-  float DAMP = 0, EXPON = 0;                         // damping fitted to the coefficients
+struct ReflectionResult : UnfoldedMeasures {
+  int IREF = 0;               // number in the reflection directory
+  std::string label;          // 12 characters
+  float XCENU = 0;            // unfolded centroid, table steps from 0
+  float two_theta = 0;        // the centroid's two-theta, degrees
+  float AREA = 0;             // sum of the unfolded profile
+  float DAMP = 0, EXPON = 0;  // damping fitted to the coefficients
   int NCOEF = 0;
   std::vector<float> FCOEF;  // the coefficients kept
   PairMeasures pair;

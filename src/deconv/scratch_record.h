@@ -5,18 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "control/unfolded_measures.h"
 #include "platform/table.h"
 #include "platform/units.h"
 
 namespace granul {
 
-struct ScratchRecord {
+// The unfolded measures as the summary left them; the lines hold them in their own order.
+struct ScratchRecord : UnfoldedMeasures {
   std::string HKLLAB;
-  float SCEN = 0, FWHMU = 0, SPSMU = 0, BINTU = 0, STHL = 0, CTHL = 0;
   float DLSTEP = 0;  // written for the reader's eye; a survey drops it
   int NPTS = 0, NFFT = 0, NHALF = 0;
   float DAMP = 0, EXPON = 0;  // the pair's final damping values, DAMPR(r) and EXPNR(r)
-  float SMOMU = 0;
   float SBEG = 0, SDEL = 0, TTBEG = 0, TTEND = 0, DELTT = 0, THBEG = 0, THEND = 0, DTHETA = 0;
   int K = 0;  // coefficients that follow, 0 to 120
   Table<float, 120> FCOEF;

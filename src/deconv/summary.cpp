@@ -95,20 +95,14 @@ ScratchRecord record_of_pair(const RunState& rs, int K) {
   const RecordIO& io = rs.IO;
   const int r = io.IREF;
   ScratchRecord rec;
+  static_cast<UnfoldedMeasures&>(rec) = unfolded_measures(io);
   rec.HKLLAB = rs.CRCRD7.HKLLAB;
-  rec.SCEN = io.SCEN;
-  rec.FWHMU = io.FWHMU;
-  rec.SPSMU = io.SPSMU;
-  rec.BINTU = io.BINTU;
-  rec.STHL = io.STHL;
-  rec.CTHL = io.CTHL;
   rec.DLSTEP = rs.SZDATA.DLSTEP(r);
   rec.NPTS = rs.RECRD9.NPTS;
   rec.NFFT = rs.EMERG.NFFT;
   rec.NHALF = rs.EMERG.NHALF;
   rec.DAMP = rs.EMERG.DAMPR(r);
   rec.EXPON = rs.EMERG.EXPNR(r);
-  rec.SMOMU = io.SMOMU;
   rec.SBEG = rs.SSCAL.SBEG;
   rec.SDEL = rs.SSCAL.SDEL;
   rec.TTBEG = rs.RECRD7.TTBEG;
@@ -167,15 +161,9 @@ void drop_unmeasured(ReflectionResult& res) {
 ReflectionResult result_of_pair(const RunState& rs, float AREA, int K) {
   const RecordIO& io = rs.IO;
   ReflectionResult res;
+  static_cast<UnfoldedMeasures&>(res) = unfolded_measures(io);
   res.IREF = io.IREF;
   res.label = rs.CRCRD7.HKLLAB;
-  res.SCEN = io.SCEN;
-  res.STHL = io.STHL;
-  res.CTHL = io.CTHL;
-  res.BINTU = io.BINTU;
-  res.FWHMU = io.FWHMU;
-  res.SPSMU = io.SPSMU;
-  res.SMOMU = io.SMOMU;
   res.XCENU = rs.CNTRD.XCENU;
   res.two_theta = centroid_two_theta(rs);
   res.AREA = AREA;

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -69,39 +70,14 @@ int fit_command(const FitOptions& o, std::ostream& out) {
   return 0;
 }
 
-int interrupted(int signal, std::ostream& err) {
-  err << "granul fit: interrupted by " << signal_name(signal) << "; no output was written\n";
-  return 128 + signal;
-}
-
-// A refusal, unless a signal came first: a fit cut short is refused as not converging, and
-// the signal is then the reason.
-int refused(const std::string& text, std::ostream& err) {
-  if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
-  err << "granul fit: " << text << "\n";
-  return 1;
-}
-
 }  // namespace
 
 int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
-  try {
-    return fit_command(o, out);
-  } catch (const Interrupted& i) {
-    return interrupted(i.signal, err);
-  } catch (const InputError& e) {
-    err << "granul fit: " << e.what() << "\n";
-    return 2;
-  } catch (const FitCommandRefusal& e) {
-    return refused(e.what(), err);
-  } catch (const InstrumentRefusal& e) {
-    return refused(std::string("the standard: ") + e.what(), err);
-  } catch (const FitRefusal& e) {
-    return refused(std::string("no instrument model from the standard: ") + e.what(), err);
-  } catch (const WriteError& e) {
-    err << "granul fit: " << e.what() << "\n";
-    return 4;
-  }
+  return run_tool_command(
+      err, "fit", [&] { return fit_command(o, out); },
+      OwnFailure<FitCommandRefusal>{"", STATUS_REFUSED, true},
+      OwnFailure<InstrumentRefusal>{"the standard: ", STATUS_REFUSED, true},
+      OwnFailure<FitRefusal>{"no instrument model from the standard: ", STATUS_REFUSED, true});
 }
 
 void add_fit_command(CLI::App& app, int& status) {

@@ -14,14 +14,15 @@
 #include "import/import_command.h"
 #include "import/ka2.h"
 #include "import/line_width.h"
-#include "import/space_group.h"
 #include "import/radiation.h"
+#include "import/space_group.h"
 #include "import/windows.h"
 #include "import/writers.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -271,26 +272,6 @@ int import_held(const ImportOptions& o, MeasuredPattern ref, MeasuredPattern bro
   return import_read(o, n, std::move(ref), std::move(bro), out);
 }
 
-// The import's status for what ended it, its message on `err`.
-template <class Import>
-int import_status(const Import& import, std::ostream& err) {
-  try {
-    return import();
-  } catch (const InputError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 2;
-  } catch (const WriteError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 4;
-  } catch (const Refusal& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  } catch (const std::invalid_argument& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  }
-}
-
 }  // namespace
 
 int scan_of(const ImportOptions& o, bool broadened) {
@@ -369,13 +350,17 @@ std::string pattern_name(const std::string& path) {
 }
 
 int run_import(const ImportOptions& options, std::ostream& out, std::ostream& err) {
-  return import_status([&] { return import(options, out); }, err);
+  return run_tool_command(
+      err, "import", [&] { return import(options, out); }, OwnFailure<Refusal>{},
+      OwnFailure<std::invalid_argument>{});
 }
 
 int import_patterns(const ImportOptions& options, MeasuredPattern reference,
                     MeasuredPattern broadened, std::ostream& out, std::ostream& err) {
-  return import_status(
-      [&] { return import_held(options, std::move(reference), std::move(broadened), out); }, err);
+  return run_tool_command(
+      err, "import",
+      [&] { return import_held(options, std::move(reference), std::move(broadened), out); },
+      OwnFailure<Refusal>{}, OwnFailure<std::invalid_argument>{});
 }
 
 }  // namespace granul

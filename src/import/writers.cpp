@@ -1,6 +1,7 @@
 // The pattern-file and instruction-file writers of the import.
 #include "import/writers.h"
 
+#include "platform/count_field.h"
 #include "platform/fixed_format.h"
 
 namespace granul {
@@ -24,7 +25,8 @@ std::vector<std::string> pattern_file_lines(const std::string& title, const std:
     lines.push_back(format_line("4I4 F10.2 3F10.4 F10.7",
                                 {k.hkl.h, k.hkl.k, k.hkl.l, static_cast<int>(k.counts.size()),
                                  k.time, k.start, k.end(), k.step, k.wavelength}));
-    for (double c : k.counts) lines.push_back(format_line("F10.2", {c}));
+    static const Layout COUNT(COUNT_FIELD.descriptor());
+    for (double c : k.counts) lines.push_back(format_line(COUNT, {c}));
   }
   return lines;
 }

@@ -22,7 +22,7 @@ struct PatternBlock {
 
 // The title record (title in columns 1-53, date in 54-72), then per block its lead-in line
 // (none for the first: the title record is its lead-in), the header "4I4 F10.2 3F10.4 F10.7"
-// and one "F10.2" count per line.
+// and one count per line in its count field (platform/count_field.h).
 std::vector<std::string> pattern_file_lines(const std::string& title, const std::string& date,
                                             const std::vector<PatternBlock>& blocks);
 

@@ -13,6 +13,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/progress_lines.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -97,34 +98,13 @@ int instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err)
   return 0;
 }
 
-int interrupted(int signal, std::ostream& err) {
-  err << "granul instrument: interrupted by " << signal_name(signal) << "; no output was written\n";
-  return 128 + signal;
-}
-
 }  // namespace
 
 int run_instrument(const InstrumentOptions& o, std::ostream& out, std::ostream& err) {
-  try {
-    return instrument(o, out, err);
-  } catch (const Interrupted& i) {
-    return interrupted(i.signal, err);
-  } catch (const InputError& e) {
-    err << "granul instrument: " << e.what() << "\n";
-    return 2;
-  } catch (const InstrumentRefusal& e) {
-    // A fit cut short by a signal is refused as not converging: the signal is the reason.
-    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
-    err << "granul instrument: " << e.what() << "\n";
-    return 1;
-  } catch (const FitRefusal& e) {
-    if (const int signal = interrupt_signal(); signal != 0) return interrupted(signal, err);
-    err << "granul instrument: no model: " << e.what() << "\n";
-    return 1;
-  } catch (const WriteError& e) {
-    err << "granul instrument: " << e.what() << "\n";
-    return 4;
-  }
+  return run_tool_command(
+      err, "instrument", [&] { return instrument(o, out, err); },
+      OwnFailure<InstrumentRefusal>{"", STATUS_REFUSED, true},
+      OwnFailure<FitRefusal>{"no model: ", STATUS_REFUSED, true});
 }
 
 void add_instrument_command(CLI::App& app, int& status) {

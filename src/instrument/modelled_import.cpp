@@ -22,6 +22,7 @@
 #include "platform/fixed_format.h"
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 
 namespace granul {
@@ -234,8 +235,8 @@ int modelled_import(const ImportOptions& o, const ModelledReferenceOptions& mo, 
     out << "broadened " << o.broadened << ": " << bro.size() << " blocks, kept as they are\n";
     print_kept_blocks(bro, out);
   } else {
-    MeasuredPattern p = read_measured_file(
-        o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
+    MeasuredPattern p =
+        read_measured_file(o.broadened, ReadOptions{o.block, o.instrument_file, scan_of(o, true)});
     if (const std::string note = counting_note(p); !note.empty())
       out << "broadened " << o.broadened << ": " << note << "\n";
     if (p.ka1 > 0 && std::fabs(p.ka1 - m.radiation.ka1) > SAME_WAVELENGTH)
@@ -312,21 +313,9 @@ int run_import_command(const ImportOptions& o, const ModelledReferenceOptions& m
     if (o.reference.empty()) throw CLI::RequiredError("--reference (or --instrument)");
     return run_import(o, out, err);
   }
-  try {
-    return modelled_import(o, m, out);
-  } catch (const InputError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 2;
-  } catch (const WriteError& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 4;
-  } catch (const std::runtime_error& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  } catch (const std::invalid_argument& e) {
-    err << "granul import: " << e.what() << "\n";
-    return 1;
-  }
+  return run_tool_command(
+      err, "import", [&] { return modelled_import(o, m, out); }, OwnFailure<std::runtime_error>{},
+      OwnFailure<std::invalid_argument>{});
 }
 
 }  // namespace granul

@@ -51,12 +51,14 @@ int nearest_int(float x) {
 }
 
 ScanHeader read_scan_header(std::string_view line, const std::string& source, int line_number) {
-  // Layout "4I4 F10.2 F10.4 F10.4 F10.4 F10.7", columns 1-66.
+  // Layout "4I4 F10.2 F10.4 F10.4 F10.4 F10.7", columns 1-66: the reflection's label first.
+  const Miller hkl = read_label(line, source, line_number);
   FieldReader r(line, source, line_number);
+  r.X(LABEL_COLUMNS);
   ScanHeader hdr;
-  hdr.h = r.I(4, "h");
-  hdr.k = r.I(4, "k");
-  hdr.l = r.I(4, "l");
+  hdr.h = hkl.h;
+  hdr.k = hkl.k;
+  hdr.l = hkl.l;
   hdr.n = r.I(4, "n (number of points)");
   hdr.TPEAK = r.F(10, 2, "TPEAK (counting time)");
   hdr.TTBEG = r.F(10, 4, "TTBEG (2-theta begin)");
@@ -90,24 +92,7 @@ void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points
 
 float read_unusual_count(std::string_view line, const std::string& source, int line_number) {
   FieldReader r(line, source, line_number);
-  return r.F(10, 2, "count");  // layout "F10.2", columns 1-10
+  return r.F(static_cast<int>(COUNT_FIELD.width), COUNT_FIELD.decimals, "count");
 }
-
-#if defined(__SSE2__)
-// Out of line: kept apart from the loop that reads lines of one layout, it leaves that loop
-// its registers.
-__attribute__((noinline)) std::size_t learn_count_line(const char* p, float& count, LineShape& line,
-                                                       FieldShape& shape) {
-  const int end =
-      plain_detail::line_end_within(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  if (end < 0) return 0;
-  const std::size_t size = end > 0 && p[end - 1] == '\r' ? end - 1 : end;
-  // Read with `shape` made for this very field, or not at all.
-  const std::string_view field = count_field(std::string_view(p, size));
-  if (!plain_detail::short_plain_real(field, COUNT_DECIMALS, count, shape)) return 0;
-  plain_detail::make_line_shape(p, shape, line);  // the line end is within sixteen bytes
-  return line.length;
-}
-#endif
 
 }  // namespace granul

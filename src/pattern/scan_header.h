@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "control/run_state.h"
-#include "platform/plain_real.h"
+#include "platform/count_field.h"
 
 namespace granul {
 
@@ -49,31 +49,7 @@ void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points
 // value, or InputError naming the file, the line, the columns and the field.
 float read_unusual_count(std::string_view line, const std::string& source, int line_number);
 
-inline constexpr std::size_t COUNT_WIDTH = 10;  // columns 1-10
-inline constexpr int COUNT_DECIMALS = 2;        // implied
-
-// The count field of a data line: its first columns, as many as it has up to COUNT_WIDTH.
-inline std::string_view count_field(std::string_view line) {
-  return line.substr(0, line.size() < COUNT_WIDTH ? line.size() : COUNT_WIDTH);
-}
-
-// The count of a data line whose field has the usual form (see plain_real), as read_count reads
-// it; false for any other form. A usual count is at most 2^24. `shape` is kept from one line to
-// the next.
-inline bool read_usual_count(std::string_view line, float& count, FieldShape& shape) {
-  return plain_real(count_field(line), COUNT_DECIMALS, count, shape);
-}
-
-#if defined(__SSE2__)
-// The count of the data line at `p` of a file held in memory (sixteen bytes readable), read as
-// read_usual_count reads it, where its field has the usual form and the line ends within
-// sixteen bytes: the bytes of the line with its end, else 0. The line becomes `line`, and the
-// lines laid out like it are then read at known columns by plain_detail::line_value (or
-// line_value_ssse3).
-std::size_t learn_count_line(const char* p, float& count, LineShape& line, FieldShape& shape);
-#endif
-
-// The count of one data line: columns 1-10, two implied decimals.
+// The count of one data line: its count field (platform/count_field.h).
 inline float read_count(std::string_view line, const std::string& source, int line_number) {
   FieldShape shape;
   if (float v = 0.0f; read_usual_count(line, v, shape)) return v;

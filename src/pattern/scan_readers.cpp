@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "pattern/scan_header.h"
+#include "platform/count_field.h"
 #include "platform/errors.h"
+#include "platform/simd/count_lines.h"
+#include "platform/simd/count_rates.h"
 
 namespace granul {
 
@@ -67,8 +70,8 @@ bool fits_arrays(RunState& rs, int unit, int points) {
 
 [[noreturn]] void too_large_for_variance(std::string_view line, const std::string& source,
                                          int number) {
-  throw InputError(source + " line " + std::to_string(number) + ", columns 1-10 (count): '" +
-                   std::string(line.substr(0, 10)) +
+  throw InputError(source + " line " + std::to_string(number) + ", " + COUNT_FIELD.columns() +
+                   " (count): '" + std::string(count_field(line)) +
                    "' is too large for the variance of its count rate");
 }
 
@@ -78,71 +81,19 @@ void check_variance(float count, std::string_view line, const std::string& sourc
   if (count > 0.0f && !std::isfinite(count * count)) too_large_for_variance(line, source, number);
 }
 
-// Reads up to `points` counts into y(1..); returns how many lines there were. Where the file is
-// held in memory, a line laid out like the one learnt last is read by `known` at known columns.
-template <class Known>
-__attribute__((always_inline)) inline int read_count_lines(RunState& rs, int unit, Profile& y,
-                                                           int points, Known known) {
-  const std::string& source = rs.units.name(unit);
-  const int before = rs.units.line_number(unit);  // one line is read per count
-  int i = 0;
-  FieldShape shape;  // the counts of a scan mostly share one make-up
-  // Kept within the loop over the lines: a call per count would cost a fair part of reading it.
-  const auto read_one = [&](std::string_view line) __attribute__((always_inline)) {
-    ++i;
-    if (!read_usual_count(line, y(i), shape)) {  // a usual count is far too small to overflow
-      y(i) = read_unusual_count(line, source, before + i);
-      check_variance(y(i), line, source, before + i);
-    }
-  };
-#if defined(__SSE2__)
-  LineShape layout;  // and mostly one layout of their lines
-  if (points > Profile::size()) table_index_fault(points, Profile::size());
-  float* const counts = y.data();  // points 1..points, within the table
-  const auto read_known = [&](const char* p, std::size_t& bytes) __attribute__((always_inline)) {
-    if (!known(layout, p, counts[i])) return false;
-    bytes = layout.length;
-    ++i;
-    return true;
-  };
-  const auto learn = [&](const char* p, std::size_t& bytes) {
-    bytes = learn_count_line(p, counts[i], layout, shape);
-    if (bytes == 0) return false;
-    ++i;
-    return true;
-  };
-  return rs.units.read_each(unit, points, read_known, learn, read_one);
-#else
-  (void)known;
-  return rs.units.read_each(unit, points, read_one);
-#endif
-}
-
-int read_count_lines_sse2(RunState& rs, int unit, Profile& y, int points) {
-  return read_count_lines(
-      rs, unit, y, points,
-      [](const LineShape& line, const char* p, float& count)
-          __attribute__((always_inline)) { return plain_detail::line_value(line, p, count); });
-}
-
-// Flattened: the lines are read with everything inlined and compiled for SSSE3.
-__attribute__((target("ssse3"), flatten)) int read_count_lines_ssse3(RunState& rs, int unit,
-                                                                     Profile& y, int points) {
-  return read_count_lines(
-      rs, unit, y, points,
-      [](const LineShape& line, const char* p, float& count) __attribute__((target("ssse3"))) {
-        return plain_detail::line_value_ssse3(line, p, count);
-      });
-}
-
 // Reads the counts into y(1..points); at the end of the file the scan is flagged, the file
 // rewound, and false returned with the counts read so far left as they are.
 bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   y.fill(0.0f);
   v.fill(1.0f);
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  const int read = ssse3 ? read_count_lines_ssse3(rs, unit, y, points)
-                         : read_count_lines_sse2(rs, unit, y, points);
+  if (points > Profile::size()) table_index_fault(points, Profile::size());
+  const std::string& source = rs.units.name(unit);
+  const int read = read_count_lines(rs.units, unit, y.data(), points,
+                                    [&](std::string_view line, int number) {
+                                      const float count = read_unusual_count(line, source, number);
+                                      check_variance(count, line, source, number);
+                                      return count;
+                                    });
   if (read < points) {
     rs.FILE.IEOF = 1;
     rs.units.rewind(unit);
@@ -151,34 +102,8 @@ bool read_counts(RunState& rs, int unit, Profile& y, Profile& v, int points) {
   return true;
 }
 
-// Counts k = from..to-1 of a profile's storage to count rates over a counting time t; the
-// variance of a rate is its Poisson term plus 10 % relative error.
-void rates_over(float* y, float* v, int from, int to, float t) {
-  int k = from;
-#if defined(__SSE2__)
-  // Four at a time with the same operations; the comparisons select as the branches below do,
-  // a NaN count kept and a NaN variance not raised.
-  const __m128 time = _mm_set1_ps(t);
-  const __m128 time_squared = _mm_set1_ps(t * t);
-  const __m128 smallest_count = _mm_set1_ps(SMALLEST_COUNT);
-  const __m128 relative_error = _mm_set1_ps(RELATIVE_ERROR);
-  const __m128 smallest_variance = _mm_set1_ps(SMALLEST_VARIANCE);
-  for (; k + 4 <= to; k += 4) {
-    const __m128 raw = _mm_loadu_ps(y + k);
-    const __m128 none = _mm_cmple_ps(raw, _mm_setzero_ps());
-    const __m128 count = _mm_or_ps(_mm_and_ps(none, smallest_count), _mm_andnot_ps(none, raw));
-    const __m128 variance = _mm_div_ps(
-        _mm_add_ps(count, _mm_mul_ps(relative_error, _mm_mul_ps(count, count))), time_squared);
-    _mm_storeu_ps(v + k, _mm_max_ps(smallest_variance, variance));  // std::max(variance, 1)
-    _mm_storeu_ps(y + k, _mm_div_ps(count, time));
-  }
-#endif
-  for (; k < to; ++k) {
-    const float count = y[k] <= 0.0f ? SMALLEST_COUNT : y[k];
-    v[k] = std::max((count + RELATIVE_ERROR * (count * count)) / (t * t), SMALLEST_VARIANCE);
-    y[k] = count / t;
-  }
-}
+// Counts to rates: the variance of a rate is its Poisson term plus 10 % relative error.
+constexpr simd::RateTerms RATE_TERMS{SMALLEST_COUNT, RELATIVE_ERROR, SMALLEST_VARIANCE};
 
 // Counts to count rates: the background points at both ends counted for TBKG, the peak between
 // for TPEAK.
@@ -187,9 +112,9 @@ void convert_counts(const RunState& rs, Profile& y, Profile& v, int points) {
   if (points > Profile::size()) table_index_fault(points, Profile::size());
   const int left = std::clamp(c.NBKG, 0, points);               // points 1..left
   const int right = std::clamp(points - c.NBKG, left, points);  // points right+1..points
-  rates_over(y.data(), v.data(), 0, left, c.TBKG);
-  rates_over(y.data(), v.data(), left, right, c.TPEAK);
-  rates_over(y.data(), v.data(), right, points, c.TBKG);
+  simd::counts_to_rates(y.data(), v.data(), 0, left, c.TBKG, RATE_TERMS);
+  simd::counts_to_rates(y.data(), v.data(), left, right, c.TPEAK, RATE_TERMS);
+  simd::counts_to_rates(y.data(), v.data(), right, points, c.TBKG, RATE_TERMS);
 }
 
 void list_rates(RunState& rs, int points, const std::string& label, const Profile& y,

@@ -4,13 +4,8 @@
 #include "platform/units.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -52,7 +47,7 @@ struct Descriptor {
 
 // Bytes read from a file into a buffer that is not cleared first (the reading fills it).
 struct Content {
-  ByteBuffer bytes;
+  PaddedBuffer bytes;
   std::size_t size = 0;
 };
 
@@ -63,12 +58,12 @@ int read_all(int fd, Content& content) {
   const std::size_t expected =
       ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::size_t room = expected + 1;  // the end of the file shows as a read of nothing
-  content.bytes = ByteBuffer(room + Units::HELD_TAIL);
+  content.bytes = PaddedBuffer(room);
   content.size = 0;
   for (;;) {
     if (content.size == room) {
       room = 2 * room + 65536;
-      ByteBuffer larger(room + Units::HELD_TAIL);
+      PaddedBuffer larger(room);
       std::memcpy(larger.data(), content.bytes.data(), content.size);
       content.bytes = std::move(larger);
     }
@@ -80,30 +75,8 @@ int read_all(int fd, Content& content) {
     }
     content.size += static_cast<std::size_t>(n);
   }
-  std::memset(content.bytes.data() + content.size, 0, Units::HELD_TAIL);
+  content.bytes.pad_at(content.size);
   return 0;
-}
-
-// The line ends among `groups` groups of sixteen bytes from `p` (at most 255 groups).
-std::size_t line_ends_in_groups(const char* p, std::size_t groups) {
-#if defined(__SSE2__)
-  const __m128i line_end = _mm_set1_epi8('\n');
-  const auto ends_at = [&](std::size_t k) {  // -1 in each lane that holds a line end
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), line_end);
-  };
-  __m128i counts = _mm_setzero_si128();  // per byte lane
-  std::size_t k = 0;
-  for (; k + 4 <= groups; k += 4) {
-    const __m128i pair = _mm_add_epi8(ends_at(k), ends_at(k + 1));
-    counts = _mm_sub_epi8(counts, _mm_add_epi8(pair, _mm_add_epi8(ends_at(k + 2), ends_at(k + 3))));
-  }
-  for (; k < groups; ++k) counts = _mm_sub_epi8(counts, ends_at(k));
-  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-#else
-  return static_cast<std::size_t>(std::count(p, p + 16 * groups, '\n'));
-#endif
 }
 
 // Passes over up to `count` lines of content read by read_all from `at`; returns how many
@@ -118,7 +91,7 @@ int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
   std::size_t i = at;
   for (const std::size_t step : STRETCHES) {
     while (i + step <= size) {
-      const std::size_t ends = line_ends_in_groups(text + i, step / 16);
+      const std::size_t ends = simd::line_ends(text + i, step / 16);
       if (done + ends >= wanted) break;
       done += ends;
       i += step;
@@ -134,58 +107,13 @@ int skip_lines(const char* text, std::size_t size, std::size_t& at, int count) {
 }
 
 // The lines of content read by read_all.
-std::vector<std::string> split_lines(const char* text, std::size_t size) {
+std::vector<std::string> split_lines(PaddedBytes text, std::size_t size) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < size;) lines.emplace_back(held_line_at(text, size, at));
   return lines;
 }
 
 }  // namespace
-
-ByteBuffer::ByteBuffer(std::size_t capacity) : capacity_(capacity) {
-  // Smaller buffers come from the allocator, which hands the same pages to the next file: a
-  // batch reads thousands of small files on many threads, and unmapping a buffer each time
-  // stops every other thread of the process to flush its address translations.
-  constexpr std::size_t MAPPED_FROM = std::size_t{1} << 22;
-  if (capacity >= MAPPED_FROM) {
-    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p != MAP_FAILED) {
-      data_ = static_cast<char*>(p);
-      mapped_ = true;
-      return;
-    }
-  }
-  data_ = new char[capacity];
-}
-
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
-
-ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
-  }
-  return *this;
-}
-
-ByteBuffer::~ByteBuffer() { release(); }
-
-void ByteBuffer::release() {
-  if (mapped_) {
-    ::munmap(data_, capacity_);
-  } else {
-    delete[] data_;
-  }
-  data_ = nullptr;
-  capacity_ = 0;
-  mapped_ = false;
-}
 
 Units::~Units() {
   for (auto& [unit, f] : files_) {
@@ -238,7 +166,7 @@ int Units::open_input(File& f) {
   }
   f.stamp_size = st.st_size;
   f.stamp_time = modified_ns(st);
-  f.text = ByteBuffer(WINDOW_BYTES + HELD_TAIL);
+  f.text = PaddedBuffer(WINDOW_BYTES);
   f.in_fd = d.fd;
   if (const int error = fill_window(f); error != 0) {
     f.in_fd = -1;
@@ -251,7 +179,7 @@ int Units::open_input(File& f) {
 // Reads on behind the window's `filled` bytes; returns 0, the system's error number, or CHANGED.
 // Every read is followed by a look at the file, so that no byte of another version is taken.
 int Units::read_on(File& f) {
-  const std::size_t room = f.text.capacity() - HELD_TAIL;
+  const std::size_t room = f.text.room();
   char* const text = f.text.data();
   ssize_t n;
   do {
@@ -280,7 +208,7 @@ int Units::read_on(File& f) {
 int Units::fill_window(File& f) {
   char* text = f.text.data();
   const std::size_t kept = f.filled - f.text_size;
-  std::memcpy(text + f.text_size, f.hidden, std::min(kept, HELD_TAIL));
+  std::memcpy(text + f.text_size, f.hidden, std::min(kept, PADDING));
   std::memmove(text, text + f.text_size, kept);
   f.filled = kept;
   f.at = 0;
@@ -290,16 +218,16 @@ int Units::fill_window(File& f) {
       f.text_size = f.filled;  // a last line without a line end
       break;
     }
-    if (f.filled == f.text.capacity() - HELD_TAIL) {  // a line longer than the window
-      ByteBuffer larger(2 * f.filled + HELD_TAIL);
+    if (f.filled == f.text.room()) {  // a line longer than the window
+      PaddedBuffer larger(2 * f.filled);
       std::memcpy(larger.data(), f.text.data(), f.filled);
       f.text = std::move(larger);
     }
     if (const int error = read_on(f); error != 0) return error;
   }
   text = f.text.data();
-  std::memcpy(f.hidden, text + f.text_size, std::min(f.filled - f.text_size, HELD_TAIL));
-  std::memset(text + f.text_size, 0, HELD_TAIL);
+  std::memcpy(f.hidden, text + f.text_size, std::min(f.filled - f.text_size, PADDING));
+  f.text.pad_at(f.text_size);
   return 0;
 }
 
@@ -476,17 +404,17 @@ const std::vector<std::string>& Units::lines(int unit) const {
     if (const int error = read_all(f.fd, content); error != 0) {
       throw WriteError(f.path, error, "read");
     }
-    f.lines = split_lines(content.bytes.data(), content.size);
+    f.lines = split_lines(content.bytes.at(0), content.size);
   } else if (f.held && f.lines.empty()) {  // an "OLD" file stays
     if (f.in_fd < 0) {
-      f.lines = split_lines(f.text.data(), f.text_size);
+      f.lines = split_lines(f.text.at(0), f.text_size);
     } else {
       Content content;
       const int error = ::lseek(f.in_fd, 0, SEEK_SET) != 0 ? errno : read_all(f.in_fd, content);
       if (error != 0) {
         throw InputError(f.name + ": the file could not be read: " + std::strerror(error));
       }
-      f.lines = split_lines(content.bytes.data(), content.size);
+      f.lines = split_lines(content.bytes.at(0), content.size);
     }
   }
   return f.lines;

@@ -5,10 +5,6 @@
 // lines that moves on as they are read, and must stay as it is while it is read.
 #pragma once
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <bit>
 #include <cstring>
 #include <map>
@@ -17,68 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/padded_buffer.h"
+#include "platform/simd/line_ends.h"
+
 namespace granul {
 
 enum class OpenMode { Old, New, Unknown };  // "OLD", "NEW", "UNKNOWN"
 
-// Room for the bytes read from a file (a window of its lines, or a pipe's whole content), not
-// cleared first. A large one (megabytes) is mapped with its pages made at once, which costs less
-// than meeting each page on first touch.
-class ByteBuffer {
- public:
-  ByteBuffer() = default;
-  explicit ByteBuffer(std::size_t capacity);
-  ByteBuffer(ByteBuffer&& other) noexcept;
-  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
-  ByteBuffer(const ByteBuffer&) = delete;
-  ByteBuffer& operator=(const ByteBuffer&) = delete;
-  ~ByteBuffer();
-  char* data() const { return data_; }
-  std::size_t capacity() const { return capacity_; }
-
- private:
-  void release();
-  char* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  bool mapped_ = false;
-};
-
-// The first line end at or after `from` of a held file's content, or its end `size`: the
-// content is followed by Units::HELD_TAIL zero bytes.
-inline std::size_t held_line_end(const char* text, std::size_t size, std::size_t from) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the zero tail keeps every load within the buffer and shows no line
-  // end past the content.
-  const __m128i line_end = _mm_set1_epi8('\n');
-  for (std::size_t i = from; i < size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)); hits != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
-    }
-  }
-  return size;
-#else
-  const void* const hit = std::memchr(text + from, '\n', size - from);
-  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
-#endif
-}
-
 // The line that starts at `at` of a held file's content, without its "\n" and a "\r" before
 // it; `at` moves to the next line. A last line without "\n" still counts.
-inline std::string_view held_line_at(const char* text, std::size_t size, std::size_t& at) {
+inline std::string_view held_line_at(PaddedBytes text, std::size_t size, std::size_t& at) {
   const std::size_t start = at;
-  std::size_t stop = held_line_end(text, size, start);
+  std::size_t stop = simd::line_end(text, size, start);
   at = stop < size ? stop + 1 : stop;
   if (stop > start && text[stop - 1] == '\r') --stop;
-  return std::string_view(text + start, stop - start);
+  return std::string_view(text.data() + start, stop - start);
 }
 
 class Units {
  public:
-  // Zero bytes kept past the whole lines of an input file's window, so that a line end is
-  // searched sixteen bytes at a time from any position within them without a check of the end.
-  static constexpr std::size_t HELD_TAIL = 16;
-
   Units() = default;
   Units(const Units&) = delete;
   Units& operator=(const Units&) = delete;
@@ -116,8 +69,8 @@ class Units {
   template <class Take>
   int read_each(int unit, int count, Take&& take);
   // The same, where a file held in memory first offers each line to `quick(p, bytes)` and then
-  // to `learn(p, bytes)` as the bytes from its start (sixteen readable, zeros past the whole
-  // lines of the window): each returns true when it took the line itself, with `bytes` those of
+  // to `learn(p, bytes)` as the padded bytes from its start (zeros past the whole lines of the
+  // window): each returns true when it took the line itself, with `bytes` those of
   // the line and its line end, and else `take` is given the line. `quick` must be cheap and
   // call nothing; neither may throw.
   template <class Quick, class Learn, class Take>
@@ -142,20 +95,20 @@ class Units {
     std::string name;
     std::string path;  // empty for a memory unit
     int fd = -1;       // an output file on disk; -1 for memory units and "OLD" files
-    // "OLD" files: a window of whole lines, `text_size` bytes followed by HELD_TAIL zeros, read
+    // "OLD" files: a window of whole lines, `text_size` bytes followed by PADDING zeros, read
     // line by line from the byte `at`. The window holds `filled` bytes read from the file, the
     // start of a line not yet complete behind the whole lines (its first bytes kept in
     // `hidden` while the zeros stand over them); the file's next byte is at `read_to`. `lines`
     // is made only when asked for.
     bool held = false;
     int in_fd = -1;
-    ByteBuffer text;
+    PaddedBuffer text;
     std::size_t text_size = 0;
     std::size_t at = 0;
     std::size_t filled = 0;
     long long read_to = 0;
     bool at_end = false;  // the file's end is read: the window holds all that is left
-    char hidden[HELD_TAIL] = {};
+    char hidden[PADDING] = {};
     long long stamp_size = 0;  // the file as opened, to tell one changed while it is read
     long long stamp_time = 0;
     // Memory units: the lines. Both: the position among them.
@@ -190,7 +143,7 @@ class Units {
   // The next line of a held file not at its end.
   static std::string_view held_line(File& f) {
     ++f.pos;
-    return held_line_at(f.text.data(), f.text_size, f.at);
+    return held_line_at(f.text.at(0), f.text_size, f.at);
   }
 
   std::string path_of(int unit, const std::string& name) const;
@@ -235,12 +188,12 @@ int Units::read_each(int unit, int count, Quick&& quick, Learn&& learn, Take&& t
     while (done < count && at < end) {
       std::size_t bytes = 0;
       // The lines `quick` takes, in a loop of their own: free of calls, it keeps its registers.
-      while (quick(at, bytes)) {
+      while (quick(PaddedBytes(at), bytes)) {
         at += bytes;
         if (++done == count || at >= end) break;
       }
       if (done == count || at >= end) break;
-      if (learn(at, bytes)) {
+      if (learn(PaddedBytes(at), bytes)) {
         at += bytes;
       } else {
         f.at = static_cast<std::size_t>(at - text);

@@ -13,6 +13,7 @@
 #include "platform/file_names.h"
 #include "platform/output_guard.h"
 #include "results/resolution.h"
+#include "platform/tool_status.h"
 #include "results/results_json.h"
 #include "results/run_identity.h"
 #include "results/run_summary.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int LUINS = 4;                // instruction file
 constexpr std::size_t TYPED_NAME = 11;  // characters of a name the dialogue takes
-constexpr int STATUS_REFUSED = 1;       // an output that may not be written: nothing was run
-constexpr int STATUS_WRITE_ERROR = 4;
 
 fs::path in_folder(const std::string& folder, const std::string& file) {
   return folder.empty() ? fs::path(file) : fs::path(folder) / file;
@@ -202,8 +201,7 @@ void add_run_command(CLI::App& app, int& status) {
   run->callback([request, &status] {
     drop_extensions(*request);
     if (const std::string fault = check_inputs(*request); !fault.empty()) {
-      std::cerr << "granul run: " << fault << "\n";
-      status = 2;
+      status = tool_failure(std::cerr, "run", fault, STATUS_INPUT_ERROR);
       return;
     }
     if (const std::string refused = check_outputs(*request); !refused.empty()) {

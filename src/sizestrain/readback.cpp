@@ -13,18 +13,12 @@ namespace {
 void store(RunState& rs, const ScratchRecord& rec) {
   rs.CRCRD7.HKLLAB = rec.HKLLAB;
   RecordIO& io = rs.IO;
-  io.SCEN = rec.SCEN;
-  io.FWHMU = rec.FWHMU;
-  io.SPSMU = rec.SPSMU;
-  io.BINTU = rec.BINTU;
-  io.STHL = rec.STHL;
-  io.CTHL = rec.CTHL;  // the period that follows on the same line is not kept
+  store_unfolded_measures(io, rec);  // the period that follows CTHL on its line is not kept
   rs.RECRD9.NPTS = rec.NPTS;
   rs.EMERG.NFFT = rec.NFFT;
   rs.EMERG.NHALF = rec.NHALF;
   io.DAMP = rec.DAMP;
   io.EXPON = rec.EXPON;
-  io.SMOMU = rec.SMOMU;
   rs.SSCAL.SBEG = rec.SBEG;
   rs.SSCAL.SDEL = rec.SDEL;
   rs.RECRD7.TTBEG = rec.TTBEG;

@@ -6,6 +6,7 @@
 
 #include "control/run_state.h"
 #include "pattern/scan_header.h"
+#include "platform/count_field.h"
 #include "platform/errors.h"
 #include "spread/counting_noise.h"
 
@@ -13,7 +14,7 @@ namespace granul {
 
 namespace {
 
-constexpr std::size_t COUNT_COLUMNS = 10;  // columns 1-10 of a data line
+constexpr std::size_t COUNT_COLUMNS = COUNT_FIELD.width;  // of a data line
 constexpr double WHOLE_COUNT_BELOW = 1e9;  // whole counts below fit the field with their point
 
 // The points of the block whose header is `line`, or 0 where the readers go no further.

@@ -14,6 +14,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_guard.h"
 #include "platform/thread_pool.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 #include "results/resolution.h"
 #include "results/results_json.h"
@@ -62,9 +63,6 @@ std::uint64_t parse_seed(const std::string& text) {
   return seed;
 }
 
-constexpr int STATUS_REFUSED = 1;  // an output that may not be written
-constexpr int STATUS_WRITE_ERROR = 4;
-
 // The files the spread writes once its replicas are done, refused before they are run.
 std::vector<fs::path> spread_outputs(const SpreadCommand& c, const RunState& rs,
                                      const MeasuredRun& measured) {
@@ -94,8 +92,7 @@ void identify_inputs(RunState& rs, const std::vector<fs::path>& inputs) {
 }
 
 int refused(const std::string& why, std::ostream& err = std::cerr) {
-  err << "granul spread: " << why << "\n";
-  return STATUS_REFUSED;
+  return tool_failure(err, "spread", why, STATUS_REFUSED);
 }
 
 // Files named on the command line are checked as `granul run` checks them: status 2 for an
@@ -164,8 +161,7 @@ int run_spread(const SpreadCommand& c, RunState& rs, const std::function<void(Ru
                                               {outputs[1], doc.dump(2) + "\n"},
                                               {outputs[2], results_csv(doc)}});
   } catch (const WriteError& e) {
-    err << "granul spread: " << e.what() << "\n";
-    return STATUS_WRITE_ERROR;
+    return tool_failure(err, "spread", e.what(), STATUS_WRITE_ERROR);
   }
   err << "granul spread: the table is also in " << outputs[0].string() << " and "
       << outputs[1].string() << "\n";

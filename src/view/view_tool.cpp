@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "platform/errors.h"
 #include "platform/output_guard.h"
+#include "platform/tool_status.h"
 #include "platform/whole_file.h"
 #include "results/results_json.h"
 #include "view/fit_view.h"
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr int STATUS_REFUSED = 1;  // an output that may not be written: nothing written
-constexpr int STATUS_WRITE_ERROR = 4;
 
 fs::path with(const std::string& base, const char* extension) { return base + extension; }
 
@@ -136,18 +134,9 @@ int view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_view(const ViewRequest& r, std::ostream& out, std::ostream& err) {
-  try {
-    return view(r, out, err);
-  } catch (const WriteError& e) {
-    err << "granul view: " << e.what() << "\n";
-    return STATUS_WRITE_ERROR;
-  } catch (const InputError& e) {
-    err << "granul view: " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    err << "granul view: " << e.what() << "\n";
-    return 2;
-  }
+  return run_tool_command(
+      err, "view", [&] { return view(r, out, err); },
+      OwnFailure<std::exception>{"", STATUS_INPUT_ERROR});
 }
 
 void add_view_command(CLI::App& app, int& status) {

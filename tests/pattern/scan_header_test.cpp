@@ -15,6 +15,7 @@
 
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
+#include "platform/simd/count_lines.h"
 
 namespace granul {
 namespace {
@@ -183,13 +184,13 @@ TEST(ScanHeader, AOnePointScanHasNoSpanAndStops) {
             "A SCAN NEEDS AT LEAST 2.");
 }
 
-#if defined(__SSE2__)
-using CountLineReader = bool (*)(const char*, float&, std::size_t&, LineShape&, FieldShape&);
+#if GRANUL_SIMD
+using CountLineReader = bool (*)(PaddedBytes, float&, std::size_t&, LineShape&, FieldShape&);
 
 // A count line read as the scan reader reads it: at known columns where it is laid out like
 // the line learnt last, else learnt (or left to the field reader).
-template <bool (*Known)(const LineShape&, const char*, float&)>
-bool read_count_line(const char* p, float& count, std::size_t& bytes, LineShape& line,
+template <bool (*Known)(const LineShape&, PaddedBytes, float&)>
+bool read_count_line(PaddedBytes p, float& count, std::size_t& bytes, LineShape& line,
                      FieldShape& shape) {
   if (Known(line, p, count)) {
     bytes = line.length;
@@ -203,7 +204,7 @@ bool read_count_line(const char* p, float& count, std::size_t& bytes, LineShape&
 std::vector<std::pair<std::string, CountLineReader>> count_line_readers() {
   std::vector<std::pair<std::string, CountLineReader>> readers{
       {"SSE2", &read_count_line<&plain_detail::line_value>}};
-  if (__builtin_cpu_supports("ssse3")) {
+  if (simd::level() == simd::Level::SSSE3) {
     readers.emplace_back("SSSE3", &read_count_line<&plain_detail::line_value_ssse3>);
   }
   return readers;
@@ -253,7 +254,7 @@ TEST(ScanHeader, CountLinesOfOneLayoutAreReadAtKnownColumnsAndAnyOtherAsBefore) 
       SCOPED_TRACE(std::string("'") + c.line + "'");
       float got = -1.0f;
       std::size_t bytes = 0;
-      ASSERT_EQ(reader(text.data() + at, got, bytes, layout, shape), c.taken != 0);
+      ASSERT_EQ(reader(PaddedBytes(text.data() + at), got, bytes, layout, shape), c.taken != 0);
       if (c.taken != 0) {
         EXPECT_EQ(bytes, c.taken);
         const float want = std::strtof(c.value, nullptr);
@@ -293,7 +294,7 @@ TEST(ScanHeader, CountLinesReadAtKnownColumnsMatchTheReadingOfTheirField) {
     for (const std::string& line : lines) {
       float got = -1.0f;
       std::size_t bytes = 0;
-      if (reader(text.data() + at, got, bytes, layout, shape)) {
+      if (reader(PaddedBytes(text.data() + at), got, bytes, layout, shape)) {
         ASSERT_EQ(bytes, line.size()) << name << " '" << line << "'";
         std::string_view view(line);
         view.remove_suffix(line.ends_with("\r\n") ? 2 : 1);

@@ -254,13 +254,13 @@ TEST_F(UnitsTest, LongLinesAndLinesTakenInPlaceCrossTheWindows) {
   ASSERT_EQ(u.open(10, path("Q.IDL"), OpenMode::Old), 0);
   std::vector<std::string> got;
   // `quick` takes "q12345\n" itself; `learn` takes nothing; `take` the rest.
-  const auto quick = [&](const char* p, std::size_t& bytes) {
-    if (std::memcmp(p, "q12345\n", 7) != 0) return false;
+  const auto quick = [&](PaddedBytes p, std::size_t& bytes) {
+    if (std::memcmp(p.data(), "q12345\n", 7) != 0) return false;
     got.emplace_back("q12345");
     bytes = 7;
     return true;
   };
-  const auto learn = [](const char*, std::size_t&) { return false; };
+  const auto learn = [](PaddedBytes, std::size_t&) { return false; };
   const auto take = [&](std::string_view line) { got.emplace_back(line); };
   int at = 0;
   while (at < static_cast<int>(expected.size())) {
