@@ -85,14 +85,6 @@ RuleAxes rule_axes(const std::string& rule) {
           "s\u00b2 (1/\u00c5\u00b2)", "integral breadth \u03b2 (1/\u00c5)"};
 }
 
-ChartSeries series(const std::string& name, const std::string& style, bool as_line) {
-  ChartSeries s;
-  s.name = name;
-  s.style = style;
-  s.as_line = as_line;
-  return s;
-}
-
 }  // namespace
 
 const json& member(const json& object, const char* key) {

@@ -27,14 +27,6 @@ std::string trimmed(const std::string& text) {
                                     : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-ChartSeries series(const std::string& name, const std::string& style, bool as_line) {
-  ChartSeries s;
-  s.name = name;
-  s.style = style;
-  s.as_line = as_line;
-  return s;
-}
-
 // At most `most` points: the lowest and the highest of each run of neighbours, in order, so a
 // line looks as it would with every point and the highest point is kept where it is.
 std::vector<ChartPoint> thinned(const std::vector<ChartPoint>& points, std::size_t most) {

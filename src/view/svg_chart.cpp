@@ -220,4 +220,12 @@ std::string chart_legend_svg(const std::vector<ChartSeries>& series,
   return s;
 }
 
+ChartSeries series(const std::string& name, const std::string& style, bool as_line) {
+  ChartSeries s;
+  s.name = name;
+  s.style = style;
+  s.as_line = as_line;
+  return s;
+}
+
 }  // namespace granul

@@ -26,6 +26,9 @@ struct ChartSeries {
   bool labels = false;
 };
 
+// A series of that name, style and kind, without its points yet.
+ChartSeries series(const std::string& name, const std::string& style, bool as_line);
+
 // A vertical line across the plot at x, named in the legend.
 struct ChartMark {
   double x = 0;
