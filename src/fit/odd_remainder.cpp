@@ -29,14 +29,25 @@ constexpr double COARSEST = 100;
 // frequencies 0 .. n / 2, then the imaginary parts of n / 2 - 1 .. 1), or back, unscaled. The
 // plans are made once for each length under a lock, FFTW's planner not being safe on several
 // threads at once; a plan runs on any thread on any arrays.
+// A plan destroyed with the table that keeps it, at the end of the process.
+struct OwnedPlan {
+  fftw_plan plan = nullptr;
+  OwnedPlan() = default;
+  OwnedPlan(const OwnedPlan&) = delete;
+  OwnedPlan& operator=(const OwnedPlan&) = delete;
+  ~OwnedPlan() {
+    if (plan != nullptr) fftw_destroy_plan(plan);
+  }
+};
+
 void real_transform(std::vector<double>& data, bool forward) {
   static std::mutex planning;
-  static std::map<std::pair<std::size_t, bool>, fftw_plan> plans;
+  static std::map<std::pair<std::size_t, bool>, OwnedPlan> plans;
   const int n = static_cast<int>(data.size());
   fftw_plan plan = nullptr;
   {
     const std::lock_guard<std::mutex> lock(planning);
-    fftw_plan& p = plans[{data.size(), forward}];
+    fftw_plan& p = plans[{data.size(), forward}].plan;
     if (p == nullptr) {
       p = fftw_plan_r2r_1d(n, data.data(), data.data(), forward ? FFTW_R2HC : FFTW_HC2R,
                            FFTW_ESTIMATE | FFTW_UNALIGNED);
