@@ -8,7 +8,7 @@
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
-#include "profile/pipeline.h"
+#include "control/pipeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace granul;

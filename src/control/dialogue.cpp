@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/attach.h"
-#include "control/labels.h"
+#include "records/labels.h"
 #include "platform/errors.h"
 
 namespace granul {

@@ -9,7 +9,7 @@
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
-#include "profile/pipeline.h"
+#include "control/pipeline.h"
 #include "sizestrain/survey.h"
 #include "sizestrain/warren.h"
 

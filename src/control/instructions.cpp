@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/labels.h"
+#include "records/labels.h"
 #include "platform/errors.h"
 
 namespace granul {

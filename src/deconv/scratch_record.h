@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "control/unfolded_measures.h"
+#include "records/unfolded_measures.h"
 #include "platform/table.h"
 #include "platform/units.h"
 

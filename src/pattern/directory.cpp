@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/labels.h"
+#include "records/labels.h"
 #include "pattern/scan_header.h"
 #include "platform/errors.h"
 

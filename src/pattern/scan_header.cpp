@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "control/labels.h"
+#include "records/labels.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
 

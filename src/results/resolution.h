@@ -2,7 +2,7 @@
 // than the reference's cannot give a size or strain worth printing, whatever the report says.
 #pragma once
 
-#include "control/results.h"
+#include "records/run_results.h"
 
 namespace granul {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/results.h"
+#include "records/run_results.h"
 #include "results/resolution.h"
 
 namespace granul {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/labels.h"
+#include "records/labels.h"
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
 #include "support/e2e.h"

@@ -10,7 +10,7 @@
 #include "control/attach.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
-#include "profile/pipeline.h"
+#include "control/pipeline.h"
 
 namespace granul::test {
 

@@ -1,5 +1,5 @@
 // Reflection labels.
-#include "control/labels.h"
+#include "records/labels.h"
 
 #include "platform/fixed_format.h"
 

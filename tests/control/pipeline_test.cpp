@@ -1,7 +1,7 @@
 // PURPRO on pattern files held in memory: pairs matched by label, reduced and transformed;
 // the plan entry taken from the reference scan when the broadened scan has another length;
 // the theta range of each reflection; the early exit; a reference of background only.
-#include "profile/pipeline.h"
+#include "control/pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/unfolded_measures.h"
+#include "records/unfolded_measures.h"
 
 namespace granul {
 

@@ -1,7 +1,7 @@
 // The reflection-pair pipeline: for each plan entry the pair of scans is read in step from both
 // pattern files, matched by label, reduced to normalised Fourier coefficients and handed on to
 // the deconvolution and the summary; the scratch file is closed off and rewound at the end.
-#include "profile/pipeline.h"
+#include "control/pipeline.h"
 
 #include "deconv/stokes.h"
 #include "deconv/summary.h"
