@@ -50,14 +50,14 @@ void BM_direct(benchmark::State& state) {
     test::Session run;
     test::load_pair(*run.rs, realistic(N));
     auto d = std::make_unique<DirectProfiles>();
-    direct_prepare(*run.rs, *d);
+    direct_prepare(DirectContext::of(*run.rs), *d);
     CycleTrace trace;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     if (mode == PLAIN)
-      plain::direct_cycles(*run.rs, *d, trace);
+      plain::direct_cycles(DirectContext::of(*run.rs), *d, trace);
     else
-      direct_cycles(*run.rs, *d, &trace, threads);
+      direct_cycles(DirectContext::of(*run.rs), *d, &trace, threads);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Timing& t = timings[{N, mode}];
     t.seconds = std::min(t.seconds, s);

@@ -121,12 +121,12 @@ void BM_pattern_reading_50x2000(benchmark::State& state) {
       const int unit = n[0] == 'R' ? 10 : 11;
       if (rs->units.open(unit, n, OpenMode::Old) != 0) state.SkipWithError("cannot open");
       rs->FILE.LUPAT = unit;
-      AUTOLU(*rs);
+      AUTOLU(PatternFileContext::of(*rs));
     }
-    DETDS(*rs);
+    DETDS(DirectoryContext::of(*rs));
     for (int r = 1; r <= rs->INPT.NREFS; ++r) {
-      QUANRD(*rs);
-      QUANRE(*rs);
+      QUANRD(ScanContext::of(*rs));
+      QUANRE(ScanContext::of(*rs));
     }
     benchmark::DoNotOptimize(rs->RECRD9.BROY(1000));
   }

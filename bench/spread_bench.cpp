@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "control/attach.h"
+#include "control/run_state.h"
 #include "spread/spread_run.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "fuzz_input.h"
 #include "pattern/directory.h"
+#include "control/run_state.h"
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
 #include "control/pipeline.h"
@@ -29,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int unit : {10, 11}) {
       rs.FILE.LUPAT = unit;
       rs.units.rewind(unit);
-      AUTOLU(rs);
+      AUTOLU(PatternFileContext::of(rs));
     }
-    DETDS(rs);
+    DETDS(DirectoryContext::of(rs));
     PURPRO(rs);
   } catch (const Stop&) {
   } catch (const InputError&) {

@@ -33,7 +33,7 @@ void write_banner(RunState& rs, const std::string& stamp, bool to_report) {
                                           ""};
   for (const std::string& line : lines) {
     if (to_report) {
-      report(rs, line);
+      report(rs.out, line);
     } else {
       rs.console.write(line);
     }
@@ -116,7 +116,7 @@ void write_run_heading(RunState& rs, const std::string& stamp, bool to_report) {
       {rs.FILNAM.FNBRD, rs.FILNAM.FNREF, stamp});
   for (const std::string& line : lines) {
     if (to_report) {
-      report(rs, line);
+      report(rs.out, line);
     } else {
       rs.console.write(line);
     }

@@ -92,13 +92,13 @@ void ask_methods_and_lengths(Dialogue& d) {
 }
 
 void report_reflection_list(RunState& rs) {
-  report(rs,
+  report(rs.out,
          "/ ' THE FOLLOWING REFLECTIONS WILL BE USED' ' IN THE ANALYSIS FOR CRYSTALLITE "
          "SIZE AND STRAIN...'",
          {});
   std::vector<FmtValue> labels;
   for (int n = 1; n <= rs.INPT.NREFS; ++n) labels.emplace_back(rs.EMERGC.LABELS(n, 1));
-  if (!labels.empty()) report(rs, "( 10( 3X A12 ) )", labels);
+  if (!labels.empty()) report(rs.out, "( 10( 3X A12 ) )", labels);
 }
 
 void ask_reflections(Dialogue& d) {
@@ -106,7 +106,7 @@ void ask_reflections(Dialogue& d) {
   rs.INPT.NREFS = 0;
   if (d.yes({" Use all reflections in data files? <Y OR N> (A1)"})) {
     rs.console.write(" PROCESS ALL REFLECTIONS IN FILES.");
-    report(rs, " PROCESS ALL REFLECTIONS IN FILES.");
+    report(rs.out, " PROCESS ALL REFLECTIONS IN FILES.");
     return;
   }
   rs.console.write(" Enter the required reflections, one per line as  h k l  (3I4).");

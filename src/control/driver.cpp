@@ -34,7 +34,7 @@ void end_of_phase(RunState& rs) {
 void copy_plots_into_report(RunState& rs) {
   rs.units.rewind(rs.IO.LUPLT);
   while (auto line = rs.units.read(rs.IO.LUPLT)) {
-    report(rs, "A130", {pad(*line, PLOT_COPY_WIDTH)});
+    report(rs.out, "A130", {pad(*line, PLOT_COPY_WIDTH)});
   }
 }
 
@@ -47,7 +47,7 @@ void end_of_run(RunState& rs) {
   rs.units.close(rs.IO.LUSCR, /*keep=*/false);
   rs.units.close(rs.IO.LUPLT);
   rs.units.close(rs.IO.LUEXP);
-  report(rs, "/ ' RUN COMPLETED'", {});
+  report(rs.out, "/ ' RUN COMPLETED'", {});
   rs.units.close(rs.IO.LUREP);
   rs.console.write("");
   rs.console.write(" RUN COMPLETED");
@@ -64,15 +64,15 @@ void end_of_run(RunState& rs) {
   for (const int unit : {LUREF, LUBRD}) {
     rs.FILE.LUPAT = unit;
     rs.units.rewind(unit);
-    AUTOLU(rs);
+    AUTOLU(PatternFileContext::of(rs));
   }
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   end_of_phase(rs);
   PURPRO(rs);
   end_of_phase(rs);
-  SURVEY(rs);
+  SURVEY(SurveyContext::of(rs));
   end_of_phase(rs);
-  DRIVER(rs);
+  DRIVER(WarrenContext::of(rs));
   end_of_phase(rs);
   end_of_run(rs);
   completed = true;

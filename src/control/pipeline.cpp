@@ -26,8 +26,8 @@ constexpr int LABEL_WIDTH = 12;
 bool read_matching_pair(RunState& rs, int s) {
   const std::string wanted = pad(rs.EMERGC.LABELS(s, 1), LABEL_WIDTH);
   for (;;) {
-    QUANRD(rs);
-    QUANRE(rs);
+    QUANRD(ScanContext::of(rs));
+    QUANRE(ScanContext::of(rs));
     if (rs.FILE.IEOF == 1) return false;
     if (pad(rs.CRCRD7.HKLLAB, LABEL_WIDTH) == wanted) return true;
   }
@@ -52,7 +52,7 @@ void take_geometry(RunState& rs) {
 void transform_checked(RunState& rs, Table<Complex, 2048>& c, const char* which) {
   RecordFOUR& f = rs.FOUR;
   if (FTRANS(f.WORK, c, rs.EMERG.NFFT, rs.EMERG.NHALF)) return;
-  warn(rs, "zero_fourier_coefficient",
+  warn(rs.out, "zero_fourier_coefficient",
        "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS A ZERO FOURIER COEFFICIENT OF ' "
        "'ORDER 0: ITS COEFFICIENTS ARE LEFT UNNORMALISED.'",
        {std::string(which), rs.EMERGC.LABELS(rs.IO.IREF, 1)});
@@ -60,19 +60,19 @@ void transform_checked(RunState& rs, Table<Complex, 2048>& c, const char* which)
 
 // Background, measures, resampling and transform of the pair just read.
 void reduce_pair(RunState& rs) {
-  BKGRD(rs);
-  CENTRD(rs);
-  keep_pair_measures(rs);
+  BKGRD(BackgroundContext::of(rs));
+  CENTRD(MeasureContext::of(rs));
+  keep_pair_measures(rs.IO, rs.RECRD9, rs.results.pair);
   if (rs.IO.LPLRAW == 1) {
-    PLTRAW(rs, 10);  // the reference scan
-    PLTRAW(rs, 11);  // the broadened scan
+    PLTRAW(PlotContext::of(rs), 10);  // the reference scan
+    PLTRAW(PlotContext::of(rs), 11);  // the broadened scan
   }
   RecordRECRD9& r9 = rs.RECRD9;
   RecordFOUR& f = rs.FOUR;
-  SSCALE(rs, r9.REFS, r9.REFY, rs.CNTRD.ICENR, r9.NPTS);
+  SSCALE(ResamplingContext::of(rs), r9.REFS, r9.REFY, rs.CNTRD.ICENR, r9.NPTS);
   SHIFT(r9.REFS, f.FREF, rs.EMERG.NFFT);
   transform_checked(rs, f.FREF, "REFERENCE");
-  SSCALE(rs, r9.BROS, r9.BROY, rs.CNTRD.ICENB, r9.NPTS);
+  SSCALE(ResamplingContext::of(rs), r9.BROS, r9.BROY, rs.CNTRD.ICENB, r9.NPTS);
   SHIFT(r9.BROS, f.FBRO, rs.EMERG.NFFT);
   transform_checked(rs, f.FBRO, "BROADENED");
 }
@@ -95,16 +95,16 @@ void PURPRO(RunState& rs) {
   rs.IO.IREF = 0;
   for (int s = 1; s <= rs.INPT.NREFS; ++s) {
     rs.IO.IREF = rs.IO.IREF + 1;
-    warn_at(rs, WarningScope::REFLECTION, rs.IO.IREF);
+    warn_at(rs.out, WarningScope::REFLECTION, rs.IO.IREF);
     if (!read_matching_pair(rs, s)) break;  // the remaining entries are skipped
     take_geometry(rs);
     reduce_pair(rs);
-    STOKDO(rs);
-    SAVCOF(rs);
-    if (rs.IO.LPLUFO == 1) PLTUFO(rs);
+    STOKDO(DeconvContext::of(rs));
+    SAVCOF(SummaryContext::of(rs));
+    if (rs.IO.LPLUFO == 1) PLTUFO(PlotContext::of(rs));
     rs.units.flush_all();  // every reflection's lines stand on disk before the next begins
   }
-  warn_at(rs, WarningScope::RUN);
+  warn_at(rs.out, WarningScope::RUN);
   rs.units.endfile(rs.IO.LUSCR);
   rs.units.rewind(rs.IO.LUSCR);
 }

@@ -24,7 +24,7 @@ constexpr float SMALL = 1e-7f;       // residuals and their changes below this e
 
 using Profile = Table<float, 2048>;
 
-const std::string& label(RunState& rs) { return rs.EMERGC.LABELS(rs.IO.IREF, 1); }
+const std::string& label(const DirectContext& cx) { return cx.EMERGC.LABELS(cx.IO.IREF, 1); }
 
 float profile_sum(const Profile& p, int N) {
   float s = 0.0f;
@@ -59,7 +59,7 @@ float mean_of(const std::array<float, 5>& DELTA) {
 // The working tables of the convolution cycles of one pair.
 class Cycles {
  public:
-  Cycles(RunState& rs, DirectProfiles& d, int threads);
+  Cycles(const DirectContext& cx, DirectProfiles& d, int threads);
   float residual();  // C, e, RES and G of the current estimate
   void direction();
   int step_search();  // the winning trial step, 0 when none wins
@@ -69,7 +69,7 @@ class Cycles {
   void denominators();
   void trial_inputs();
 
-  RunState& rs_;
+  DirectContext cx_;  // the records, by reference
   DirectProfiles& d_;
   const int N_, h_;
   WorkTeam team_;
@@ -79,10 +79,10 @@ class Cycles {
   Profile H_, D_;
 };
 
-Cycles::Cycles(RunState& rs, DirectProfiles& d, int threads)
-    : rs_(rs),
+Cycles::Cycles(const DirectContext& cx, DirectProfiles& d, int threads)
+    : cx_(cx),
       d_(d),
-      N_(rs.EMERG.NFFT),
+      N_(cx.EMERG.NFFT),
       h_(N_ / 2),
       team_(team_size(threads, N_)),
       R_(d.REFD.data(), N_, false),
@@ -111,11 +111,11 @@ void Cycles::denominators() {
     if (H_(j) == 0.0f) ++unreached;
   }
   if (unreached > 0) {
-    warn(rs_, "reference_zero_in_reach",
+    warn(cx_.out, "reference_zero_in_reach",
          "1X 'WARNING - THE REFERENCE PROFILE OF ' A12 ' IS ZERO WHEREVER IT REACHES ' I4 "
          "' POINTS OF THE UNFOLDED PROFILE:' / 1X 'THE CONVOLUTION CYCLES LEAVE THOSE POINTS "
          "UNCHANGED.'",
-         {label(rs_), unreached});
+         {label(cx_), unreached});
   }
 }
 
@@ -187,33 +187,33 @@ int Cycles::step_search() {
   return win;
 }
 
-void cycle_line(RunState& rs, int NCY, float RES, float delta) {
+void cycle_line(const DirectContext& cx, int NCY, float RES, float delta) {
   const char* what = delta >= 0.0f ? "Convolution cycle" : "Diverge in cycle";
-  rs.console.write(free_format({what, NCY, " Residual ", RES, " delta ", delta}));
+  cx.console.write(free_format({what, NCY, " Residual ", RES, " delta ", delta}));
 }
 
-void stop_lines(RunState& rs, CycleStop why, const std::array<float, 5>& DELTA, int slot, int NCY,
+void stop_lines(const DirectContext& cx, CycleStop why, const std::array<float, 5>& DELTA, int slot, int NCY,
                 float RES) {
   const float delta = DELTA[static_cast<std::size_t>(slot - 1)];
   switch (why) {
     case CycleStop::Sluggish:
-      rs.console.write(free_format({" Convergence is sluggish. "}));
-      rs.console.write(
+      cx.console.write(free_format({" Convergence is sluggish. "}));
+      cx.console.write(
           free_format({" Difference in last residue differences ", mean_of(DELTA) - delta}));
       break;
     case CycleStop::Flat:
-      rs.console.write(free_format({" Residue difference change is .LT. 1.0E-07."}));
+      cx.console.write(free_format({" Residue difference change is .LT. 1.0E-07."}));
       break;
     case CycleStop::AllCycles:
-      rs.console.write(free_format({" All ", NCYMAX, " cycles carried out."}));
+      cx.console.write(free_format({" All ", NCYMAX, " cycles carried out."}));
       break;
     case CycleStop::SmallResidual:
-      rs.console.write(free_format({" Residue itself is .LT. 1.0E-07."}));
+      cx.console.write(free_format({" Residue itself is .LT. 1.0E-07."}));
       break;
     case CycleStop::None:
       return;
   }
-  rs.console.write(free_format(
+  cx.console.write(free_format(
       {" Stop iterating at NCY ", NCY, " final residual ", RES, " Final delta= ", delta}));
 }
 
@@ -239,22 +239,22 @@ CycleStop cycle_stop(const std::array<float, 5>& DELTA, int slot, int NCY, float
   return CycleStop::None;
 }
 
-void direct_prepare(RunState& rs, DirectProfiles& d) {
-  const int N = rs.EMERG.NFFT;
+void direct_prepare(const DirectContext& cx, DirectProfiles& d) {
+  const int N = cx.EMERG.NFFT;
   d.REFD.fill(0.0f);
   d.BROD.fill(0.0f);
-  SSCALE(rs, d.REFD, rs.RECRD9.REFY, rs.CNTRD.ICENR, rs.RECRD9.NPTS);
-  SSCALE(rs, d.BROD, rs.RECRD9.BROY, rs.CNTRD.ICENB, rs.RECRD9.NPTS);
+  SSCALE(ResamplingContext::of(cx), d.REFD, cx.RECRD9.REFY, cx.CNTRD.ICENR, cx.RECRD9.NPTS);
+  SSCALE(ResamplingContext::of(cx), d.BROD, cx.RECRD9.BROY, cx.CNTRD.ICENB, cx.RECRD9.NPTS);
   unit_area(d.REFD, N);
   unit_area(d.BROD, N);
   d.UNFD.fill(0.0f);
 }
 
-void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace, int threads) {
-  rs.console.write(
-      free_format({" Deconvolute the unfolded profile from the broadened.", label(rs)}));
-  const int N = rs.EMERG.NFFT;
-  Cycles cycles(rs, d, threads);
+void direct_cycles(const DirectContext& cx, DirectProfiles& d, CycleTrace* trace, int threads) {
+  cx.console.write(
+      free_format({" Deconvolute the unfolded profile from the broadened.", label(cx)}));
+  const int N = cx.EMERG.NFFT;
+  Cycles cycles(cx, d, threads);
   std::array<float, 5> DELTA{};
   float PREV = 1e20f;
   for (int NCY = 1; NCY <= NCYMAX; ++NCY) {
@@ -262,12 +262,12 @@ void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace, int threa
     const float RES = cycles.residual();
     cycles.direction();
     const int win = cycles.step_search();
-    if (win > 0) rs.IO.DAMP = STEP_UNIT * static_cast<float>(win);
-    const float STEP = rs.IO.DAMP;  // without a winner the last factor chosen is used again
+    if (win > 0) cx.IO.DAMP = STEP_UNIT * static_cast<float>(win);
+    const float STEP = cx.IO.DAMP;  // without a winner the last factor chosen is used again
     bounded_update(d.UNFD, cycles.D(), STEP, N);
     const int slot = (NCY - 1) % 5 + 1;
     DELTA[static_cast<std::size_t>(slot - 1)] = PREV - RES;
-    cycle_line(rs, NCY, RES, DELTA[static_cast<std::size_t>(slot - 1)]);
+    cycle_line(cx, NCY, RES, DELTA[static_cast<std::size_t>(slot - 1)]);
     if (trace) {
       trace->RES.push_back(RES);
       trace->STEP.push_back(STEP);
@@ -275,62 +275,62 @@ void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace, int threa
     }
     const CycleStop why = cycle_stop(DELTA, slot, NCY, RES);
     if (why != CycleStop::None) {
-      stop_lines(rs, why, DELTA, slot, NCY, RES);
+      stop_lines(cx, why, DELTA, slot, NCY, RES);
       return;
     }
     PREV = RES;
   }
 }
 
-void direct_result(RunState& rs, DirectProfiles& d) {
-  const int N = rs.EMERG.NFFT;
-  const int M = rs.EMERG.NHALF;
-  const int r = rs.IO.IREF;
+void direct_result(const DirectContext& cx, DirectProfiles& d) {
+  const int N = cx.EMERG.NFFT;
+  const int M = cx.EMERG.NHALF;
+  const int r = cx.IO.IREF;
   if (!std::all_of(d.UNFD.data(), d.UNFD.data() + N, [](float v) { return std::isfinite(v); })) {
-    warn(rs, "unfolded_not_finite",
+    warn(cx.out, "unfolded_not_finite",
          "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' IS NOT FINITE: IT IS SET TO ZERO.'",
-         {label(rs)});
+         {label(cx)});
     d.UNFD.fill(0.0f);
   }
   unit_area(d.UNFD, N);
-  SHIFT(d.UNFD, rs.FOUR.STOKES, N);
+  SHIFT(d.UNFD, cx.FOUR.STOKES, N);
   // A profile of zeros, or of an area too small to normalise by, comes back unscaled: none of
   // its coefficients is kept.
-  const bool scaled = FTRANS(rs.FOUR.WORK, rs.FOUR.STOKES, N, M);
+  const bool scaled = FTRANS(cx.FOUR.WORK, cx.FOUR.STOKES, N, M);
   for (int s = 1; s <= MAXCOF; ++s) {
-    rs.FOUR.FCOEF(s) = 0.0f;
-    rs.FOUR.FCTAB(s, r) = 0.0f;
-    rs.EMERG.STKMAG(s) = 1.0f;
+    cx.FOUR.FCOEF(s) = 0.0f;
+    cx.FOUR.FCTAB(s, r) = 0.0f;
+    cx.EMERG.STKMAG(s) = 1.0f;
   }
-  rs.EMERG.NCOEF(r) = 0;
-  for (int s = 1; scaled && s <= std::min(rs.FOUR.NSTOK, 2049) && rs.FOUR.STOKES(s).re > 0.0f;
+  cx.EMERG.NCOEF(r) = 0;
+  for (int s = 1; scaled && s <= std::min(cx.FOUR.NSTOK, 2049) && cx.FOUR.STOKES(s).re > 0.0f;
        ++s) {
     if (s > MAXCOF || s > M) continue;
-    const Complex c = rs.FOUR.STOKES(s);
-    rs.FOUR.FCOEF(s) = c.re;
-    rs.FOUR.FCTAB(s, r) = c.re;
-    rs.EMERG.STKMAG(s) = std::sqrt(c.re * c.re + c.im * c.im);
-    rs.EMERG.NCOEF(r) = s;
+    const Complex c = cx.FOUR.STOKES(s);
+    cx.FOUR.FCOEF(s) = c.re;
+    cx.FOUR.FCTAB(s, r) = c.re;
+    cx.EMERG.STKMAG(s) = std::sqrt(c.re * c.re + c.im * c.im);
+    cx.EMERG.NCOEF(r) = s;
   }
-  if (rs.EMERG.NCOEF(r) == 0) {
-    warn(rs, "unfolded_no_positive_area",
+  if (cx.EMERG.NCOEF(r) == 0) {
+    warn(cx.out, "unfolded_no_positive_area",
          "1X 'WARNING - THE UNFOLDED PROFILE OF ' A12 ' HAS NO POSITIVE AREA: NO FOURIER "
          "COEFFICIENT IS KEPT.'",
-         {label(rs)});
+         {label(cx)});
   }
-  rs.EMERG.NMAG = rs.EMERG.NCOEF(r);
-  rs.RECRD9.REFY.fill(0.0f);
-  for (int i = 1; i <= N; ++i) rs.RECRD9.REFY(i) = d.UNFD(i);
+  cx.EMERG.NMAG = cx.EMERG.NCOEF(r);
+  cx.RECRD9.REFY.fill(0.0f);
+  for (int i = 1; i <= N; ++i) cx.RECRD9.REFY(i) = d.UNFD(i);
 }
 
-void DIRECT(RunState& rs) {
+void DIRECT(const DirectContext& cx) {
   auto d = std::make_unique<DirectProfiles>();
-  direct_prepare(rs, *d);
-  if (rs.IO.FWHMB <= 1.01f * rs.IO.FWHMR)
-    direct_gauss(rs, *d);
+  direct_prepare(cx, *d);
+  if (cx.IO.FWHMB <= 1.01f * cx.IO.FWHMR)
+    direct_gauss(cx, *d);
   else
-    direct_cycles(rs, *d, nullptr, rs.threads);
-  direct_result(rs, *d);
+    direct_cycles(cx, *d, nullptr, cx.threads);
+  direct_result(cx, *d);
 }
 
 }  // namespace granul

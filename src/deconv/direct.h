@@ -5,14 +5,40 @@
 #include <array>
 #include <vector>
 
-#include "control/run_state.h"
+#include "records/records.h"
+#include "records/report_sink.h"
+#include "platform/console.h"
 
 namespace granul {
+
+// What the direct method read and write: the records by reference, so that a const context
+// still lets the phase write them.
+struct DirectContext {
+  RecordIO& IO;
+  RecordFOUR& FOUR;
+  RecordEMERGC& EMERGC;
+  RecordEMERG& EMERG;
+  RecordSZDATA& SZDATA;
+  RecordRECRD9& RECRD9;
+  RecordRECRD2& RECRD2;
+  RecordCNTRD& CNTRD;
+  RecordSSCAL& SSCAL;
+  RecordRAD& RAD;
+  Console& console;
+  int threads;
+  ReportSink& out;
+
+  // From the run state, or from a larger context that holds these records.
+  template <class Run>
+  static DirectContext of(Run& run) {
+    return {run.IO, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD2, run.CNTRD, run.SSCAL, run.RAD, run.console, run.threads, run.out};
+  }
+};
 
 // The whole direct method: preparation, the convolution cycles or (for a broadening of at most
 // 1 % of the reference width) the Gaussian fit, and the result: the unfolded profile in REFY and
 // its coefficients in STOKES, FCOEF, FCTAB, STKMAG, NCOEF and NMAG.
-void DIRECT(RunState& rs);
+void DIRECT(const DirectContext& cx);
 
 // The profiles of the method on the uniform 1/d grid, elements 1..NFFT, centre at NFFT/2.
 struct DirectProfiles {
@@ -30,10 +56,10 @@ struct CycleTrace {
 
 // The steps of the method, in run order. The cycles use `threads` threads (0: as many as suit
 // the machine and N); their results never depend on it.
-void direct_prepare(RunState& rs, DirectProfiles& d);
-void direct_cycles(RunState& rs, DirectProfiles& d, CycleTrace* trace = nullptr, int threads = 0);
-void direct_gauss(RunState& rs, DirectProfiles& d);
-void direct_result(RunState& rs, DirectProfiles& d);
+void direct_prepare(const DirectContext& cx, DirectProfiles& d);
+void direct_cycles(const DirectContext& cx, DirectProfiles& d, CycleTrace* trace = nullptr, int threads = 0);
+void direct_gauss(const DirectContext& cx, DirectProfiles& d);
+void direct_result(const DirectContext& cx, DirectProfiles& d);
 
 // The bounded update of one cycle, outward from the centre h = N/2: UNFD(h) += STEP*D(h), then
 // each flank value moves by STEP*D but stays between 0 and its updated inner neighbour.

@@ -20,16 +20,16 @@ struct Gauss {
   float WID = 0.0f;
 };
 
-void small_broadening_lines(RunState& rs) {
-  rs.console.write(free_format({" THE BROADENING IS VERY SMALL ---"}));
-  warn(rs, "broadening_very_small",
+void small_broadening_lines(const DirectContext& cx) {
+  cx.console.write(free_format({" THE BROADENING IS VERY SMALL ---"}));
+  warn(cx.out, "broadening_very_small",
        {free_format({" THE BROADENING IS VERY SMALL ---"}),
         free_format({" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED "}),
         free_format({" WITH RESPECT TO THE REFERENCE AND BROADENED ", " PATTERNS."})});
 }
 
-float start_width(RunState& rs) {
-  const float x = 2.0f * rs.SSCAL.SDEL / std::max(rs.IO.FWHMB - rs.IO.FWHMR, 1e-6f);
+float start_width(const DirectContext& cx) {
+  const float x = 2.0f * cx.SSCAL.SDEL / std::max(cx.IO.FWHMB - cx.IO.FWHMR, 1e-6f);
   return std::min(std::log(2.0f) * (x * x), 2.7f);
 }
 
@@ -55,18 +55,18 @@ Normal normal_sums(const DirectProfiles& d, const Gauss& g, const std::vector<fl
   return n;
 }
 
-void singular_line(RunState& rs, int iteration, const Gauss& g) {
-  warn(rs, "gaussian_fit_singular",
+void singular_line(const DirectContext& cx, int iteration, const Gauss& g) {
+  warn(cx.out, "gaussian_fit_singular",
        "1X 'WARNING - THE GAUSSIAN FIT OF ' A12 ' IS SINGULAR IN ITERATION ' I2 ':' / 1X "
        "'ITS AMPLITUDE ' E12.5 ' AND WIDTH ' E12.5 ' ARE KEPT.'",
-       {rs.EMERGC.LABELS(rs.IO.IREF, 1), iteration, g.AMP, g.WID});
+       {cx.EMERGC.LABELS(cx.IO.IREF, 1), iteration, g.AMP, g.WID});
 }
 
 }  // namespace
 
-void direct_gauss(RunState& rs, DirectProfiles& d) {
-  small_broadening_lines(rs);
-  const int N = rs.EMERG.NFFT;
+void direct_gauss(const DirectContext& cx, DirectProfiles& d) {
+  small_broadening_lines(cx);
+  const int N = cx.EMERG.NFFT;
   const int h = N / 2;
   const PaddedProfile R(d.REFD.data(), N, false);
   std::vector<float> w2(static_cast<std::size_t>(N)), ex(w2.size());
@@ -74,7 +74,7 @@ void direct_gauss(RunState& rs, DirectProfiles& d) {
   for (int j = 1; j <= N; ++j)
     w2[static_cast<std::size_t>(j - 1)] = static_cast<float>((j - h) * (j - h));
   Gauss g;
-  g.WID = start_width(rs);
+  g.WID = start_width(cx);
   for (int it = 1; it <= MAXIT; ++it) {
     for (std::size_t k = 0; k < ex.size(); ++k) ex[k] = std::exp(-std::min(g.WID * w2[k], EMAX));
     gauss_sums(R, h, ex.data(), w2.data(), N, s1.data(), s2.data());
@@ -83,7 +83,7 @@ void direct_gauss(RunState& rs, DirectProfiles& d) {
     const float dA = DET != 0.0f ? (n.R1 * n.S22 - n.R2 * n.S12) / DET : 0.0f;
     const float dW = DET != 0.0f ? (n.R2 * n.S11 - n.R1 * n.S12) / DET : 0.0f;
     if (DET == 0.0f || !std::isfinite(dA) || !std::isfinite(dW)) {
-      singular_line(rs, it, g);  // no correction can be had: the current Gaussian stands
+      singular_line(cx, it, g);  // no correction can be had: the current Gaussian stands
       break;
     }
     g.AMP += 0.5f * dA;

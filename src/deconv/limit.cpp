@@ -35,10 +35,10 @@ struct Limit {
 
 // Scans s = 1..NLIM for the first harmonic in the noise region where a broadened coefficient
 // is at least as large as the reference one, or where the magnitudes rise again.
-Limit scan_for_limit(const RunState& rs, int NLIM) {
-  const RecordFOUR& f = rs.FOUR;
-  const int N = rs.EMERG.NFFT;
-  const float RFWHM = rs.EMERG.RFWHM(rs.IO.IREF);
+Limit scan_for_limit(const LimitContext& cx, int NLIM) {
+  const RecordFOUR& f = cx.FOUR;
+  const int N = cx.EMERG.NFFT;
+  const float RFWHM = cx.EMERG.RFWHM(cx.IO.IREF);
   Limit lim{NLIM, 0.0f};
   float last1 = 0.0f, last2 = 0.0f;  // |STOKES| of the previous harmonic, on both halves
   for (int s = 1; s <= NLIM; ++s) {
@@ -65,38 +65,38 @@ Limit scan_for_limit(const RunState& rs, int NLIM) {
 }
 
 // Elements 1..30 and the mirrors of elements 2..30 become 1: no broadening to speak of.
-void flatten_table(RunState& rs) {
-  const int N = rs.EMERG.NFFT;
-  for (int k = 1; k <= FLAT_LIMIT; ++k) rs.FOUR.STOKES(k) = Complex{1.0f, 0.0f};
+void flatten_table(const LimitContext& cx) {
+  const int N = cx.EMERG.NFFT;
+  for (int k = 1; k <= FLAT_LIMIT; ++k) cx.FOUR.STOKES(k) = Complex{1.0f, 0.0f};
   for (int k = std::max(2, N - (FLAT_LIMIT - 2)); k <= N; ++k) {
-    rs.FOUR.STOKES(k) = Complex{1.0f, 0.0f};
+    cx.FOUR.STOKES(k) = Complex{1.0f, 0.0f};
   }
 }
 
 // Fewer than two usable ratios: the warning lines and the fallback values. Returns true when
 // the first estimate and fit are to be skipped.
-bool ill_behaved(RunState& rs, int& L, float slope) {
-  warn(rs, "ill_behaved_stokes",
+bool ill_behaved(const LimitContext& cx, int& L, float slope) {
+  warn(cx.out, "ill_behaved_stokes",
        {free_format({std::string(" ****WARNING**** STOKES COEFFICIENTS ARE "),
                      std::string("ILL BEHAVED")})});
-  const float first = rs.FOUR.STOKES(2).re;
+  const float first = cx.FOUR.STOKES(2).re;
   if (first < 0.25f) {
-    warn(rs, "broadening_very_large",
+    warn(cx.out, "broadening_very_large",
          {free_format({std::string(" THE BROADENING IS VERY VERY LARGE.")})});
-    rs.IO.DAMP = -20.0f;
-    rs.IO.EXPON = 2.0f;
+    cx.IO.DAMP = -20.0f;
+    cx.IO.EXPON = 2.0f;
     return true;
   }
   if (first > 0.9f) {
-    warn(rs, "broadening_very_small",
+    warn(cx.out, "broadening_very_small",
          {free_format({std::string(" THE BROADENING IS VERY SMALL ---")}),
           free_format({std::string(" CHECK THAT THE INPUT FILES ARE NOT INTERCHANGED ")}),
           free_format({std::string(" WITH RESPECT TO THE REFERENCE AND BROADENED "),
                        std::string(" PATTERNS.")})});
-    rs.IO.DAMP = 0.0f;
-    rs.IO.EXPON = 2.0f;
+    cx.IO.DAMP = 0.0f;
+    cx.IO.EXPON = 2.0f;
     L = FLAT_LIMIT;
-    flatten_table(rs);
+    flatten_table(cx);
     return true;
   }
   std::vector<std::string> hook{free_format({std::string(" ATTEMPT TO INTERPRET A PATTERN WHICH "),
@@ -105,30 +105,30 @@ bool ill_behaved(RunState& rs, int& L, float slope) {
        format_lines("' THE INITIAL SLOPE OF THE STOKES ' ' COEFFICIENTS = ' 2F7.3", {slope})) {
     hook.push_back(std::move(line));
   }
-  warn(rs, "hook", hook);
+  warn(cx.out, "hook", hook);
   return false;
 }
 
 // The first estimate from the last usable element, then the fit over the whole usable region.
-void first_fit(RunState& rs, int L) {
-  RecordIO& io = rs.IO;
+void first_fit(const LimitContext& cx, int L) {
+  RecordIO& io = cx.IO;
   io.EXPON = 2.0f;
-  const float last = rs.FOUR.STOKES(L).re;
+  const float last = cx.FOUR.STOKES(L).re;
   if (last > 1e-4f) {
     io.DAMP = damp_estimate(last, std::max(power(L - 1, io.EXPON), 1.0f));
   } else {
     io.DAMP = 20.0f;
   }
-  if (L >= 2) SETPAR(rs, 2, L, rs.FOUR.STOKES, rs.EMERG.WPOWR);
+  if (L >= 2) SETPAR(cx, 2, L, cx.FOUR.STOKES, cx.EMERG.WPOWR);
 }
 
 // The fit over the last seven usable elements, when there are more than eight.
-void noise_region_fit(RunState& rs, int L) {
-  RecordIO& io = rs.IO;
-  if (!((io.DAMP < SMALL_DAMP || rs.EMERG.MSIGR(io.IREF) >= 1) && L > 8)) return;
-  SETPAR(rs, std::max(L - 6, 2), L, rs.FOUR.STOKES, rs.EMERG.WPOWR);
+void noise_region_fit(const LimitContext& cx, int L) {
+  RecordIO& io = cx.IO;
+  if (!((io.DAMP < SMALL_DAMP || cx.EMERG.MSIGR(io.IREF) >= 1) && L > 8)) return;
+  SETPAR(cx, std::max(L - 6, 2), L, cx.FOUR.STOKES, cx.EMERG.WPOWR);
   if (io.DAMP < SMALL_DAMP) {
-    io.DAMP = damp_estimate(rs.FOUR.STOKES(L - 1).re, std::max(power(L - 2, io.EXPON), 1.0f));
+    io.DAMP = damp_estimate(cx.FOUR.STOKES(L - 1).re, std::max(power(L - 2, io.EXPON), 1.0f));
   }
 }
 
@@ -141,17 +141,17 @@ float damping(const RecordIO& io, int k1) {
 
 // Rewrites elements 2..M+1 and their mirrors by the method signal, keeping the magnitudes
 // before the change for the coefficient plot.
-void rewrite_table(RunState& rs, int L, const Complex& Q) {
-  RecordEMERG& em = rs.EMERG;
-  const int signal = em.MSIGR(rs.IO.IREF);
+void rewrite_table(const LimitContext& cx, int L, const Complex& Q) {
+  RecordEMERG& em = cx.EMERG;
+  const int signal = em.MSIGR(cx.IO.IREF);
   const bool F1 = signal == 1;
   const bool F2 = signal == 2;
   const int N = em.NFFT;
   const int M = em.NHALF;
   if (M < 1) return;
   // Elements 2..M+1 and N-M+1..N are rewritten: both ends checked once.
-  if (M > N) table_index_fault(N - M + 1, rs.FOUR.STOKES.size());
-  Complex* S = rs.FOUR.STOKES.first(std::max(N, M + 1));  // element k at S[k - 1]
+  if (M > N) table_index_fault(N - M + 1, cx.FOUR.STOKES.size());
+  Complex* S = cx.FOUR.STOKES.first(std::max(N, M + 1));  // element k at S[k - 1]
   for (int s = 1; s <= M; ++s) {
     const int k1 = s + 1;
     const int k2 = N - s + 1;
@@ -164,19 +164,19 @@ void rewrite_table(RunState& rs, int L, const Complex& Q) {
       S[k1 - 1] = Complex{S[k1 - 2].re - Q.re, S[k1 - 2].im - Q.im};
       S[k2 - 1] = Complex{S[k1 - 1].re, -S[k1 - 1].im};
     } else {  // signal 0, or above 2
-      S[k1 - 1] = Complex{damping(rs.IO, k1), 0.0f};
+      S[k1 - 1] = Complex{damping(cx.IO, k1), 0.0f};
       S[k2 - 1] = S[k1 - 1];
     }
   }
 }
 
 // The kept coefficients: real parts of the rewritten table up to NSTOK, in FCOEF and FCTAB.
-void store_coefficients(RunState& rs) {
-  RecordFOUR& f = rs.FOUR;
-  const int r = rs.IO.IREF;
-  rs.EMERG.NCOEF(r) = std::min(rs.EMERG.NMAG, MAXCOF);
+void store_coefficients(const LimitContext& cx) {
+  RecordFOUR& f = cx.FOUR;
+  const int r = cx.IO.IREF;
+  cx.EMERG.NCOEF(r) = std::min(cx.EMERG.NMAG, MAXCOF);
   for (int n = 1; n <= f.NSTOK; ++n) {
-    f.FCOEF(n) = n <= rs.EMERG.NHALF ? f.STOKES(n).re : 0.0f;
+    f.FCOEF(n) = n <= cx.EMERG.NHALF ? f.STOKES(n).re : 0.0f;
     f.FCTAB(n, r) = f.FCOEF(n);
   }
 }
@@ -213,46 +213,46 @@ void restore(RecordIO& io, float D0, float E0) {
 }
 
 // Sums or steps beyond the single-precision range: the fit is given up as a singular one.
-void overflow_failure(RunState& rs, float D0, float E0) {
-  warn(rs, "least_squares_failure",
+void overflow_failure(const LimitContext& cx, float D0, float E0) {
+  warn(cx.out, "least_squares_failure",
        {free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
-                     std::string("  DAMP = "), rs.IO.DAMP, std::string(" EXPON = "), rs.IO.EXPON}),
+                     std::string("  DAMP = "), cx.IO.DAMP, std::string(" EXPON = "), cx.IO.EXPON}),
         format_line("' THE NORMAL EQUATIONS EXCEED THE NUMBER RANGE: DAMP AND EXPON ARE "
                     "RESTORED.'")});
-  restore(rs.IO, D0, E0);
+  restore(cx.IO, D0, E0);
 }
 
 }  // namespace
 
-void SETPAR(RunState& rs, int NFIRST, int NLAST, const Table<Complex, 2049>& CTAB,
+void SETPAR(const LimitContext& cx, int NFIRST, int NLAST, const Table<Complex, 2049>& CTAB,
             const Table<float, 50>& WPOW) {
-  RecordIO& io = rs.IO;
+  RecordIO& io = cx.IO;
   const float p = WPOW(io.IREF);
   const float D0 = io.DAMP;
   const float E0 = io.EXPON;
   for (int iteration = 1;; ++iteration) {
     const NormalSums t = normal_sums(io, NFIRST, NLAST, CTAB, p);
     const float DET = 1.5f * (t.SAB * t.SAB - t.SAA * t.SBB);
-    if (!std::isfinite(DET)) return overflow_failure(rs, D0, E0);
+    if (!std::isfinite(DET)) return overflow_failure(cx, D0, E0);
     if (std::fabs(DET) < 1e-4f) {
-      warn(rs, "least_squares_failure",
+      warn(cx.out, "least_squares_failure",
            {free_format({std::string(" FAILURE IN THE LEAST-SQUARES FITTING PROCEEDURE"),
                          std::string("  DAMP = "), io.DAMP, std::string(" EXPON = "), io.EXPON})});
       return restore(io, D0, E0);
     }
     const float dD = (t.SAR * t.SBB - t.SBR * t.SAB) / DET;
-    if (!std::isfinite(io.DAMP + dD)) return overflow_failure(rs, D0, E0);
+    if (!std::isfinite(io.DAMP + dD)) return overflow_failure(cx, D0, E0);
     if (io.DAMP + dD < 0.1f) {
-      warn(rs, "damping_fit_failed",
+      warn(cx.out, "damping_fit_failed",
            {free_format({std::string(" FAILURE TO FIT THE DAMP PARAMETER BY"),
                          std::string(" LEAST SQUARES")})});
       return;
     }
     io.DAMP = io.DAMP + dD;
     const float dE = (t.SAR * t.SAB - t.SBR * t.SAA) / DET;
-    if (!std::isfinite(io.EXPON + dE)) return overflow_failure(rs, D0, E0);
+    if (!std::isfinite(io.EXPON + dE)) return overflow_failure(cx, D0, E0);
     if (io.EXPON + dE > EXPONENT_HIGH) {
-      warn(rs, "damping_fit_failed",
+      warn(cx.out, "damping_fit_failed",
            {free_format({std::string(" FAILURE TO FIT THE EXPON PARAMETER BY"),
                          std::string(" LEAST SQUARES")})});
       return;
@@ -262,24 +262,24 @@ void SETPAR(RunState& rs, int NFIRST, int NLAST, const Table<Complex, 2049>& CTA
   }
 }
 
-void SETLIM(RunState& rs, int NLIM) {
-  RecordIO& io = rs.IO;
-  RecordEMERG& em = rs.EMERG;
+void SETLIM(const LimitContext& cx, int NLIM) {
+  RecordIO& io = cx.IO;
+  RecordEMERG& em = cx.EMERG;
   const int r = io.IREF;
-  rs.FOUR.FCOEF.fill(0.0f);
+  cx.FOUR.FCOEF.fill(0.0f);
   em.STKMAG.fill(1.0f);
-  const Limit lim = scan_for_limit(rs, NLIM);
+  const Limit lim = scan_for_limit(cx, NLIM);
   int L = lim.L;
-  const bool skip_first_fit = L <= 1 && ill_behaved(rs, L, lim.slope);
-  if (!skip_first_fit) first_fit(rs, L);
-  noise_region_fit(rs, L);
+  const bool skip_first_fit = L <= 1 && ill_behaved(cx, L, lim.slope);
+  if (!skip_first_fit) first_fit(cx, L);
+  noise_region_fit(cx, L);
   io.EXPON = std::clamp(io.EXPON, EXPONENT_LOW, EXPONENT_HIGH);
   em.DAMPR(r) = io.DAMP;
   em.EXPNR(r) = io.EXPON;
-  const Complex Q{0.25f * rs.FOUR.STOKES(L).re, 0.25f * rs.FOUR.STOKES(L).im};
+  const Complex Q{0.25f * cx.FOUR.STOKES(L).re, 0.25f * cx.FOUR.STOKES(L).im};
   em.NMAG = L + 3;
-  rewrite_table(rs, L, Q);
-  store_coefficients(rs);
+  rewrite_table(cx, L, Q);
+  store_coefficients(cx);
 }
 
 }  // namespace granul

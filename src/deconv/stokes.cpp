@@ -19,13 +19,13 @@ namespace {
 constexpr float USABLE_REAL_PART = 1e-6f;  // a reference coefficient at or below it is unusable
 
 // NSTOK cannot exceed the table length; once lowered it stays lowered for the run.
-void check_table_length(RunState& rs) {
-  if (rs.FOUR.NSTOK <= rs.EMERG.NFFT) return;
-  rs.FOUR.NSTOK = rs.EMERG.NFFT;
-  report(rs,
+void check_table_length(const DeconvContext& cx) {
+  if (cx.FOUR.NSTOK <= cx.EMERG.NFFT) return;
+  cx.FOUR.NSTOK = cx.EMERG.NFFT;
+  report(cx.out,
          "/ ' THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET' / ' TO' I4 ' TO BE CONSISTANT WITH "
          "THE FOURIER TABLE LENGTH.'",
-         {rs.FOUR.NSTOK});
+         {cx.FOUR.NSTOK});
 }
 
 // a / b by Smith's method, written out so that the rounding is this program's own. The caller
@@ -44,10 +44,10 @@ Complex smith_divide(const Complex& a, const Complex& b) {
 // The ratios FBRO/FREF harmonic by harmonic, both halves, up to the first harmonic whose
 // reference coefficient is unusable on either half; that one and all above it are zero.
 // Returns the running limit L (M when every harmonic below M is usable).
-int stokes_ratios(RunState& rs) {
-  RecordFOUR& f = rs.FOUR;
-  const int N = rs.EMERG.NFFT;
-  const int M = rs.EMERG.NHALF;
+int stokes_ratios(const DeconvContext& cx) {
+  RecordFOUR& f = cx.FOUR;
+  const int N = cx.EMERG.NFFT;
+  const int M = cx.EMERG.NHALF;
   f.STOKES(1) = Complex{1.0f, 0.0f};
   if (M < 1) return M;
   // Elements 2..M+1 and N-M+1..N are read and written: both ends checked once.
@@ -73,45 +73,45 @@ int stokes_ratios(RunState& rs) {
 }
 
 // The table as it stands and the kept coefficients, two entries per line.
-void list_coefficients(RunState& rs) {
-  const int r = rs.IO.IREF;
-  const int NCOEF = rs.EMERG.NCOEF(r);
-  const Table<Complex, 2049>& S = rs.FOUR.STOKES;
-  report(rs,
+void list_coefficients(const DeconvContext& cx) {
+  const int r = cx.IO.IREF;
+  const int NCOEF = cx.EMERG.NCOEF(r);
+  const Table<Complex, 2049>& S = cx.FOUR.STOKES;
+  report(cx.out,
          "/ ' STOKES CORRECTED COEFFICIENTS FOR ' A12 / ' REFERENCE AND BROADENED REFLECTION "
          "PAIR.' / / '       N  STOKES(N) REAL   STOKES(N) IMAG...'",
-         {rs.EMERGC.LABELS(r, 1)});
+         {cx.EMERGC.LABELS(r, 1)});
   const int NROW = (NCOEF + 1) / 2;
   static const Layout ROW("1X I7 F10.5 F14.5 I14 F10.5 F14.5");
   for (int i = 1; i <= NROW; ++i) {
     const int j = NROW + i;
-    report(rs, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
+    report(cx.out, ROW, {i, S(i).re, S(i).im, j, S(j).re, S(j).im});
   }
-  report(rs,
+  report(cx.out,
          "/ ' ' I4 ' FCOEF(N) TRUNCATED AND LIMITED, REAL ' 'COEFFICIENTS' / '       N    "
          "FCOEF(N)'",
          {NCOEF});
-  const Table<float, 120>& FCOEF = rs.FOUR.FCOEF;
+  const Table<float, 120>& FCOEF = cx.FOUR.FCOEF;
   for (int i = 1; i <= NROW; ++i) {
-    report(rs, free_format(row_values(i, FCOEF(i), NROW + i, FCOEF(NROW + i))));
+    report(cx.out, free_format(row_values(i, FCOEF(i), NROW + i, FCOEF(NROW + i))));
   }
 }
 
 }  // namespace
 
-void STOKDO(RunState& rs) {
-  check_table_length(rs);
-  if (rs.IO.ISTOKS == 0) {
-    DIRECT(rs);
+void STOKDO(const DeconvContext& cx) {
+  check_table_length(cx);
+  if (cx.IO.ISTOKS == 0) {
+    DIRECT(DirectContext::of(cx));
   } else {
-    const int L = stokes_ratios(rs);
-    const int NLIM = std::min(rs.FOUR.NSTOK, L);
-    SETLIM(rs, NLIM);
-    REFTRN(rs);
-    RESHIF(rs);
+    const int L = stokes_ratios(cx);
+    const int NLIM = std::min(cx.FOUR.NSTOK, L);
+    SETLIM(LimitContext::of(cx), NLIM);
+    REFTRN(UnfoldContext::of(cx));
+    RESHIF(UnfoldContext::of(cx));
   }
-  if (rs.IO.LSTOKE == 1) list_coefficients(rs);
-  if (rs.IO.LPLFCO == 1) PLTFCO(rs);
+  if (cx.IO.LSTOKE == 1) list_coefficients(cx);
+  if (cx.IO.LPLFCO == 1) PLTFCO(PlotContext::of(cx));
 }
 
 }  // namespace granul

@@ -19,20 +19,20 @@ constexpr float DEG_PER_RAD = 57.29578f;
 
 // Values that leave this pair for the report and the scratch file are finite: one that is not
 // is written as zero, with a line that says so.
-void make_finite(RunState& rs, float& v, const std::string& name) {
+void make_finite(const SummaryContext& cx, float& v, const std::string& name) {
   if (std::isfinite(v)) return;
   v = 0.0f;
-  warn(rs, "not_finite",
+  warn(cx.out, "not_finite",
        "1X 'WARNING - ' A ' OF (' A12 ') IS NOT A FINITE NUMBER: IT IS REPORTED AND STORED ' "
        "'AS ZERO.'",
-       {name, rs.CRCRD7.HKLLAB});
+       {name, cx.CRCRD7.HKLLAB});
 }
 
-void make_all_finite(RunState& rs, float& AREA, int K) {
-  RecordIO& io = rs.IO;
+void make_all_finite(const SummaryContext& cx, float& AREA, int K) {
+  RecordIO& io = cx.IO;
   const int r = io.IREF;
   const std::vector<std::pair<float*, const char*>> fields = {{&AREA, "AREA"},
-                                                              {&rs.CNTRD.XCENU, "XCENU"},
+                                                              {&cx.CNTRD.XCENU, "XCENU"},
                                                               {&io.SCEN, "SCEN"},
                                                               {&io.STHL, "STHL"},
                                                               {&io.CTHL, "CTHL"},
@@ -42,20 +42,20 @@ void make_all_finite(RunState& rs, float& AREA, int K) {
                                                               {&io.SMOMU, "SMOMU"},
                                                               {&io.DAMP, "DAMP"},
                                                               {&io.EXPON, "EXPON"},
-                                                              {&rs.EMERG.DAMPR(r), "DAMPR"},
-                                                              {&rs.EMERG.EXPNR(r), "EXPNR"}};
-  for (const auto& [v, name] : fields) make_finite(rs, *v, name);
+                                                              {&cx.EMERG.DAMPR(r), "DAMPR"},
+                                                              {&cx.EMERG.EXPNR(r), "EXPNR"}};
+  for (const auto& [v, name] : fields) make_finite(cx, *v, name);
   for (int n = 1; n <= K; ++n) {
-    float& f = rs.FOUR.FCOEF(n);
+    float& f = cx.FOUR.FCOEF(n);
     if (std::isfinite(f)) continue;
-    make_finite(rs, f, "FCOEF(" + std::to_string(n) + ")");
-    rs.FOUR.FCTAB(n, r) = f;  // the stored copy for the later analysis, likewise
+    make_finite(cx, f, "FCOEF(" + std::to_string(n) + ")");
+    cx.FOUR.FCTAB(n, r) = f;  // the stored copy for the later analysis, likewise
   }
 }
 
-void detailed_paragraph(RunState& rs, float AREA, int IP) {
-  const RecordIO& io = rs.IO;
-  report(rs,
+void detailed_paragraph(const SummaryContext& cx, float AREA, int IP) {
+  const RecordIO& io = cx.IO;
+  report(cx.out,
          "/ ' UNFOLDED PEAK FOR THE ' A12 ' REFERENCE-BROADENED REFLECTION PAIR.' / "
          "' 1/D OF CENTROID IS ' F8.5 ' RECIPROCAL ANGSTROMS.' / "
          "' COSINE THETA OVER LAMBDA IS ' F8.5 ' RECIPROCAL ANGSTROMS.' / "
@@ -64,75 +64,75 @@ void detailed_paragraph(RunState& rs, float AREA, int IP) {
          "' \"INTEGRAL BREADTH\" IS ' F10.5 ' RECIPROCAL ANGSTROMS.' / "
          "' FULL WIDTH AT HALF MAXIMUM IS ' F10.5 ' RECIPROCAL ANGSTROMS.' / "
          "' SUM OF FCOEF/(NO. OF FCOEF) IS ' E12.5 ' ARBITRARY UNITS.' //",
-         {rs.CRCRD7.HKLLAB, io.SCEN, io.CTHL, IP, AREA, io.BINTU, io.FWHMU, io.SPSMU});
+         {cx.CRCRD7.HKLLAB, io.SCEN, io.CTHL, IP, AREA, io.BINTU, io.FWHMU, io.SPSMU});
 }
 
 // The two-theta of the unfolded centroid, degrees.
-float centroid_two_theta(const RunState& rs) {
-  const RecordRECRD7& g = rs.RECRD7;
-  return g.TTBEG + static_cast<float>(rs.RECRD9.NPTS) * rs.CNTRD.XCENU * g.DELTT /
-                       static_cast<float>(rs.EMERG.NFFT);
+float centroid_two_theta(const SummaryContext& cx) {
+  const RecordRECRD7& g = cx.RECRD7;
+  return g.TTBEG + static_cast<float>(cx.RECRD9.NPTS) * cx.CNTRD.XCENU * g.DELTT /
+                       static_cast<float>(cx.EMERG.NFFT);
 }
 
 // The breadth-table heading once more, and the row of the unfolded profile (degrees).
-void breadth_row(RunState& rs, float AREA) {
-  const RecordIO& io = rs.IO;
+void breadth_row(const SummaryContext& cx, float AREA) {
+  const RecordIO& io = cx.IO;
   const float D = DEG_PER_RAD;
   static const Layout HEADING(
       "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
       "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
       "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'");
   static const Layout ROW("1X A12 1X ' UNF' F6.2 F9.2 2X F6.3 6( 3X F6.3 ) I6 2F7.4");
-  report(rs, HEADING, {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
-  const float two_theta = centroid_two_theta(rs);
-  report(rs, ROW,
-         {rs.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
+  report(cx.out, HEADING, {cx.CINPT.TTLREF, cx.CINPT.TTLBRD});
+  const float two_theta = centroid_two_theta(cx);
+  report(cx.out, ROW,
+         {cx.CRCRD7.HKLLAB, two_theta, AREA * D, io.BINTU * D, io.FWHMU * D, io.SPSMU * D,
           io.CTHL * io.BINTU * D, io.CTHL * io.FWHMU * D, io.CTHL * io.SPSMU * D, io.SMOMU * D,
-          rs.EMERG.NCOEF(io.IREF), io.DAMP, io.EXPON});
+          cx.EMERG.NCOEF(io.IREF), io.DAMP, io.EXPON});
 }
 
-ScratchRecord record_of_pair(const RunState& rs, int K) {
-  const RecordIO& io = rs.IO;
+ScratchRecord record_of_pair(const SummaryContext& cx, int K) {
+  const RecordIO& io = cx.IO;
   const int r = io.IREF;
   ScratchRecord rec;
   static_cast<UnfoldedMeasures&>(rec) = unfolded_measures(io);
-  rec.HKLLAB = rs.CRCRD7.HKLLAB;
-  rec.DLSTEP = rs.SZDATA.DLSTEP(r);
-  rec.NPTS = rs.RECRD9.NPTS;
-  rec.NFFT = rs.EMERG.NFFT;
-  rec.NHALF = rs.EMERG.NHALF;
-  rec.DAMP = rs.EMERG.DAMPR(r);
-  rec.EXPON = rs.EMERG.EXPNR(r);
-  rec.SBEG = rs.SSCAL.SBEG;
-  rec.SDEL = rs.SSCAL.SDEL;
-  rec.TTBEG = rs.RECRD7.TTBEG;
-  rec.TTEND = rs.RECRD7.TTEND;
-  rec.DELTT = rs.RECRD7.DELTT;
-  rec.THBEG = rs.RAD.THBEG;
-  rec.THEND = rs.RAD.THEND;
-  rec.DTHETA = rs.RAD.DTHETA;
+  rec.HKLLAB = cx.CRCRD7.HKLLAB;
+  rec.DLSTEP = cx.SZDATA.DLSTEP(r);
+  rec.NPTS = cx.RECRD9.NPTS;
+  rec.NFFT = cx.EMERG.NFFT;
+  rec.NHALF = cx.EMERG.NHALF;
+  rec.DAMP = cx.EMERG.DAMPR(r);
+  rec.EXPON = cx.EMERG.EXPNR(r);
+  rec.SBEG = cx.SSCAL.SBEG;
+  rec.SDEL = cx.SSCAL.SDEL;
+  rec.TTBEG = cx.RECRD7.TTBEG;
+  rec.TTEND = cx.RECRD7.TTEND;
+  rec.DELTT = cx.RECRD7.DELTT;
+  rec.THBEG = cx.RAD.THBEG;
+  rec.THEND = cx.RAD.THEND;
+  rec.DTHETA = cx.RAD.DTHETA;
   rec.K = K;
-  for (int n = 1; n <= K; ++n) rec.FCOEF(n) = rs.FOUR.FCOEF(n);
+  for (int n = 1; n <= K; ++n) rec.FCOEF(n) = cx.FOUR.FCOEF(n);
   return rec;
 }
 
 // The coefficient at each plot length, interpolated between the two harmonics around it; the
 // last one kept where the length lies beyond them.
-void plot_values(RunState& rs) {
-  const int r = rs.IO.IREF;
-  const int NCOEF = rs.EMERG.NCOEF(r);
-  const Table<float, 120>& FCOEF = rs.FOUR.FCOEF;
+void plot_values(const SummaryContext& cx) {
+  const int r = cx.IO.IREF;
+  const int NCOEF = cx.EMERG.NCOEF(r);
+  const Table<float, 120>& FCOEF = cx.FOUR.FCOEF;
   if (NCOEF < 1) {
-    warn(rs, "no_coefficient_kept",
+    warn(cx.out, "no_coefficient_kept",
          "1X 'WARNING - NO UNFOLDED COEFFICIENT IS KEPT FOR (' A12 '): ITS COEFFICIENTS AT ' "
          "'THE PLOT LENGTHS ARE SET TO ZERO.'",
-         {rs.CRCRD7.HKLLAB});
+         {cx.CRCRD7.HKLLAB});
   }
   for (int j = 1; j <= 3; ++j) {
     // A negative plot length has no harmonic; it is taken as length 0.
-    const float t = std::max(rs.IO.PLOTL(j) / rs.SZDATA.DLSTEP(r), 0.0f);
+    const float t = std::max(cx.IO.PLOTL(j) / cx.SZDATA.DLSTEP(r), 0.0f);
     const float whole = std::trunc(t);
-    float& FCL = rs.EMERG.FCL(j, r);
+    float& FCL = cx.EMERG.FCL(j, r);
     if (NCOEF < 1) {
       FCL = 0.0f;
     } else if (whole + 2.0f <= static_cast<float>(NCOEF)) {  // NCOEF >= i + 1
@@ -158,42 +158,42 @@ void drop_unmeasured(ReflectionResult& res) {
 
 // The pair's headline figures for the tools, taken before the report's zeros replace the
 // figures that are not finite: those stay NaN.
-ReflectionResult result_of_pair(const RunState& rs, float AREA, int K) {
-  const RecordIO& io = rs.IO;
+ReflectionResult result_of_pair(const SummaryContext& cx, float AREA, int K) {
+  const RecordIO& io = cx.IO;
   ReflectionResult res;
   static_cast<UnfoldedMeasures&>(res) = unfolded_measures(io);
   res.IREF = io.IREF;
-  res.label = rs.CRCRD7.HKLLAB;
-  res.XCENU = rs.CNTRD.XCENU;
-  res.two_theta = centroid_two_theta(rs);
+  res.label = cx.CRCRD7.HKLLAB;
+  res.XCENU = cx.CNTRD.XCENU;
+  res.two_theta = centroid_two_theta(cx);
   res.AREA = AREA;
   res.DAMP = io.DAMP;
   res.EXPON = io.EXPON;
   res.NCOEF = K;
-  for (int n = 1; n <= K; ++n) res.FCOEF.push_back(rs.FOUR.FCOEF(n));
-  res.pair = rs.results.pair;
+  for (int n = 1; n <= K; ++n) res.FCOEF.push_back(cx.FOUR.FCOEF(n));
+  res.pair = cx.results.pair;
   drop_unmeasured(res);
   return res;
 }
 
 }  // namespace
 
-void SAVCOF(RunState& rs) {
+void SAVCOF(const SummaryContext& cx) {
   float AREA = 0.0f;
   int IP = 0;
-  PEAKAS(rs, AREA, IP);
-  const int NCOEF = rs.EMERG.NCOEF(rs.IO.IREF);
+  PEAKAS(MeasureContext::of(cx), AREA, IP);
+  const int NCOEF = cx.EMERG.NCOEF(cx.IO.IREF);
   const int K = NCOEF > 0 ? std::min(NCOEF, MAXCOF) : 0;
-  ReflectionResult result = result_of_pair(rs, AREA, K);
-  make_all_finite(rs, AREA, K);
-  if (rs.IO.LVOLUM == 1) {
-    detailed_paragraph(rs, AREA, IP);
+  ReflectionResult result = result_of_pair(cx, AREA, K);
+  make_all_finite(cx, AREA, K);
+  if (cx.IO.LVOLUM == 1) {
+    detailed_paragraph(cx, AREA, IP);
   } else {
-    breadth_row(rs, AREA);
+    breadth_row(cx, AREA);
   }
-  write_scratch_record(rs.units, rs.IO.LUSCR, record_of_pair(rs, K));
-  plot_values(rs);
-  rs.results.reflections.push_back(std::move(result));
+  write_scratch_record(cx.units, cx.IO.LUSCR, record_of_pair(cx, K));
+  plot_values(cx);
+  cx.results.reflections.push_back(std::move(result));
 }
 
 }  // namespace granul

@@ -1,7 +1,8 @@
 // Normalised Fourier coefficients of a centred profile.
 #pragma once
 
-#include "control/run_state.h"
+#include "platform/complex.h"
+#include "platform/table.h"
 
 namespace granul {
 

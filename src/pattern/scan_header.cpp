@@ -16,24 +16,24 @@ namespace {
 constexpr float TT_LOWEST = 0.0f;     // degrees 2-theta
 constexpr float TT_HIGHEST = 180.0f;  // degrees 2-theta; sin(theta) stays within 0..1
 
-[[noreturn]] void defective(RunState& rs, std::string_view layout,
+[[noreturn]] void defective(ReportSink& out, std::string_view layout,
                             const std::vector<FmtValue>& values) {
-  report(rs, layout, values);
+  report(out, layout, values);
   stop(" DEFECTIVE POWDER FILE ");
 }
 
-void check_positive(RunState& rs, const ScanHeader& hdr, int unit, float value,
+void check_positive(ReportSink& out, const ScanHeader& hdr, int unit, float value,
                     const std::string& field, std::string_view value_layout) {
   if (value > 0.0f && std::isfinite(value)) return;
   const std::string layout = "'0REFLECTION ' A12 ' ON FILE ' I2 ': ' A ' = ' " +
                              std::string(value_layout) + " ' IS NOT ABOVE ZERO.'";
-  defective(rs, layout, {header_label(hdr), unit, field, value});
+  defective(out, layout, {header_label(hdr), unit, field, value});
 }
 
-void check_angle(RunState& rs, const ScanHeader& hdr, int unit, float value,
+void check_angle(ReportSink& out, const ScanHeader& hdr, int unit, float value,
                  const std::string& field) {
   if (value >= TT_LOWEST && value <= TT_HIGHEST) return;  // a NaN fails both
-  defective(rs,
+  defective(out,
             "'0REFLECTION ' A12 ' ON FILE ' I2 ': ' A ' = ' F10.4 "
             "' IS OUTSIDE 0 TO 180 DEGREES.'",
             {header_label(hdr), unit, field, value});
@@ -75,16 +75,16 @@ int points_from_angles(float TTBEG, float TTEND, float DELTT) {
   return steps == INT_MAX ? INT_MAX : steps + 1;
 }
 
-void check_header_fields(RunState& rs, const ScanHeader& hdr, int unit) {
-  check_positive(rs, hdr, unit, hdr.DELTT, "DEL(TT) (2-THETA STEP)", "F10.4");
-  check_positive(rs, hdr, unit, hdr.WAVLEN, "WAVELENGTH", "F10.7");
-  check_angle(rs, hdr, unit, hdr.TTBEG, "TT BEG (2-THETA OF THE FIRST POINT)");
-  check_angle(rs, hdr, unit, hdr.TTEND, "TT END (2-THETA OF THE LAST POINT)");
+void check_header_fields(ReportSink& out, const ScanHeader& hdr, int unit) {
+  check_positive(out, hdr, unit, hdr.DELTT, "DEL(TT) (2-THETA STEP)", "F10.4");
+  check_positive(out, hdr, unit, hdr.WAVLEN, "WAVELENGTH", "F10.7");
+  check_angle(out, hdr, unit, hdr.TTBEG, "TT BEG (2-THETA OF THE FIRST POINT)");
+  check_angle(out, hdr, unit, hdr.TTEND, "TT END (2-THETA OF THE LAST POINT)");
 }
 
-void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points) {
+void check_point_count(ReportSink& out, const ScanHeader& hdr, int unit, int points) {
   if (points >= 2) return;
-  defective(rs,
+  defective(out,
             "'0REFLECTION ' A12 ' ON FILE ' I2 ': TT BEG, TT END AND DEL(TT) GIVE ' I6 "
             "' POINT(S); A SCAN NEEDS AT LEAST 2.'",
             {header_label(hdr), unit, points});

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_state.h"
 #include "platform/count_field.h"
+#include "records/report_sink.h"
 
 namespace granul {
 
@@ -39,11 +39,11 @@ int points_from_angles(float TTBEG, float TTEND, float DELTT);
 // Refuses a header whose step or wavelength is not above zero or whose 2-theta angles lie
 // outside 0..180 degrees: a report line naming the reflection, the file and the field, then
 // the stop " DEFECTIVE POWDER FILE ".
-void check_header_fields(RunState& rs, const ScanHeader& hdr, int unit);
+void check_header_fields(ReportSink& out, const ScanHeader& hdr, int unit);
 
 // Refuses a scan of fewer than two points (no span to divide by): report line and the stop
 // " DEFECTIVE POWDER FILE ".
-void check_point_count(RunState& rs, const ScanHeader& hdr, int unit, int points);
+void check_point_count(ReportSink& out, const ScanHeader& hdr, int unit, int points);
 
 // The count of a data line whose field is not of the usual form, read by a field reader: its
 // value, or InputError naming the file, the line, the columns and the field.

@@ -49,10 +49,10 @@ struct Points {
 };
 
 // Every client draws through here: the plot-data and plot units and the two file names.
-void draw(RunState& rs, const Scale& s, const Points& f1, const Points& f2, const Texts& t) {
-  PRNPLT(rs.units, rs.IO.LUEXP, rs.IO.LUPLT, s.XMIN, s.XMAX, s.YMIN, s.YMAX, f1.x, f1.y, f1.n,
-         t.title, t.xlab, t.ylab, f2.x, f2.y, f2.n, t.LT, t.LX, t.LY, rs.FILNAM.FNREF,
-         rs.FILNAM.FNBRD);
+void draw(const PlotContext& cx, const Scale& s, const Points& f1, const Points& f2, const Texts& t) {
+  PRNPLT(cx.units, cx.IO.LUEXP, cx.IO.LUPLT, s.XMIN, s.XMAX, s.YMIN, s.YMAX, f1.x, f1.y, f1.n,
+         t.title, t.xlab, t.ylab, f2.x, f2.y, f2.n, t.LT, t.LX, t.LY, cx.FILNAM.FNREF,
+         cx.FILNAM.FNBRD);
 }
 
 float least(std::span<const float> v, float seed) {
@@ -87,106 +87,106 @@ Line fitted_line(float SLOPE, float B, float XE) { return {{0.0f, XE}, {B, SLOPE
 
 }  // namespace
 
-void PLTRAW(RunState& rs, int IUNIT) {
+void PLTRAW(const PlotContext& cx, int IUNIT) {
   if (IUNIT != REFERENCE_UNIT && IUNIT != BROADENED_UNIT) {
     throw std::invalid_argument("PLTRAW: unit " + std::to_string(IUNIT) + " is no pattern file");
   }
   const bool reference = IUNIT == REFERENCE_UNIT;
-  const RecordRECRD7& g = rs.RECRD7;
-  const int NPTS = rs.RECRD9.NPTS;
+  const RecordRECRD7& g = cx.RECRD7;
+  const int NPTS = cx.RECRD9.NPTS;
   const int NE = NPTS - NPTS % 2;  // an odd scan loses its last point
-  const Table<float, 2048>& Y = reference ? rs.RECRD9.REFY : rs.RECRD9.BROY;
-  about_centroid(rs.FOUR.WORK, NE, g.TTBEG, reference ? rs.IO.CENR : rs.IO.CENB, g.DELTT);
+  const Table<float, 2048>& Y = reference ? cx.RECRD9.REFY : cx.RECRD9.BROY;
+  about_centroid(cx.FOUR.WORK, NE, g.TTBEG, reference ? cx.IO.CENR : cx.IO.CENB, g.DELTT);
 
   // Both scans of a pair share the window about the reference centroid, as wide as the widest
   // scan of the run.
-  const float CR = rs.IO.CENR;
+  const float CR = cx.IO.CENR;
   const float H2 = static_cast<float>(NPTS / 2);
-  const float MARG = (rs.IO.TTSPAN - (g.TTEND - g.TTBEG)) * 0.5f;
-  const Points f1{entries(rs.FOUR.WORK, 1, NE), entries(Y, 1, NE), NE};
+  const float MARG = (cx.IO.TTSPAN - (g.TTEND - g.TTBEG)) * 0.5f;
+  const Points f1{entries(cx.FOUR.WORK, 1, NE), entries(Y, 1, NE), NE};
   const Scale s{g.TTBEG + (CR - H2) * g.DELTT - MARG, g.TTBEG + (CR + H2) * g.DELTT + MARG,
                 least(f1.y, RAW_FLOOR), largest(f1.y, -SEED)};
-  const std::string& short_title = reference ? rs.CINPT.TTLREF : rs.CINPT.TTLBRD;
+  const std::string& short_title = reference ? cx.CINPT.TTLREF : cx.CINPT.TTLBRD;
   const Texts t{format_line("'  ' A9 ' REFLECTION FOR ' A6 ' '",
                             {std::string(reference ? "REFERENCE" : "BROADENED"), short_title}),
-                format_line("'TWO-THETA   REFLECTION (' A12 ')   '", {rs.CRCRD7.HKLLAB}),
-                format_line("' REFLECTION INTENSITY OF ' A12 '   '", {rs.CRCRD7.HKLLAB}),
+                format_line("'TWO-THETA   REFLECTION (' A12 ')   '", {cx.CRCRD7.HKLLAB}),
+                format_line("' REFLECTION INTENSITY OF ' A12 '   '", {cx.CRCRD7.HKLLAB}),
                 34,
                 40,
                 40};
-  draw(rs, s, f1, {}, t);
+  draw(cx, s, f1, {}, t);
 }
 
-void PLTUFO(RunState& rs) {
-  const RecordRECRD7& g = rs.RECRD7;
-  const int N = rs.EMERG.NFFT;
+void PLTUFO(const PlotContext& cx) {
+  const RecordRECRD7& g = cx.RECRD7;
+  const int N = cx.EMERG.NFFT;
   const int NE = N - N % 2;
   // The unfolded profile fills the Fourier table: NPTS scan steps over N table steps.
-  const float step = static_cast<float>(rs.RECRD9.NPTS) * g.DELTT / static_cast<float>(N);
-  about_centroid(rs.FOUR.WORK, NE, g.TTBEG, rs.CNTRD.XCENU, step);
-  const Points f1{entries(rs.FOUR.WORK, 1, NE), entries(rs.RECRD9.REFY, 1, NE), NE};
+  const float step = static_cast<float>(cx.RECRD9.NPTS) * g.DELTT / static_cast<float>(N);
+  about_centroid(cx.FOUR.WORK, NE, g.TTBEG, cx.CNTRD.XCENU, step);
+  const Points f1{entries(cx.FOUR.WORK, 1, NE), entries(cx.RECRD9.REFY, 1, NE), NE};
   const Scale s{g.TTBEG, g.TTEND, least(f1.y, SEED), largest(f1.y, -SEED)};
-  const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
-  const Texts t{format_line("' UNFOLDED ' A6 '  LESS ' A6 ' '", {rs.CINPT.TTLBRD, rs.CINPT.TTLREF}),
+  const std::string& label = cx.EMERGC.LABELS(cx.IO.IREF, 1);
+  const Texts t{format_line("' UNFOLDED ' A6 '  LESS ' A6 ' '", {cx.CINPT.TTLBRD, cx.CINPT.TTLREF}),
                 format_line("'TWO-THETA   REFLECTION PAIR (' A12 '  ) '", {label}),
                 format_line("' RESIDUE DUE TO BROADENING' A12 '  '", {label}),
                 30,
                 45,
                 40};
-  draw(rs, s, f1, {}, t);
+  draw(cx, s, f1, {}, t);
 }
 
-void PLTFCO(RunState& rs) {
-  const int NCOEF = rs.EMERG.NCOEF(rs.IO.IREF);
-  const int NMAG = std::min(rs.EMERG.NMAG, MAXCOF);
-  Table<float, 2050>& X = rs.FOUR.WORK;
+void PLTFCO(const PlotContext& cx) {
+  const int NCOEF = cx.EMERG.NCOEF(cx.IO.IREF);
+  const int NMAG = std::min(cx.EMERG.NMAG, MAXCOF);
+  Table<float, 2050>& X = cx.FOUR.WORK;
   for (int k = 1; k <= std::max(NCOEF, NMAG); ++k) X(k) = static_cast<float>(k - 1);
-  const Points f1{entries(X, 1, NCOEF), entries(rs.FOUR.FCOEF, 1, NCOEF), NCOEF};
+  const Points f1{entries(X, 1, NCOEF), entries(cx.FOUR.FCOEF, 1, NCOEF), NCOEF};
   const int n2 = std::max(NMAG, 0);
-  const Points f2{entries(X, 1, n2), entries(rs.EMERG.STKMAG, 1, n2), n2};
+  const Points f2{entries(X, 1, n2), entries(cx.EMERG.STKMAG, 1, n2), n2};
   // The vertical range follows the unfolded coefficients alone; the moduli may leave it.
   const Scale s{0.0f, static_cast<float>(std::max(24, NCOEF - 1)), least(f1.y, SEED),
                 largest(f1.y, -SEED)};
-  draw(rs, s, f1, f2, {" FROM PLTFCO", " 1/d  ", " Stokes coef.   ", 12, 6, 16});
+  draw(cx, s, f1, f2, {" FROM PLTFCO", " 1/d  ", " Stokes coef.   ", 12, 6, 16});
 }
 
-void PLTBMO(RunState& rs, const Table<float, 100>& X, const Table<float, 100>& Y, int N,
+void PLTBMO(const PlotContext& cx, const Table<float, 100>& X, const Table<float, 100>& Y, int N,
             const Table<float, 4>& SC, const std::string& XLAB, const std::string& YLAB,
             const std::string& PTITLE, float SLOPE, float B, const std::string& /*TTLREF*/,
             const std::string& /*TTLBRD*/) {
   const Points f1{entries(X, 1, N), entries(Y, 1, N), N};
   const Line line = fitted_line(SLOPE, B, largest(f1.x, 0.0f));
-  draw(rs, {SC(1), SC(2), SC(3), SC(4)}, f1, line.points(), {PTITLE, XLAB, YLAB, 25, 25, 25});
+  draw(cx, {SC(1), SC(2), SC(3), SC(4)}, f1, line.points(), {PTITLE, XLAB, YLAB, 25, 25, 25});
 }
 
-void PLTBMC(RunState& rs) {
-  const int n = rs.INPT.NREFS;
+void PLTBMC(const PlotContext& cx) {
+  const int n = cx.INPT.NREFS;
   Table<float, 100> x, y, v(1.0f);
-  for (int j = 1; j <= n; ++j) x(j) = rs.EMERG.S2REF(j);
+  for (int j = 1; j <= n; ++j) x(j) = cx.EMERG.S2REF(j);
   const float XE = largest(entries(x, 1, n), 0.0f);
   const Texts texts{"",
-                    format_line("' (1/D)**2  ' A6 ' ' A6 ' '", {rs.CINPT.TTLREF, rs.CINPT.TTLBRD}),
+                    format_line("' (1/D)**2  ' A6 ' ' A6 ' '", {cx.CINPT.TTLREF, cx.CINPT.TTLBRD}),
                     "   FCOEF OF REFLECTIONS  ",
                     25,
                     25,
                     25};
   for (int k = 1; k <= 3; ++k) {
-    for (int j = 1; j <= n; ++j) y(j) = rs.EMERG.FCL(k, j);
+    for (int j = 1; j <= n; ++j) y(j) = cx.EMERG.FCL(k, j);
     float SLOPE = 0, B = 0, VSLOPE = 0, VB = 0;
-    SOLVE(rs, x, y, v, n, SLOPE, B, VSLOPE, VB);
+    SOLVE(cx.out, x, y, v, n, SLOPE, B, VSLOPE, VB);
     Texts t = texts;
-    t.title = format_line("'FCOEF AT \"L\" =  ' F7.2 'A.'", {rs.IO.PLOTL(k)});
+    t.title = format_line("'FCOEF AT \"L\" =  ' F7.2 'A.'", {cx.IO.PLOTL(k)});
     const Points f1{entries(x, 1, n), entries(y, 1, n), n};
-    draw(rs, {0.0f, XE, -0.2f, 1.0f}, f1, fitted_line(SLOPE, B, XE).points(), t);
+    draw(cx, {0.0f, XE, -0.2f, 1.0f}, f1, fitted_line(SLOPE, B, XE).points(), t);
   }
 }
 
-void PLTEPZ(RunState& rs) {
+void PLTEPZ(const PlotContext& cx) {
   // Column lengths in WORK(1..), strains in WORK(121..).
-  Table<float, 2050>& W = rs.FOUR.WORK;
+  Table<float, 2050>& W = cx.FOUR.WORK;
   int n = 0;
-  for (int i = 1; i <= rs.FOUR.NSTOK; ++i) {
-    const float eps = rs.EMERG.EPSL(i);
+  for (int i = 1; i <= cx.FOUR.NSTOK; ++i) {
+    const float eps = cx.EMERG.EPSL(i);
     if (!(eps > 0.0f)) continue;  // L = 0 carries no strain
     ++n;
     W(n) = static_cast<float>(i - 1) * DELTA_L;
@@ -195,28 +195,28 @@ void PLTEPZ(RunState& rs) {
   const Points f1{entries(W, 1, n), entries(W, MAXCOF + 1, n), n};
   const Scale s{0.0f, largest(f1.x, -SEED), 0.0f, STRAIN_CEILING};
 
-  const int set = rs.EMERG.ISET;
+  const int set = cx.EMERG.ISET;
   std::vector<FmtValue> members;
-  for (int m = 1; m <= std::min(rs.EMERG.NSUB(set), SUBSET_LABELS); ++m) {
-    members.emplace_back(rs.EMERGC.LABELS(rs.EMERG.ISUB(m, set), 1));
+  for (int m = 1; m <= std::min(cx.EMERG.NSUB(set), SUBSET_LABELS); ++m) {
+    members.emplace_back(cx.EMERGC.LABELS(cx.EMERG.ISUB(m, set), 1));
   }
   const std::string ylab =
       pad(format_line("' ROOT MEAN EPSILON-STRAIN FOR: ' 4A12", members), PLOT_TEXT);
   const Texts t{
-      format_line("' <EPSILON(L)**2>**(1/2) ' A6 '/' A6 ' '", {rs.CINPT.TTLREF, rs.CINPT.TTLBRD}),
+      format_line("' <EPSILON(L)**2>**(1/2) ' A6 '/' A6 ' '", {cx.CINPT.TTLREF, cx.CINPT.TTLBRD}),
       " COLUMN LENGTH L(N) IN ANGSTROMS     ",
       ylab,
       38,
       37,
       80};
-  draw(rs, s, f1, {}, t);
+  draw(cx, s, f1, {}, t);
 }
 
-void PLTDEF(RunState& rs, float SLOPE, float B) {
-  const int NSTOK = rs.FOUR.NSTOK;
-  Table<float, 2050>& X = rs.FOUR.WORK;
+void PLTDEF(const PlotContext& cx, float SLOPE, float B) {
+  const int NSTOK = cx.FOUR.NSTOK;
+  Table<float, 2050>& X = cx.FOUR.WORK;
   for (int i = 1; i <= NSTOK; ++i) X(i) = static_cast<float>(i - 1) * DELTA_L;
-  const Points f1{entries(X, 1, NSTOK), entries(rs.SZDATA.AL, 1, NSTOK), NSTOK};
+  const Points f1{entries(X, 1, NSTOK), entries(cx.SZDATA.AL, 1, NSTOK), NSTOK};
 
   // The initial-slope line meets the L axis at -B/SLOPE, kept within the plotted lengths; a
   // level line (or no number) ends at the last column length.
@@ -226,14 +226,14 @@ void PLTDEF(RunState& rs, float SLOPE, float B) {
   const Line line{{0.0f, XE}, {B, 0.0f}};
 
   const Scale s{0.0f, static_cast<float>(NSTOK + 20) * DELTA_L, 0.0f,
-                SIZE_HEADROOM * rs.SZDATA.AL(1)};
-  const Texts t{format_line("' CRYSTALLITE SIZE ' A6 ' ' A6", {rs.CINPT.TTLREF, rs.CINPT.TTLBRD}),
+                SIZE_HEADROOM * cx.SZDATA.AL(1)};
+  const Texts t{format_line("' CRYSTALLITE SIZE ' A6 ' ' A6", {cx.CINPT.TTLREF, cx.CINPT.TTLBRD}),
                 " COLUMN LENGTH L(N) IN ANGSTROMS   ",
                 " SIZE COEFFICIENT A   ",
                 31,
                 35,
                 22};
-  draw(rs, s, f1, line.points(), t);
+  draw(cx, s, f1, line.points(), t);
 }
 
 }  // namespace granul

@@ -29,7 +29,7 @@ struct Sums {
 
 }  // namespace
 
-void SOLVE(RunState& rs, const Table<float, 100>& x, const Table<float, 100>& y,
+void SOLVE(ReportSink& out, const Table<float, 100>& x, const Table<float, 100>& y,
            const Table<float, 100>& v, int n, float& SLOPE, float& CEPT, float& VSLOPE,
            float& VCEPT) {
   if (n > 100) throw std::invalid_argument("SOLVE: " + std::to_string(n) + " points");
@@ -76,7 +76,7 @@ void SOLVE(RunState& rs, const Table<float, 100>& x, const Table<float, 100>& y,
   VSLOPE = static_cast<float>(s2 * c11);
   VCEPT = static_cast<float>(s2 * c22);
   if (s2 * c12 >= CAUTION_COVARIANCE) {
-    warn(rs, "correlated_line",
+    warn(out, "correlated_line",
          "/ ' CAUTION - THE SLOPE AND INTERCEPT OF A ' "
          "'LEAST-SQUARES LINE ARE HIGHLY CORRELATED.'",
          {});

@@ -1,7 +1,8 @@
 // Weighted least-squares straight line with 64-bit sums.
 #pragma once
 
-#include "control/run_state.h"
+#include "platform/table.h"
+#include "records/report_sink.h"
 
 namespace granul {
 
@@ -11,7 +12,7 @@ namespace granul {
 // One point gives the level line through it (SLOPE 0, CEPT y(1)); none gives the zero line;
 // both with zero variances and no caution. More than 100 points cannot be held and throws
 // std::invalid_argument.
-void SOLVE(RunState& rs, const Table<float, 100>& x, const Table<float, 100>& y,
+void SOLVE(ReportSink& out, const Table<float, 100>& x, const Table<float, 100>& y,
            const Table<float, 100>& v, int n, float& SLOPE, float& CEPT, float& VSLOPE,
            float& VCEPT);
 

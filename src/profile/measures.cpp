@@ -59,16 +59,16 @@ float half_step_fraction(float h, float yj, float y_inner, bool& interpolated) {
 }
 
 // Warning lines for a profile that cannot be measured soundly.
-void warn_profile(RunState& rs, const char* which, const std::string& label, float area,
+void warn_profile(const MeasureContext& cx, const char* which, const std::string& label, float area,
                   bool interpolated) {
   if (!(area > 0.0f)) {
-    warn(rs, "no_positive_area",
+    warn(cx.out, "no_positive_area",
          "1X 'WARNING - THE ' A ' PROFILE OF (' A12 ') HAS NO POSITIVE AREA: ITS CENTROID '"
          " 'AND BREADTHS ARE NOT MEANINGFUL.'",
          {std::string(which), label});
   }
   if (!interpolated) {
-    warn(rs, "half_width_whole_steps",
+    warn(cx.out, "half_width_whole_steps",
          "1X 'WARNING - THE HALF WIDTH OF THE ' A ' PROFILE OF (' A12 ') COULD NOT BE '"
          " 'INTERPOLATED: ITS FULL WIDTH AT HALF MAXIMUM COUNTS WHOLE STEPS.'",
          {std::string(which), label});
@@ -90,33 +90,33 @@ int centre_index(float centroid, int n, ProfileNotes& notes) {
   return notes.outside;
 }
 
-void warn_outside(RunState& rs, const char* which, const std::string& label, int ip) {
+void warn_outside(const MeasureContext& cx, const char* which, const std::string& label, int ip) {
   if (ip == 0) return;
-  warn(rs, "centroid_outside",
+  warn(cx.out, "centroid_outside",
        "1X 'WARNING - THE CENTROID OF THE ' A ' PROFILE OF (' A12 ') LIES OUTSIDE ' "
        "'ITS TABLE: POINT ' I4 ' IS TAKEN AS ITS CENTRE.'",
        {std::string(which), label, ip});
 }
 
-void breadth_line(RunState& rs, const std::string& label, const char* kind, float cen, float area,
+void breadth_line(const MeasureContext& cx, const std::string& label, const char* kind, float cen, float area,
                   float bint, float fwhm, float smom) {
   static const Layout LINE("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3");
-  const float two_theta = cen * rs.RECRD7.DELTT + rs.RECRD7.TTBEG;
+  const float two_theta = cen * cx.RECRD7.DELTT + cx.RECRD7.TTBEG;
   report(
-      rs, LINE,
+      cx.out, LINE,
       {label, kind, two_theta, area, bint * DEG_PER_RAD, fwhm * DEG_PER_RAD, smom * DEG_PER_RAD});
 }
 
-void breadth_table(RunState& rs) {
-  const std::string& label = rs.EMERGC.LABELS(rs.IO.IREF, 1);
-  const RecordIO& io = rs.IO;
+void breadth_table(const MeasureContext& cx) {
+  const std::string& label = cx.EMERGC.LABELS(cx.IO.IREF, 1);
+  const RecordIO& io = cx.IO;
   static const Layout HEADING(
       "/ 18X 'CENTROID FOR ' A6 '/' A6 ' BREADTHS ARE IN DEGREES TWO THETA' / 4X "
       "'REFLECTION    2THETA ' 'REL AREA INT-BRED    FWHM SPAN/SUM ' "
       "'INTB*COS FWHM*COS SP/SM*CS  SEC-MOM NCOEF   DAMP  POWER'");
-  report(rs, HEADING, {rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
-  breadth_line(rs, label, "REF", io.CENR, io.AREAR, io.BINTR, io.FWHMR, io.SMOMR);
-  breadth_line(rs, label, "BRO", io.CENB, io.AREAB, io.BINTB, io.FWHMB, io.SMOMB);
+  report(cx.out, HEADING, {cx.CINPT.TTLREF, cx.CINPT.TTLBRD});
+  breadth_line(cx, label, "REF", io.CENR, io.AREAR, io.BINTR, io.FWHMR, io.SMOMR);
+  breadth_line(cx, label, "BRO", io.CENB, io.AREAB, io.BINTB, io.FWHMB, io.SMOMB);
 }
 
 }  // namespace
@@ -154,10 +154,10 @@ namespace {
 
 // PEAKAN on the areas and centroids of the pair, also handing back what the warning lines must
 // say.
-std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentroid& ref,
+std::pair<ProfileNotes, ProfileNotes> measure_pair(const MeasureContext& cx, const AreaCentroid& ref,
                                                    const AreaCentroid& bro, int& ipr, int& ipb) {
-  RecordIO& io = rs.IO;
-  const RecordRECRD9& r9 = rs.RECRD9;
+  RecordIO& io = cx.IO;
+  const RecordRECRD9& r9 = cx.RECRD9;
   const int n = r9.NPTS;
   io.AREAR = ref.area;
   io.CENR = ref.centroid;
@@ -165,8 +165,8 @@ std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentr
   io.CENB = bro.centroid;
   io.SMOMR = second_moment_breadth(r9.REFY, n, io.CENR, ref.area, io.GFWHM);
   io.SMOMB = second_moment_breadth(r9.BROY, n, io.CENB, bro.area, io.GFWHM);
-  io.AREAR = io.AREAR * rs.RECRD7.DELTT;
-  io.AREAB = io.AREAB * rs.RECRD7.DELTT;
+  io.AREAR = io.AREAR * cx.RECRD7.DELTT;
+  io.AREAB = io.AREAB * cx.RECRD7.DELTT;
   ProfileNotes nr, nb;
   ipr = centre_index(io.CENR, n, nr);
   ipb = centre_index(io.CENB, n, nb);
@@ -176,7 +176,7 @@ std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentr
   io.BINTB = io.AREAB / std::max(hb, HEIGHT_FLOOR);
   nr.interpolated = PEAKHM(hr, n, ipr, r9.REFY, io.FWHMR);
   nb.interpolated = PEAKHM(hb, n, ipb, r9.BROY, io.FWHMB);
-  const float r = (rs.RECRD7.TTEND - rs.RECRD7.TTBEG) * RAD_PER_DEG;
+  const float r = (cx.RECRD7.TTEND - cx.RECRD7.TTBEG) * RAD_PER_DEG;
   io.FWHMR = io.FWHMR * r;
   io.FWHMB = io.FWHMB * r;
   io.SMOMR = io.SMOMR * r;
@@ -188,70 +188,70 @@ std::pair<ProfileNotes, ProfileNotes> measure_pair(RunState& rs, const AreaCentr
 
 }  // namespace
 
-void PEAKAN(RunState& rs, int& ipr, int& ipb) {
-  const RecordRECRD9& r9 = rs.RECRD9;
-  measure_pair(rs, area_and_centroid(r9.REFY, r9.NPTS), area_and_centroid(r9.BROY, r9.NPTS), ipr,
+void PEAKAN(const MeasureContext& cx, int& ipr, int& ipb) {
+  const RecordRECRD9& r9 = cx.RECRD9;
+  measure_pair(cx, area_and_centroid(r9.REFY, r9.NPTS), area_and_centroid(r9.BROY, r9.NPTS), ipr,
                ipb);
 }
 
-void CENTRD(RunState& rs) {
-  RecordIO& io = rs.IO;
-  const RecordRECRD9& r9 = rs.RECRD9;
+void CENTRD(const MeasureContext& cx) {
+  RecordIO& io = cx.IO;
+  const RecordRECRD9& r9 = cx.RECRD9;
   const AreaCentroid ref = area_and_centroid(r9.REFY, r9.NPTS);
   const AreaCentroid bro = area_and_centroid(r9.BROY, r9.NPTS);
   io.AREAR = ref.area;
   io.CENR = ref.centroid;
   io.AREAB = bro.area;
   io.CENB = bro.centroid;
-  rs.CNTRD.XCENR = io.CENR;
-  rs.CNTRD.ICENR = nearest_int(io.CENR);
-  rs.CNTRD.ICENB = nearest_int(io.CENB);
+  cx.CNTRD.XCENR = io.CENR;
+  cx.CNTRD.ICENR = nearest_int(io.CENR);
+  cx.CNTRD.ICENB = nearest_int(io.CENB);
   int ipr = 0, ipb = 0;
-  const auto [nr, nb] = measure_pair(rs, ref, bro, ipr, ipb);  // the same profiles: no new sums
+  const auto [nr, nb] = measure_pair(cx, ref, bro, ipr, ipb);  // the same profiles: no new sums
 
   const int r = io.IREF;
-  RecordEMERG& em = rs.EMERG;
+  RecordEMERG& em = cx.EMERG;
   em.FWREF(r) = io.FWHMR;
-  em.SCENR(r) = io.CENR * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
+  em.SCENR(r) = io.CENR * cx.SSCAL.SDEL + cx.SSCAL.SBEG;
   em.S2REF(r) = em.SCENR(r) * em.SCENR(r);
-  em.SCENB(r) = io.CENB * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
+  em.SCENB(r) = io.CENB * cx.SSCAL.SDEL + cx.SSCAL.SBEG;
   // A reference width of exactly 0 leaves the relative excess width undefined: it is 0.
   em.RFWHM(r) = em.FWREF(r) != 0.0f ? (io.FWHMB - em.FWREF(r)) / em.FWREF(r) : 0.0f;
 
-  breadth_table(rs);
-  const std::string& label = rs.EMERGC.LABELS(r, 1);
-  warn_outside(rs, "REFERENCE", label, nr.outside);
-  warn_profile(rs, "REFERENCE", label, ref.area, nr.interpolated);
-  warn_outside(rs, "BROADENED", label, nb.outside);
-  warn_profile(rs, "BROADENED", label, bro.area, nb.interpolated);
+  breadth_table(cx);
+  const std::string& label = cx.EMERGC.LABELS(r, 1);
+  warn_outside(cx, "REFERENCE", label, nr.outside);
+  warn_profile(cx, "REFERENCE", label, ref.area, nr.interpolated);
+  warn_outside(cx, "BROADENED", label, nb.outside);
+  warn_profile(cx, "BROADENED", label, bro.area, nb.interpolated);
 }
 
-void PEAKAS(RunState& rs, float& area, int& ip) {
-  RecordIO& io = rs.IO;
-  const Table<float, 2048>& u = rs.RECRD9.REFY;
-  const int N = rs.EMERG.NFFT;
+void PEAKAS(const MeasureContext& cx, float& area, int& ip) {
+  RecordIO& io = cx.IO;
+  const Table<float, 2048>& u = cx.RECRD9.REFY;
+  const int N = cx.EMERG.NFFT;
   const int r = io.IREF;
-  const std::string& label = rs.EMERGC.LABELS(r, 1);
+  const std::string& label = cx.EMERGC.LABELS(r, 1);
   const AreaCentroid m = area_and_centroid(u, N);
   area = m.area;
-  rs.CNTRD.XCENU = m.centroid;
-  io.SCEN = rs.CNTRD.XCENU * rs.SZDATA.SSPAN(r) / static_cast<float>(N) + rs.SSCAL.SBEG;
-  const float WAVLEN = rs.RECRD2.WAVLEN;
+  cx.CNTRD.XCENU = m.centroid;
+  io.SCEN = cx.CNTRD.XCENU * cx.SZDATA.SSPAN(r) / static_cast<float>(N) + cx.SSCAL.SBEG;
+  const float WAVLEN = cx.RECRD2.WAVLEN;
   const float sin_theta = io.SCEN * WAVLEN * 0.5f;
   io.STHL = io.SCEN * 0.5f;
   io.CTHL = std::sqrt(std::max(1.0f - sin_theta * sin_theta, 0.0f)) / WAVLEN;
-  const float g = static_cast<float>(rs.EMERG.NPTSR(r)) * rs.EMERG.DTHR(r) * 2.0f;
+  const float g = static_cast<float>(cx.EMERG.NPTSR(r)) * cx.EMERG.DTHR(r) * 2.0f;
 
   ProfileNotes notes;
-  ip = centre_index(rs.CNTRD.XCENU, N, notes);
-  warn_outside(rs, "UNFOLDED", label, notes.outside);
+  ip = centre_index(cx.CNTRD.XCENU, N, notes);
+  warn_outside(cx, "UNFOLDED", label, notes.outside);
   const float height = u(ip);
-  io.SMOMU = second_moment_breadth(u, N, rs.CNTRD.XCENU, area, io.GFWHM);
+  io.SMOMU = second_moment_breadth(u, N, cx.CNTRD.XCENU, area, io.GFWHM);
   io.BINTU = area / std::max(static_cast<float>(N - 1) * height, HEIGHT_FLOOR);
   notes.interpolated = PEAKHM(height, N, ip, u, io.FWHMU);
-  warn_profile(rs, "UNFOLDED", label, area, notes.interpolated);
+  warn_profile(cx, "UNFOLDED", label, area, notes.interpolated);
   float s = 0.5f;
-  for (int I = 2; I <= rs.FOUR.NSTOK; ++I) s = s + rs.FOUR.FCOEF(I);
+  for (int I = 2; I <= cx.FOUR.NSTOK; ++I) s = s + cx.FOUR.FCOEF(I);
   io.SPSMU = 0.5f / std::max(s, COEF_SUM_FLOOR);
   io.BINTU = io.BINTU * g;
   io.FWHMU = io.FWHMU * g;

@@ -37,10 +37,7 @@ float highest(const Table<float, 2048>& y, int n) {
 
 }  // namespace
 
-void keep_pair_measures(RunState& rs) {
-  const RecordIO& io = rs.IO;
-  const RecordRECRD9& r9 = rs.RECRD9;
-  PairMeasures& p = rs.results.pair;
+void keep_pair_measures(const RecordIO& io, const RecordRECRD9& r9, PairMeasures& p) {
   p.AREAR = io.AREAR;
   p.AREAB = io.AREAB;
   p.PEAKR = highest(r9.REFY, r9.NPTS);

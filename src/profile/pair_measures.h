@@ -2,12 +2,13 @@
 // classic program's lines never depend on them.
 #pragma once
 
-#include "control/run_state.h"
+#include "records/records.h"
+#include "records/run_results.h"
 
 namespace granul {
 
-// Notes the areas, highest points and breadths of the background-corrected pair in
-// rs.results.pair; called once the pair is measured.
-void keep_pair_measures(RunState& rs);
+// Notes the areas, highest points and breadths of the background-corrected pair in `pair`;
+// called once the pair is measured.
+void keep_pair_measures(const RecordIO& IO, const RecordRECRD9& RECRD9, PairMeasures& pair);
 
 }  // namespace granul

@@ -83,31 +83,31 @@ void interpolate_left(const Flank& flank, int m, int icen, int n, const float* y
   }
 }
 
-int checked_centre(RunState& rs, int icen, int n) {
+int checked_centre(const ResamplingContext& cx, int icen, int n) {
   const int centre = std::clamp(icen, 1, std::max(n, 1));
   if (centre != icen) {
-    warn(rs, "resampling_centre_outside",
+    warn(cx.out, "resampling_centre_outside",
          "1X 'WARNING - THE RESAMPLING OF (' A12 ') WOULD BE CENTRED ON POINT ' I5 "
          "', OUTSIDE POINTS 1 TO ' I5 ': IT IS CENTRED ON POINT ' I5 ' INSTEAD.'",
-         {rs.EMERGC.LABELS(rs.IO.IREF, 1), icen, n, centre});
+         {cx.EMERGC.LABELS(cx.IO.IREF, 1), icen, n, centre});
   }
   return centre;
 }
 
 }  // namespace
 
-void SSCALE(RunState& rs, Table<float, 2048>& p, const Table<float, 2048>& y, int icen, int n) {
-  const int N = rs.EMERG.NFFT;
+void SSCALE(const ResamplingContext& cx, Table<float, 2048>& p, const Table<float, 2048>& y, int icen, int n) {
+  const int N = cx.EMERG.NFFT;
   const int h = N / 2;
   float* pv = p.first(N);  // entry i at pv[i - 1]
   std::fill(pv, pv + N, 0.0f);
-  icen = checked_centre(rs, icen, n);
+  icen = checked_centre(cx, icen, n);
   const float* yv = y.first(n);
-  const float WAVLEN = rs.RECRD2.WAVLEN;
-  const float DTHETA = rs.RAD.DTHETA;
-  const float s0 = static_cast<float>(icen) * rs.SSCAL.SDEL + rs.SSCAL.SBEG;
+  const float WAVLEN = cx.RECRD2.WAVLEN;
+  const float DTHETA = cx.RAD.DTHETA;
+  const float s0 = static_cast<float>(icen) * cx.SSCAL.SDEL + cx.SSCAL.SBEG;
   const float theta0 = std::asin(s0 * WAVLEN * 0.5f);
-  const float grid_step = rs.SZDATA.SSPAN(rs.IO.IREF) / static_cast<float>(N);
+  const float grid_step = cx.SZDATA.SSPAN(cx.IO.IREF) / static_cast<float>(N);
   p(h) = y(icen);  // the scan value of one-based index icen itself
   const int m = std::max(h - 1, 0);
   const int lanes = (m + 3) / 4 * 4;

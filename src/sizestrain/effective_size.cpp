@@ -110,16 +110,16 @@ float average_strain(const Table<float, 120>& EPSL, int IT) {
 }
 
 // A figure whose arithmetic overflowed is said so and printed as 0.
-float finite_or_zero(RunState& rs, float v, const char* what) {
+float finite_or_zero(const WarrenContext& cx, float v, const char* what) {
   if (std::isfinite(v)) return v;
-  warn(rs, "not_finite",
+  warn(cx.out, "not_finite",
        "1X 'WARNING - THE ' A ' OF SUBSET ' I2 ' IS NOT A FINITE NUMBER: IT IS PRINTED AS 0.'",
-       {std::string(what), rs.EMERG.ISET});
+       {std::string(what), cx.EMERG.ISET});
   return 0.0f;
 }
 
-void result_block(RunState& rs, const SubsetResult& res) {
-  report(rs,
+void result_block(const WarrenContext& cx, const SubsetResult& res) {
+  report(cx.out,
          "/ ' ******** WARREN-AVERBACH RESULT *********************' / "
          "' ***EFFECTIVE CRYSTALLITE SIZE ' F11.1 ' ANGSTROMS**' / "
          "' ***USING POINTS ' I3 ' TO ' I3 ' IN A(L) CURVE' / "
@@ -129,46 +129,46 @@ void result_block(RunState& rs, const SubsetResult& res) {
          "' ***STRAIN AT L = 200 ANG ' E12.4 / "
          "' NUMBER OF COEFFICIENTS = ' I4 ' FOR ' A12 '/' A12 / ' ***OF REFLECTIONS....'",
          {res.DSIZE, res.IS, res.IE, res.average_strain, 2, res.IT, COLUMN_STEP, res.strain50,
-          res.strain100, res.strain200, rs.FOUR.NSTOK, rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
-  for (const std::string& label : res.members) report(rs, "2X A12", {label});
+          res.strain100, res.strain200, cx.FOUR.NSTOK, cx.CINPT.TTLREF, cx.CINPT.TTLBRD});
+  for (const std::string& label : res.members) report(cx.out, "2X A12", {label});
 }
 
-void voluminous_lines(RunState& rs, const SubsetResult& res) {
-  report(rs,
+void voluminous_lines(const WarrenContext& cx, const SubsetResult& res) {
+  report(cx.out,
          "'0 INTERCEPT ON A AXIS ' F7.3 ' INTERCEPT ON L AXIS ' F7.1 ' SLOPE OF L-S LINE ' "
          "F8.4 ' STEP SIZE, ANGS. ' F5.2 / ' A(L) COEFFICIENTS '",
          {res.B, res.DSIZE, res.SLOPE, COLUMN_STEP});
   std::vector<FmtValue> pairs;
-  for (int k = 1; k <= rs.FOUR.NSTOK; ++k) {
+  for (int k = 1; k <= cx.FOUR.NSTOK; ++k) {
     pairs.emplace_back(k);
-    pairs.emplace_back(rs.SZDATA.AL(k));
+    pairs.emplace_back(cx.SZDATA.AL(k));
   }
-  report(rs, "(1X 12(I3 F7.4))", pairs);
+  report(cx.out, "(1X 12(I3 F7.4))", pairs);
 }
 
 // `line` is handed back as fitted, before the report's zeros.
-SubsetResult evaluate(RunState& rs, Line& line) {
-  const Table<float, 120>& AL = rs.SZDATA.AL;
-  const Table<float, 120>& EPSL = rs.EMERG.EPSL;
-  const int NSTOK = rs.FOUR.NSTOK;
+SubsetResult evaluate(const WarrenContext& cx, Line& line) {
+  const Table<float, 120>& AL = cx.SZDATA.AL;
+  const Table<float, 120>& EPSL = cx.EMERG.EPSL;
+  const int NSTOK = cx.FOUR.NSTOK;
   SubsetResult res;
-  res.ISET = rs.EMERG.ISET;
+  res.ISET = cx.EMERG.ISET;
   const Range r = initial_range(AL, NSTOK);
   res.IS = r.IS;
   res.IE = r.IE;
   line = initial_slope_line(AL, r);
-  res.SLOPE = finite_or_zero(rs, line.SLOPE, "SLOPE OF THE INITIAL LINE");
-  res.B = finite_or_zero(rs, line.B, "INTERCEPT OF THE INITIAL LINE");
+  res.SLOPE = finite_or_zero(cx, line.SLOPE, "SLOPE OF THE INITIAL LINE");
+  res.B = finite_or_zero(cx, line.B, "INTERCEPT OF THE INITIAL LINE");
   res.DSIZE = -res.B / std::min(res.SLOPE, SHALLOWEST);
   if (res.SLOPE > SHALLOWEST) res.flags.emplace_back("flat_initial_slope");
-  rs.SZDATA.DSIZE = res.DSIZE;
+  cx.SZDATA.DSIZE = res.DSIZE;
   res.strain50 = EPSL(grid_index(50.0f));
   res.strain100 = EPSL(grid_index(100.0f));
   res.strain200 = EPSL(grid_index(200.0f));
   res.IT = size_index(res.DSIZE, NSTOK);
   res.average_strain = average_strain(EPSL, res.IT);
-  for (int m = 1; m <= rs.EMERG.NSUB(res.ISET); ++m) {
-    res.members.push_back(rs.EMERGC.LABELS(rs.EMERG.ISUB(m, res.ISET), 1));
+  for (int m = 1; m <= cx.EMERG.NSUB(res.ISET); ++m) {
+    res.members.push_back(cx.EMERGC.LABELS(cx.EMERG.ISUB(m, res.ISET), 1));
   }
   for (int n = 1; n <= NSTOK; ++n) {
     res.AL.push_back(AL(n));
@@ -181,14 +181,14 @@ SubsetResult evaluate(RunState& rs, Line& line) {
 
 // The subset for the results record: the figures the report prints as 0 or at the floor
 // because their arithmetic overflowed are NaN there, and so is the size made from them.
-SubsetResult recorded(const RunState& rs, SubsetResult res, const Line& line) {
+SubsetResult recorded(const WarrenContext& cx, SubsetResult res, const Line& line) {
   const float none = std::numeric_limits<float>::quiet_NaN();
   if (!std::isfinite(line.SLOPE) || !std::isfinite(line.B)) {
     res.SLOPE = std::isfinite(line.SLOPE) ? line.SLOPE : none;
     res.B = std::isfinite(line.B) ? line.B : none;
     res.DSIZE = none;
   }
-  for (const RunWarning* w : warnings_at(rs.results, rs.results.place)) {
+  for (const RunWarning* w : warnings_at(cx.results, cx.results.place)) {
     if (w->code != "strain_not_finite" || w->item < 1) continue;
     const std::size_t n = static_cast<std::size_t>(w->item);
     if (n <= res.EPSL.size()) res.EPSL[n - 1] = none;
@@ -200,13 +200,13 @@ SubsetResult recorded(const RunState& rs, SubsetResult res, const Line& line) {
   return res;
 }
 
-void DEFF(RunState& rs) {
+void DEFF(const WarrenContext& cx) {
   Line line;
-  const SubsetResult res = evaluate(rs, line);
-  result_block(rs, res);
-  if (rs.IO.LVOLUM == 1) voluminous_lines(rs, res);
-  rs.results.subsets.push_back(recorded(rs, res, line));
-  if (rs.IO.LPLFCL == 1) PLTDEF(rs, res.SLOPE, res.B);
+  const SubsetResult res = evaluate(cx, line);
+  result_block(cx, res);
+  if (cx.IO.LVOLUM == 1) voluminous_lines(cx, res);
+  cx.results.subsets.push_back(recorded(cx, res, line));
+  if (cx.IO.LPLFCL == 1) PLTDEF(PlotContext::of(cx), res.SLOPE, res.B);
 }
 
 }  // namespace granul

@@ -1,7 +1,7 @@
 // The effective crystallite size and the strains of one Warren-Averbach subset.
 #pragma once
 
-#include "control/run_state.h"
+#include "sizestrain/warren.h"
 
 namespace granul {
 
@@ -9,6 +9,6 @@ namespace granul {
 // L axis (DSIZE), the average strain below that size and the strains at 50, 100 and 200
 // angstroms; writes the result block (with the line and the A(L) table when LVOLUM = 1) and
 // draws the size plot when LPLFCL = 1.
-void DEFF(RunState& rs);
+void DEFF(const WarrenContext& cx);
 
 }  // namespace granul

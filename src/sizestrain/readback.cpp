@@ -10,35 +10,35 @@ namespace granul {
 
 namespace {
 
-void store(RunState& rs, const ScratchRecord& rec) {
-  rs.CRCRD7.HKLLAB = rec.HKLLAB;
-  RecordIO& io = rs.IO;
+void store(const ReadbackContext& cx, const ScratchRecord& rec) {
+  cx.CRCRD7.HKLLAB = rec.HKLLAB;
+  RecordIO& io = cx.IO;
   store_unfolded_measures(io, rec);  // the period that follows CTHL on its line is not kept
-  rs.RECRD9.NPTS = rec.NPTS;
-  rs.EMERG.NFFT = rec.NFFT;
-  rs.EMERG.NHALF = rec.NHALF;
+  cx.RECRD9.NPTS = rec.NPTS;
+  cx.EMERG.NFFT = rec.NFFT;
+  cx.EMERG.NHALF = rec.NHALF;
   io.DAMP = rec.DAMP;
   io.EXPON = rec.EXPON;
-  rs.SSCAL.SBEG = rec.SBEG;
-  rs.SSCAL.SDEL = rec.SDEL;
-  rs.RECRD7.TTBEG = rec.TTBEG;
-  rs.RECRD7.TTEND = rec.TTEND;
-  rs.RECRD7.DELTT = rec.DELTT;
-  rs.RAD.THBEG = rec.THBEG;
-  rs.RAD.THEND = rec.THEND;
-  rs.RAD.DTHETA = rec.DTHETA;
-  for (int k = 1; k <= rec.K; ++k) rs.FOUR.FCOEF(k) = rec.FCOEF(k);
+  cx.SSCAL.SBEG = rec.SBEG;
+  cx.SSCAL.SDEL = rec.SDEL;
+  cx.RECRD7.TTBEG = rec.TTBEG;
+  cx.RECRD7.TTEND = rec.TTEND;
+  cx.RECRD7.DELTT = rec.DELTT;
+  cx.RAD.THBEG = rec.THBEG;
+  cx.RAD.THEND = rec.THEND;
+  cx.RAD.DTHETA = rec.DTHETA;
+  for (int k = 1; k <= rec.K; ++k) cx.FOUR.FCOEF(k) = rec.FCOEF(k);
 }
 
 }  // namespace
 
-void READBK(RunState& rs) {
-  const std::optional<ScratchRecord> rec = read_scratch_record(rs.units, rs.IO.LUSCR);
+void READBK(const ReadbackContext& cx) {
+  const std::optional<ScratchRecord> rec = read_scratch_record(cx.units, cx.IO.LUSCR);
   if (!rec) {
-    report(rs, "/ ' UNEXPECTED END OF FILE ON .SCR FILE '", {});
+    report(cx.out, "/ ' UNEXPECTED END OF FILE ON .SCR FILE '", {});
     stop();
   }
-  store(rs, *rec);
+  store(cx, *rec);
 }
 
 }  // namespace granul

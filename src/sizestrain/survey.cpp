@@ -51,8 +51,8 @@ const Case CASES[9] = {
 };
 
 // The case's point for the reflection just read back.
-void point_of(const RunState& rs, const Case& c, float& x, float& y) {
-  const RecordIO& io = rs.IO;
+void point_of(const SurveyContext& cx, const Case& c, float& x, float& y) {
+  const RecordIO& io = cx.IO;
   const float breadth = c.measure == Measure::SpanOverSum    ? io.SPSMU
                         : c.measure == Measure::SecondMoment ? io.SMOMU
                                                              : io.FWHMU;
@@ -104,62 +104,62 @@ SizeStrain size_and_strain(Shape shape, float SLOPE, float B, float WAVLEN) {
 
 // A fit with no finite line (points that leave it undefined) gives no figures: the case says
 // so in a line of its own and prints zeros.
-SizeStrain finite_or_zero(RunState& rs, int K, float SLOPE, float B, SizeStrain r) {
+SizeStrain finite_or_zero(const SurveyContext& cx, int K, float SLOPE, float B, SizeStrain r) {
   if (std::isfinite(SLOPE) && std::isfinite(B) && std::isfinite(r.D) && std::isfinite(r.EPS)) {
     return r;
   }
-  warn(rs, "not_finite",
+  warn(cx.out, "not_finite",
        "/ ' CASE ' I2 ': THE STRAIGHT-LINE FIT HAS NO FINITE SLOPE OR INTERCEPT; ' "
        "'<D> AND EPSILON ARE PRINTED AS ZERO.'",
        {K});
   return {0.0f, 0.0f};
 }
 
-void report_block(RunState& rs, int K, const Case& c, SizeStrain r) {
-  report(rs,
+void report_block(const SurveyContext& cx, int K, const Case& c, SizeStrain r) {
+  report(cx.out,
          "/ ' CASE ' I2 2X A25 / ' PARAMETER <D(A)> =' F12.1 ' ANGSTROMS.' / "
          "' PARAMETER EPSILON =' E12.5 / 2X ' FOR ' A6 '/' A6",
-         {K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, rs.CINPT.TTLREF, rs.CINPT.TTLBRD});
+         {K, pad(c.title, LABEL_WIDTH), r.D, r.EPS, cx.CINPT.TTLREF, cx.CINPT.TTLBRD});
 }
 
-void run_case(RunState& rs, int K) {
+void run_case(const SurveyContext& cx, int K) {
   const Case& c = CASES[K - 1];
-  warn_at(rs, WarningScope::CASE, K);
-  rs.units.rewind(rs.IO.LUSCR);
+  warn_at(cx.out, WarningScope::CASE, K);
+  cx.units.rewind(cx.IO.LUSCR);
   Table<float, 100> X, Y, VAR;
   Table<float, 4> SC;
   SC(1) = 0.0f;
   SC(2) = -1.0E8f;
   SC(3) = 0.0f;
   SC(4) = -1.0E8f;
-  const int NREFS = rs.INPT.NREFS;
+  const int NREFS = cx.INPT.NREFS;
   for (int J = 1; J <= NREFS; ++J) {
-    READBK(rs);
-    point_of(rs, c, X(J), Y(J));
+    READBK(ReadbackContext::of(cx));
+    point_of(cx, c, X(J), Y(J));
     VAR(J) = 1.0f;
     SC(2) = std::max(SC(2), X(J));
     SC(4) = std::max(SC(4), Y(J));
   }
   float SLOPE = 0, B = 0, VSLOPE = 0, VB = 0;
-  SOLVE(rs, X, Y, VAR, NREFS, SLOPE, B, VSLOPE, VB);
-  const SizeStrain line = size_and_strain(c.shape, SLOPE, B, rs.RECRD2.WAVLEN);
-  const SizeStrain r = finite_or_zero(rs, K, SLOPE, B, line);
-  report_block(rs, K, c, r);
-  rs.results.cases.push_back(case_result(K, c, SLOPE, B, line));
-  PLTBMO(rs, X, Y, NREFS, SC, pad(c.xlab, LABEL_WIDTH), pad(c.ylab, LABEL_WIDTH),
-         pad(c.title, LABEL_WIDTH), SLOPE, B, rs.CINPT.TTLREF, rs.CINPT.TTLBRD);
+  SOLVE(cx.out, X, Y, VAR, NREFS, SLOPE, B, VSLOPE, VB);
+  const SizeStrain line = size_and_strain(c.shape, SLOPE, B, cx.RECRD2.WAVLEN);
+  const SizeStrain r = finite_or_zero(cx, K, SLOPE, B, line);
+  report_block(cx, K, c, r);
+  cx.results.cases.push_back(case_result(K, c, SLOPE, B, line));
+  PLTBMO(PlotContext::of(cx), X, Y, NREFS, SC, pad(c.xlab, LABEL_WIDTH), pad(c.ylab, LABEL_WIDTH),
+         pad(c.title, LABEL_WIDTH), SLOPE, B, cx.CINPT.TTLREF, cx.CINPT.TTLBRD);
 }
 
 }  // namespace
 
 const char* case_title(int K) { return K >= 1 && K <= 9 ? CASES[K - 1].title : ""; }
 
-void SURVEY(RunState& rs) {
+void SURVEY(const SurveyContext& cx) {
   for (int K = 1; K <= 9; ++K) {
-    if (rs.IO.LMETH(K) == 1) run_case(rs, K);
+    if (cx.IO.LMETH(K) == 1) run_case(cx, K);
   }
-  warn_at(rs, WarningScope::RUN);
-  if (rs.IO.LPLFCD == 1) PLTBMC(rs);
+  warn_at(cx.out, WarningScope::RUN);
+  if (cx.IO.LPLFCD == 1) PLTBMC(PlotContext::of(cx));
 }
 
 }  // namespace granul

@@ -1,5 +1,6 @@
 // File attachment: names as typed, and the column lengths completed after an instruction file.
 #include "control/attach.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 

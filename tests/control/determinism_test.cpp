@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "control/driver.h"
+#include "control/run_state.h"
 #include "support/big_pair.h"
 #include "support/e2e.h"
 

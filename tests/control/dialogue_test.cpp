@@ -1,5 +1,6 @@
 // The run parameter dialogue: what its answers leave in the run state.
 #include "control/dialogue.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The instruction file reader on small instruction files held in memory.
 #include "control/instructions.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 

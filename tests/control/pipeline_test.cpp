@@ -2,6 +2,7 @@
 // the plan entry taken from the reference scan when the broadened scan has another length;
 // the theta range of each reflection; the early exit; a reference of background only.
 #include "control/pipeline.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ std::unique_ptr<Run> run_pipeline(const std::vector<Scan>& ref, const std::vecto
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     rs.EMERGC.LABELS(static_cast<int>(i) + 1, 1) = wanted[i];
   }
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   if (ref_read) rs.units.open_memory(10, "REF.IDL", test::peak_file("REFERENCE", *ref_read));
   PURPRO(rs);
   return run;

@@ -10,13 +10,13 @@ namespace {
 
 TEST(Warn, ReportsTheLinesAndKeepsThemJoinedAtThePlaceOfThePhase) {
   const auto rs = test::state_with_report();
-  warn_at(*rs, WarningScope::REFLECTION, 3);
+  warn_at(rs->out, WarningScope::REFLECTION, 3);
   // A layout of a blank line and two lines: the report takes all three, the text the words.
-  warn(*rs, "two_lines", "/ ' FIRST  LINE ' I3 / 1X 'SECOND'", {7});
-  warn_at(*rs, WarningScope::SUBSET, 2);
-  warn(*rs, "free", {std::string(" FREE FORMAT  "), std::string("   ")});
-  warn_at(*rs, WarningScope::RUN);
-  warn(*rs, "run", "' OF THE RUN'", {});
+  warn(rs->out, "two_lines", "/ ' FIRST  LINE ' I3 / 1X 'SECOND'", {7});
+  warn_at(rs->out, WarningScope::SUBSET, 2);
+  warn(rs->out, "free", {std::string(" FREE FORMAT  "), std::string("   ")});
+  warn_at(rs->out, WarningScope::RUN);
+  warn(rs->out, "run", "' OF THE RUN'", {});
 
   const std::vector<std::string> expected{"",    " FIRST  LINE   7", " SECOND", " FREE FORMAT  ",
                                           "   ", " OF THE RUN"};

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "deconv/direct.h"
+#include "control/run_state.h"
 
 namespace granul::plain {
 

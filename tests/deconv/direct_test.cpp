@@ -2,6 +2,7 @@
 // stop rules and their console lines, the bounded update, the Gaussian branch, the kept
 // coefficients of the result, and the faults that must end in a warning and finite values.
 #include "deconv/direct.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(DirectCycles, FastAndPlainAgreeBitForBitOnAnyThreadCount) {
   auto pair = [](PairShape s) {
     return [s](RunState& rs, DirectProfiles& d) {
       test::load_pair(rs, s);
-      direct_prepare(rs, d);
+      direct_prepare(DirectContext::of(rs), d);
     };
   };
   auto random = [](int lo, int hi, std::uint32_t seed) {
@@ -103,7 +104,7 @@ TEST(DirectCycles, FastAndPlainAgreeBitForBitOnAnyThreadCount) {
       Small fast(c.N);
       c.make(*fast.rs, *fast.d);
       CycleTrace got;
-      direct_cycles(*fast.rs, *fast.d, &got, threads);
+      direct_cycles(DirectContext::of(*fast.rs), *fast.d, &got, threads);
       EXPECT_EQ(got.NCY, want.NCY);
       EXPECT_EQ(got.RES, want.RES);
       EXPECT_EQ(got.STEP, want.STEP);
@@ -119,10 +120,10 @@ TEST(DirectGauss, FastAndPlainAgreeBitForBit) {
   Small plain_run(s.N), fast(s.N);
   test::load_pair(*plain_run.rs, s);
   test::load_pair(*fast.rs, s);
-  direct_prepare(*plain_run.rs, *plain_run.d);
-  direct_prepare(*fast.rs, *fast.d);
-  plain::direct_gauss(*plain_run.rs, *plain_run.d);
-  direct_gauss(*fast.rs, *fast.d);
+  direct_prepare(DirectContext::of(*plain_run.rs), *plain_run.d);
+  direct_prepare(DirectContext::of(*fast.rs), *fast.d);
+  plain::direct_gauss(DirectContext::of(*plain_run.rs), *plain_run.d);
+  direct_gauss(DirectContext::of(*fast.rs), *fast.d);
   EXPECT_EQ(first_difference(fast.d->UNFD, plain_run.d->UNFD, s.N), 0);
 }
 
@@ -159,7 +160,7 @@ TEST(DirectCycles, StopRulesAndTheirConsoleLines) {
     run.d->REFD(16) = 1.0f;
     run.d->BROD(32) = c.last_broadened;
     CycleTrace trace;
-    direct_cycles(*run.rs, *run.d, &trace);
+    direct_cycles(DirectContext::of(*run.rs), *run.d, &trace);
 
     std::vector<std::string> want = {
         free_format({" Deconvolute the unfolded profile from the broadened.", LABEL})};
@@ -271,7 +272,7 @@ TEST(Direct, GaussianBranchUpToExactlyOnePercentWider) {
     run.rs->IO.FWHMR = FWHMR;
     run.rs->IO.FWHMB = c.FWHMB;
     run.rs->IO.DAMP = 0.125f;
-    DIRECT(*run.rs);
+    DIRECT(DirectContext::of(*run.rs));
     const std::vector<std::string> console = run.console();
     ASSERT_FALSE(console.empty());
     const std::vector<std::string> small = {
@@ -309,7 +310,7 @@ TEST(DirectGauss, FindsTheGaussianThatMadeTheBroadenedProfile) {
     }
     run.d->BROD(i) = static_cast<float>(c);
   }
-  direct_gauss(*run.rs, *run.d);
+  direct_gauss(DirectContext::of(*run.rs), *run.d);
   for (int j = 1; j <= N; ++j) EXPECT_NEAR(run.d->UNFD(j), model(j), 2e-6) << j;
   EXPECT_EQ(run.report().size(), 3u);  // the three small-broadening lines, no warning
 }
@@ -340,7 +341,7 @@ TEST(DirectResult, KeepsTheLeadingPositiveCoefficients) {
     run.rs->RECRD9.REFY.fill(7.0f);
     run.rs->FOUR.FCTAB(1, 1) = 5.0f;  // another reflection's column stays
     for (int p : c.points) run.d->UNFD(p) = 1.0f;
-    direct_result(*run.rs, *run.d);
+    direct_result(DirectContext::of(*run.rs), *run.d);
     EXPECT_EQ(run.rs->EMERG.NCOEF(2), c.NCOEF);
     EXPECT_EQ(run.rs->EMERG.NMAG, c.NCOEF);
     for (int s = 1; s <= MAXCOF; ++s) {
@@ -371,7 +372,7 @@ TEST(DirectResult, NoPositiveAreaKeepsNoCoefficientWithAWarning) {
     Small run(32);
     run.rs->EMERG.NCOEF(1) = 9;
     run.d->UNFD(16) = centre;
-    direct_result(*run.rs, *run.d);
+    direct_result(DirectContext::of(*run.rs), *run.d);
     EXPECT_EQ(run.rs->EMERG.NCOEF(1), 0);
     EXPECT_EQ(run.rs->EMERG.NMAG, 0);
     EXPECT_EQ(run.report(),
@@ -396,7 +397,7 @@ TEST(DirectCycles, ReferenceThatMissesPointsLeavesThemWithAWarning) {
   Small run(32);
   run.d->REFD(1) = 1.0f;
   for (int i = 10; i <= 20; ++i) run.d->BROD(i) = 0.1f;
-  direct_cycles(*run.rs, *run.d);
+  direct_cycles(DirectContext::of(*run.rs), *run.d);
   EXPECT_EQ(run.report(),
             (std::vector<std::string>{
                 " WARNING - THE REFERENCE PROFILE OF    1   1   1 IS ZERO WHEREVER IT REACHES   "
@@ -414,7 +415,7 @@ TEST(DirectGauss, SingularFitKeepsItsStartWithAWarning) {
   run.rs->SSCAL.SDEL = 0.001f;
   run.rs->IO.FWHMR = run.rs->IO.FWHMB = 0.01f;
   run.d->BROD(16) = 1.0f;
-  direct_gauss(*run.rs, *run.d);
+  direct_gauss(DirectContext::of(*run.rs), *run.d);
   const std::vector<std::string> report = run.report();
   ASSERT_EQ(report.size(), 5u);
   EXPECT_EQ(report[3], " WARNING - THE GAUSSIAN FIT OF    1   1   1 IS SINGULAR IN ITERATION  1:");

@@ -1,6 +1,7 @@
 // SETLIM and SETPAR: the scan for the limit, the warnings for fewer than two usable ratios, the
 // damping fits and their failure lines, and the rewriting of the table by method signal.
 #include "deconv/limit.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(Setlim, ScanStopsAtTheFirstNoisyHarmonic) {
     p.rs->EMERG.MSIGR(1) = 2;
     c.change(p);
     const Complex kept = p.S(c.L);
-    SETLIM(*p.rs, 10);
+    SETLIM(LimitContext::of(*p.rs), 10);
     EXPECT_EQ(p.rs->EMERG.NCOEF(1), c.L + 3);
     EXPECT_EQ(p.rs->EMERG.NMAG, c.L + 3);
     EXPECT_EQ(p.S(c.L), kept);
@@ -144,7 +145,7 @@ TEST(Setlim, FewerThanTwoUsableRatios) {
     Pair p(c.N, [](int) { return 0.0; });
     p.both(p.rs->FOUR.STOKES, 1, {c.second, 0.0f});
     p.rs->EMERG.MSIGR(1) = c.signal;
-    SETLIM(*p.rs, 1);
+    SETLIM(LimitContext::of(*p.rs), 1);
     std::vector<std::string> want = {ill};
     want.insert(want.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(p.lines(), want);
@@ -182,7 +183,7 @@ TEST(Setlim, FitsAndRewritingAtTwelve) {
     Pair p(64, [](int h) { return model_element(h + 1); });
     p.rs->EMERG.MSIGR(1) = c.signal;
     p.rs->FOUR.NSTOK = 14;
-    SETLIM(*p.rs, 12);
+    SETLIM(LimitContext::of(*p.rs), 12);
     const RecordIO& io = p.rs->IO;
     EXPECT_TRUE(p.lines().empty());
     EXPECT_NEAR(io.DAMP, 0.3, 1e-3);
@@ -240,7 +241,7 @@ TEST(Setlim, NumberOfFits) {
     SCOPED_TRACE(c.name);
     Pair p(64, [&](int h) { return c.flat ? 1.0 : std::exp(-0.05 * h * h); });
     p.rs->EMERG.MSIGR(1) = c.signal;
-    SETLIM(*p.rs, c.L);
+    SETLIM(LimitContext::of(*p.rs), c.L);
     EXPECT_EQ(count_lines(p.lines(), c.flat ? singular : damp_line), c.fits);
     EXPECT_EQ(p.lines().size(), static_cast<std::size_t>(c.fits));
     EXPECT_NEAR(p.rs->IO.DAMP, c.flat ? 0.0 : 0.05, 1e-6);
@@ -252,7 +253,7 @@ TEST(Setlim, NoiseFitOnCoefficientsAtTheFloorClampsTheExponent) {
   // the model fits with EXPON = 0 and DAMP = -ln 1e-6 = 13.8155; EXPON is raised to 0.25.
   // Re STOKES(12) <= 1e-4 makes the first estimate DAMP = 20.
   Pair p(64, [](int h) { return h + 1 >= 6 ? 1e-7 : std::exp(-0.5 * h); });
-  SETLIM(*p.rs, 12);
+  SETLIM(LimitContext::of(*p.rs), 12);
   EXPECT_NEAR(p.rs->EMERG.DAMPR(1), 13.8155, 1e-2);
   EXPECT_EQ(p.rs->EMERG.EXPNR(1), 0.25f);
   EXPECT_EQ(p.rs->IO.EXPON, 0.25f);
@@ -263,7 +264,7 @@ TEST(Setlim, LimitBeyondTheCoefficientTable) {
   // coefficients are kept and measured.
   Pair p(256, [](int h) { return 1.0 - 0.005 * h; });
   p.rs->EMERG.MSIGR(1) = 2;
-  SETLIM(*p.rs, 120);
+  SETLIM(LimitContext::of(*p.rs), 120);
   EXPECT_EQ(p.rs->EMERG.NMAG, 123);
   EXPECT_EQ(p.rs->EMERG.NCOEF(1), 120);
   EXPECT_FLOAT_EQ(p.rs->FOUR.FCOEF(120), 0.405f);  // harmonic 119
@@ -292,7 +293,7 @@ TEST(Setpar, WeightedFitConverges) {
     p.rs->EMERG.WPOWR(1) = c.p;
     p.rs->IO.DAMP = 0.3f;
     p.rs->IO.EXPON = 1.2f;
-    SETPAR(*p.rs, 2, 6, p.rs->FOUR.STOKES, p.rs->EMERG.WPOWR);
+    SETPAR(LimitContext::of(*p.rs), 2, 6, p.rs->FOUR.STOKES, p.rs->EMERG.WPOWR);
     EXPECT_TRUE(p.lines().empty());
     EXPECT_NEAR(p.rs->IO.DAMP, c.DAMP, 5e-4);
     EXPECT_NEAR(p.rs->IO.EXPON, c.EXPON, 1e-3);
@@ -365,7 +366,7 @@ TEST(Setpar, FailureLines) {
     }
     p.rs->IO.DAMP = c.D0;
     p.rs->IO.EXPON = c.E0;
-    SETPAR(*p.rs, c.NFIRST, c.NLAST, p.rs->FOUR.STOKES, p.rs->EMERG.WPOWR);
+    SETPAR(LimitContext::of(*p.rs), c.NFIRST, c.NLAST, p.rs->FOUR.STOKES, p.rs->EMERG.WPOWR);
     EXPECT_EQ(p.lines(), c.lines);
     EXPECT_NEAR(p.rs->IO.DAMP, c.DAMP, c.tolerance);
     EXPECT_NEAR(p.rs->IO.EXPON, c.EXPON, c.tolerance);

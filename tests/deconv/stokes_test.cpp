@@ -1,6 +1,7 @@
 // STOKDO with the Stokes method: the table-length note, the ratios and their running limit, the
 // complex division, and the coefficient listing.
 #include "deconv/stokes.h"
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(Stokdo, RunningLimitOfTheRatios) {
     SCOPED_TRACE(c.name);
     auto rs = pair_state();
     c.change(*rs);
-    STOKDO(*rs);
+    STOKDO(DeconvContext::of(*rs));
     EXPECT_TRUE(rs->units.lines(6).empty());
     EXPECT_EQ(rs->EMERG.NCOEF(1), c.NLIM + 3);
     for (int h = 1; h <= 8 && h + 1 <= c.NLIM + 3; ++h) {
@@ -75,7 +76,7 @@ TEST(Stokdo, RunningLimitOfTheRatios) {
 TEST(Stokdo, FirstHarmonicUnusableIsIllBehaved) {
   auto rs = pair_state();
   rs->FOUR.FREF(2).re = 1e-6f;  // not above 1e-6: L = 1 and STOKES(2) = 0
-  STOKDO(*rs);
+  STOKDO(DeconvContext::of(*rs));
   EXPECT_EQ(rs->units.lines(6),
             (std::vector<std::string>{" ****WARNING**** STOKES COEFFICIENTS ARE ILL BEHAVED",
                                       " THE BROADENING IS VERY VERY LARGE."}));
@@ -97,7 +98,7 @@ TEST(Stokdo, ComplexRatiosOnBothHalves) {
   f.FREF(15) = {0.6f, -0.8f};
   f.FBRO(3) = {0.4f, 0.2f};
   f.FBRO(15) = {0.4f, -0.2f};
-  STOKDO(*rs);
+  STOKDO(DeconvContext::of(*rs));
   EXPECT_FLOAT_EQ(f.FCOEF(2), 0.44f);
   EXPECT_FLOAT_EQ(f.FCOEF(3), 0.40f);
   EXPECT_FLOAT_EQ(rs->EMERG.STKMAG(2), std::sqrt(0.44f * 0.44f + 0.08f * 0.08f));
@@ -107,7 +108,7 @@ TEST(Stokdo, ComplexRatiosOnBothHalves) {
 TEST(Stokdo, NumberOfCoefficientsLoweredToTheTableLength) {
   auto rs = pair_state(64);
   rs->FOUR.NSTOK = 120;
-  STOKDO(*rs);
+  STOKDO(DeconvContext::of(*rs));
   const std::vector<std::string> note = {"", " THE NUMBER OF STOKES COEFFICIENTS HAS BEEN SET",
                                          " TO  64 TO BE CONSISTANT WITH THE FOURIER TABLE LENGTH."};
   const std::vector<std::string>& lines = rs->units.lines(6);
@@ -115,7 +116,7 @@ TEST(Stokdo, NumberOfCoefficientsLoweredToTheTableLength) {
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), note);
   EXPECT_EQ(rs->FOUR.NSTOK, 64);
   const std::size_t after_first = lines.size();
-  STOKDO(*rs);  // the next pair: NSTOK stays 64 and the note is not repeated
+  STOKDO(DeconvContext::of(*rs));  // the next pair: NSTOK stays 64 and the note is not repeated
   EXPECT_EQ(rs->FOUR.NSTOK, 64);
   for (std::size_t i = after_first; i < lines.size(); ++i) EXPECT_NE(lines[i], note[1]);
 }
@@ -127,7 +128,7 @@ TEST(Stokdo, ListingOfSevenCoefficients) {
   auto rs = pair_state();
   rs->FOUR.FREF(5).re = 1e-6f;
   rs->IO.LSTOKE = 1;
-  STOKDO(*rs);
+  STOKDO(DeconvContext::of(*rs));
   const std::vector<std::string>& lines = rs->units.lines(6);
   ASSERT_EQ(lines.size(), 5u + 4u + 3u + 4u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),

@@ -1,6 +1,7 @@
 // SAVCOF: the "UNF" row of the breadth table or the detailed paragraph, the scratch record
 // (the same either way), the coefficients at the plot lengths, and values that are not finite.
 #include "deconv/summary.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ std::unique_ptr<RunState> unfolded_state() {
 
 TEST(Savcof, BreadthTableRow) {
   auto rs = unfolded_state();
-  SAVCOF(*rs);
+  SAVCOF(SummaryContext::of(*rs));
   // 2THETA = 30 + 7 * 4 * 0.02/8 = 30.07; degrees: area 2 D = 114.59; BINTU D = FWHMU D =
   // 1.146; SPSMU D = 1.604; times CTHL: 1.093, 1.093, 1.530; SMOMU D = 0.954.
   EXPECT_EQ(
@@ -126,7 +127,7 @@ TEST(Savcof, CoefficientsAtThePlotLengths) {
     auto rs = unfolded_state();
     rs->EMERG.NCOEF(1) = c.NCOEF;
     for (int j = 1; j <= 3; ++j) rs->IO.PLOTL(j) = c.PLOTL[static_cast<std::size_t>(j - 1)];
-    SAVCOF(*rs);
+    SAVCOF(SummaryContext::of(*rs));
     for (int j = 1; j <= 3; ++j) {
       EXPECT_FLOAT_EQ(rs->EMERG.FCL(j, 1), c.FCL[static_cast<std::size_t>(j - 1)]) << "j " << j;
     }
@@ -145,7 +146,7 @@ TEST(Savcof, NoNumberThatIsNotFiniteLeavesThePair) {
   auto rs = unfolded_state();
   rs->FOUR.FCOEF(3) = std::numeric_limits<float>::quiet_NaN();
   rs->FOUR.FCTAB(3, 1) = rs->FOUR.FCOEF(3);
-  SAVCOF(*rs);
+  SAVCOF(SummaryContext::of(*rs));
   const std::vector<std::string>& report = rs->units.lines(6);
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[0],

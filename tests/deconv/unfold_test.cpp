@@ -1,6 +1,7 @@
 // REFTRN and RESHIF: the back-transform of the limited coefficients, its normalisation to unit
 // value at the origin, the re-centred profile in REFY, and the two listings.
 #include "deconv/unfold.h"
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +92,8 @@ TEST(Reftrn, BackTransformIntoRefy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rs = table_state(c.N, c.harmonic);
-    REFTRN(*rs);
-    RESHIF(*rs);
+    REFTRN(UnfoldContext::of(*rs));
+    RESHIF(UnfoldContext::of(*rs));
     EXPECT_TRUE(rs->units.lines(6).empty());
     EXPECT_NEAR(std::hypot(rs->FOUR.STOKES(1).re, rs->FOUR.STOKES(1).im), 1.0, 1e-6);
     for (int i = 1; i <= c.N; ++i) {
@@ -109,8 +110,8 @@ TEST(Reftrn, ZeroAtTheOriginIsLeftUnnormalised) {
   auto rs = table_state(4, [](int n) {
     return Complex{n == 0 ? 1.0f : (n == 2 ? -1.0f : 0.0f), 0.0f};
   });
-  REFTRN(*rs);
-  RESHIF(*rs);
+  REFTRN(UnfoldContext::of(*rs));
+  RESHIF(UnfoldContext::of(*rs));
   EXPECT_EQ(rs->units.lines(6), (std::vector<std::string>{
                                     " WARNING - THE UNFOLDED PROFILE OF (   1   1   1) IS ZERO AT "
                                     "ITS ORIGIN: IT IS LEFT UNNORMALISED."}));
@@ -126,7 +127,7 @@ TEST(Reftrn, ListingsOfTheTableAndOfTheResult) {
   auto rs = table_state(2, [](int n) { return Complex{n == 0 ? 1.0f : 0.5f, 0.0f}; });
   rs->IO.LVOLUM = 1;
   rs->IO.LFCOEF = 1;
-  REFTRN(*rs);
+  REFTRN(UnfoldContext::of(*rs));
   const std::string before =
       "       1   0.10000E+01   0.00000E+00         2   0.50000E+00   0.00000E+00";
   const std::string after =
@@ -154,7 +155,7 @@ TEST(Reftrn, ListingBlocksShowEveryElementOnce) {
     SCOPED_TRACE("N = " + std::to_string(c.N));
     auto rs = table_state(c.N, [](int n) { return Complex{n == 0 ? 1.0f : 0.0f, 0.0f}; });
     rs->IO.LVOLUM = 1;
-    REFTRN(*rs);
+    REFTRN(UnfoldContext::of(*rs));
     const std::vector<std::string>& lines = rs->units.lines(6);
     ASSERT_EQ(lines.size(), 1 + c.rows.size());
     for (std::size_t i = 0; i < c.rows.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "control/instructions.h"
+#include "control/run_state.h"
 #include "support/e2e.h"
 
 namespace granul::test {

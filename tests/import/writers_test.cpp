@@ -1,5 +1,6 @@
 // The instruction file an import writes, read back as the run reads it.
 #include "import/writers.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The reflection directory and run plan: header listing and checks, the entries of the run,
 // table lengths, the user's Warren-Averbach subsets, order-two pairs and the last subset.
 #include "pattern/directory.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ std::unique_ptr<PatternRun> directory_run(const std::vector<Scan>& ref,
 // Runs DETDS expecting a stop; returns its text.
 std::string stop_text(RunState& rs) {
   try {
-    DETDS(rs);
+    DETDS(DirectoryContext::of(rs));
   } catch (const Stop& s) {
     return s.text;
   }
@@ -72,7 +73,7 @@ TEST(DETDS, ListsBothFilesAndPlansEachReflectionWithTheBroadenedValues) {
       directory_run({angles(hkl(1, 1, 1), 27.40f, 29.60f), angles(hkl(2, 2, 2), 58.0f, 60.0f)},
                     {angles(hkl(1, 1, 1), 27.0f, 30.0f), angles(hkl(2, 2, 2), 57.5f, 60.5f)});
   RunState& rs = **run;
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   // Columns: label, file, points, 1/d start (F12.5), span (F11.7), angles, step, period.
   // 1/d start 2 sin(theta1)/lambda, span 2 (sin theta2 - sin theta1)/lambda, period 1/span,
   // worked for lambda = 1.5405981; e.g. 27.40..29.60: 0.307463, 0.0241564, 41.397.
@@ -167,7 +168,7 @@ TEST(DETDS, EveryReflectionUsedTakesTheBroadenedFilesBlocks) {
                                   hkl(2, 2, 2)};
   auto run = directory_run(five, {five.begin(), five.end() - 1});
   RunState& rs = **run;
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   EXPECT_EQ(rs.INPT.NREFS, 4);
   EXPECT_EQ(rs.EMERGC.LABELS(4, 1), "   3   1   1");
   EXPECT_EQ(rs.EMERG.NSUBS, 1);
@@ -185,7 +186,7 @@ TEST(DETDS, ARequestedListKeepsItsOrderAndEndsAtTheLastOneMetInTheBroadenedFile)
                            {hkl(1, 1, 1), hkl(2, 2, 0), hkl(2, 0, 0)});
   RunState& rs = **run;
   request(rs, {"   1   1   1", "   2   0   0", "   2   2   0"});
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   EXPECT_EQ(rs.INPT.NREFS, 2);
   EXPECT_EQ(rs.EMERGC.LABELS(2, 1), "   2   0   0");
   EXPECT_EQ(rs.EMERG.NSUB(rs.EMERG.NSUBS), 2);
@@ -234,7 +235,7 @@ TEST(DETDS, OnlyALaterEntryCanBeTheSecondOrderOfAnEarlierOne) {
     for (const Miller& m : c.refs) scans.push_back(hkl(m.h, m.k, m.l));
     auto run = directory_run(scans, scans);
     RunState& rs = **run;
-    DETDS(rs);
+    DETDS(DirectoryContext::of(rs));
     const int npairs = static_cast<int>(c.pairs.size());
     ASSERT_EQ(rs.EMERG.NSUBS, npairs + 1);
     for (int p = 1; p <= npairs; ++p) {
@@ -253,7 +254,7 @@ TEST(DETDS, UserSubsetsComeFirstThenThePairsThenEveryReflection) {
   RunState& rs = **run;
   user_subset(rs, {"   1   1   1", "   2   2   2"});
   user_subset(rs, {"   2   0   0", "   4   0   0", "   3   1   1"});  // 311 is not in the run
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   const std::vector<std::string> expected = {
       "",
       " GROUP OF REFLECTIONS SPECIFIED FOR WARREN-AVERBACH  ANALYSIS.",
@@ -288,7 +289,7 @@ TEST(DETDS, SubsetMembersAreListedTenToALine) {
   user_subset(rs, std::vector<std::string>(10, l));
   user_subset(rs, std::vector<std::string>(11, l));
   user_subset(rs, {});
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += " " + l;
   const std::vector<std::string> expected = {
@@ -313,7 +314,7 @@ TEST(DETDS, SubsetsBeyondTheTableOfTenAreNamedAndLeftOut) {
   auto run = directory_run(scans, scans);
   RunState& rs = **run;
   for (int s = 1; s <= 9; ++s) user_subset(rs, {"   1   1   1"});
-  DETDS(rs);
+  DETDS(DirectoryContext::of(rs));
   const std::vector<std::string> expected = {
       "   2 PAIRS OF REFLECTIONS OF ORDER TWO...",
       " PAIR 10      1   1   1      2   2   2",

@@ -1,6 +1,7 @@
 // The scan readers: counts to rates with variances, counting-time floor, background points,
 // the voluminous listing, blocks cut short, and the alignment of the broadened scan.
 #include "pattern/scan_readers.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The plot clients on run states filled by hand: the points each one hands to the engine, its
 // scale, and its title and labels at their exact lengths with the run values in place.
 #include "plot/clients.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ void raw_scan(RunState& rs) {
 TEST(Pltraw, OddScanDrawnWithAnEvenCountAboutItsCentroid) {
   auto rs = plot_state();
   raw_scan(*rs);
-  PLTRAW(*rs, 10);
+  PLTRAW(PlotContext::of(*rs), 10);
   const auto p = block_points(blocks(*rs).at(0), 1);
   // 200 points: point 100 + i at 36.40 + (100.3 + i) 0.01, point 101 - i at 36.40 +
   // (100.3 - i) 0.01; the values 1..200, the 201st left out.
@@ -95,8 +96,8 @@ TEST(Pltraw, OddScanDrawnWithAnEvenCountAboutItsCentroid) {
 TEST(Pltraw, PairSharesTheWindowOfTheReferenceCentroid) {
   auto rs = plot_state();
   raw_scan(*rs);
-  PLTRAW(*rs, 10);
-  PLTRAW(*rs, 11);
+  PLTRAW(PlotContext::of(*rs), 10);
+  PLTRAW(PlotContext::of(*rs), 11);
   const auto b = blocks(*rs);
   const auto pg = pages(*rs);
   ASSERT_EQ(b.size(), 2u);
@@ -125,7 +126,7 @@ TEST(Pltufo, UnfoldedProfileAboutItsCentroidInTheScanWindow) {
   rs->IO.IREF = 3;
   rs->EMERGC.LABELS(3, 1) = L111;
   for (int i = 1; i <= 256; ++i) rs->RECRD9.REFY(i) = 0.001f * static_cast<float>(i - 100);
-  PLTUFO(*rs);
+  PLTUFO(PlotContext::of(*rs));
   const auto b = blocks(*rs).at(0);
   const auto p = block_points(b, 1);
   // 201 steps of 0.01 over 256 table steps: 0.0078515625 a step; point 128 + i at
@@ -165,7 +166,7 @@ TEST(Pltfco, CoefficientsAndModuliAgainstHarmonicsFromZeroToAtLeast24) {
       rs->FOUR.FCOEF(k) = 1.0f - 0.075f * static_cast<float>(k - 1);
       rs->EMERG.STKMAG(k) = 1.5f;  // above the range: the top row
     }
-    PLTFCO(*rs);
+    PLTFCO(PlotContext::of(*rs));
     const auto b = blocks(*rs).at(0);
     EXPECT_EQ(scale_line(b), c.scale);
     const auto f1 = block_points(b, 1);
@@ -201,7 +202,7 @@ TEST(Pltbmo, CasePointsWithTheFittedLineToTheLargestAbscissa) {
     SC(1) = 0.0f, SC(2) = 0.4f, SC(3) = 0.0f, SC(4) = 0.05f;
     const std::string xlab = pad(" SIN(THETA)/LAMBDA", 25), ylab = pad(" INTEGRAL BREADTH", 25);
     const std::string title = pad(" CAUCHY INTEGRAL BREADTH", 25);
-    PLTBMO(*rs, X, Y, N, SC, xlab, ylab, title, 0.1f, 0.001f, "LAB6  ", "LAB6NC");
+    PLTBMO(PlotContext::of(*rs), X, Y, N, SC, xlab, ylab, title, 0.1f, 0.001f, "LAB6  ", "LAB6NC");
     const auto b = blocks(*rs).at(0);
     EXPECT_EQ(scale_line(b), "  0.00000E+00  0.40000E+00  0.00000E+00  0.50000E-01");
     EXPECT_EQ(block_points(b, 1).size(), c.x.size());
@@ -227,7 +228,7 @@ TEST(Pltbmc, ThreePagesWithTheirOwnLinesAndCoefficientsOutsideTheRangeOnTheBorde
   rs->IO.PLOTL(1) = 50.0f;
   rs->IO.PLOTL(2) = 100.0f;
   rs->IO.PLOTL(3) = 150.0f;
-  PLTBMC(*rs);
+  PLTBMC(PlotContext::of(*rs));
   const auto pg = pages(*rs);
   const auto b = blocks(*rs);
   ASSERT_EQ(pg.size(), 3u);
@@ -271,7 +272,7 @@ TEST(Pltepz, PositiveStrainsCappedAndTheLabelOfTheSubsetAnalysed) {
   for (int n = 1; n <= 6; ++n) rs->EMERG.EPSL(n) = eps[n - 1];
   for (int set = 1; set <= 3; ++set) {
     rs->EMERG.ISET = set;
-    PLTEPZ(*rs);
+    PLTEPZ(PlotContext::of(*rs));
   }
   const auto b = blocks(*rs);
   const auto pg = pages(*rs);
@@ -298,7 +299,7 @@ TEST(Pltepz, OneCoefficientGivesNoPoints) {
   subsets(*rs);
   rs->FOUR.NSTOK = 1;
   rs->EMERG.ISET = 2;
-  PLTEPZ(*rs);
+  PLTEPZ(PlotContext::of(*rs));
   const auto b = blocks(*rs).at(0);
   EXPECT_TRUE(block_points(b, 1).empty());
   EXPECT_EQ(b.size(), 13u);
@@ -317,7 +318,7 @@ TEST(Pltdef, InitialSlopeLineEndsOnTheAxisWithinTheColumnLengths) {
     auto rs = plot_state();
     rs->FOUR.NSTOK = 12;
     for (int n = 1; n <= 12; ++n) rs->SZDATA.AL(n) = 1.0f - 0.05f * static_cast<float>(n - 1);
-    PLTDEF(*rs, c.SLOPE, 1.0f);
+    PLTDEF(PlotContext::of(*rs), c.SLOPE, 1.0f);
     const auto b = blocks(*rs).at(0);
     // Up to (12 + 20) 10 across and 1.02 A(1) up.
     EXPECT_EQ(scale_line(b), "  0.00000E+00  0.32000E+03  0.00000E+00  0.10200E+01");

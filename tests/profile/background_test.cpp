@@ -1,6 +1,7 @@
 // BKGRD: the background line through both scan ends, subtracted with nothing left below zero,
 // the optional listings, and the refusal of background points the fit cannot take.
 #include "profile/background.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(Bkgrd, ConstantBackgroundAndAPointBelowIt) {
   // and its ends become 0; the broadened point 3, below the line, becomes exactly 0.
   auto rs = pair_state({5, 5, 5, 25, 65, 105, 65, 25, 5, 5, 5},
                        {5, 5, 5, 3, 15, 45, 15, 5, 5, 5, 5}, 2, 0.5f);
-  BKGRD(*rs);
+  BKGRD(BackgroundContext::of(*rs));
   EXPECT_EQ(values(rs->RECRD9.REFY, 11),
             (std::vector<float>{0, 0, 0, 20, 60, 100, 60, 20, 0, 0, 0}));
   EXPECT_EQ(values(rs->RECRD9.BROY, 11), (std::vector<float>{0, 0, 0, 0, 10, 40, 10, 0, 0, 0, 0}));
@@ -60,7 +61,7 @@ TEST(Bkgrd, SlopingBackgroundIsTakenFromEveryPoint) {
   auto rs = pair_state(ref, ref, 3, 0.5f);
   rs->RECRD9.REFV(1) = 4.0f;
   rs->RECRD9.REFV(11) = 0.25f;
-  BKGRD(*rs);
+  BKGRD(BackgroundContext::of(*rs));
   for (int I = 1; I <= 11; ++I) {
     EXPECT_NEAR(rs->RECRD9.REFY(I), bump[I - 1], 1e-5) << "reference point " << I;
     EXPECT_NEAR(rs->RECRD9.BROY(I), bump[I - 1], 1e-5) << "broadened point " << I;
@@ -80,7 +81,7 @@ TEST(Bkgrd, AbscissaeAreMeasuredFromTheMiddlePoint) {
     y[1] = 20.0f;
     y[static_cast<std::size_t>(NPTS) - 2] = 20.0f;
     auto rs = pair_state(y, y, 2, 0.02f);
-    BKGRD(*rs);
+    BKGRD(BackgroundContext::of(*rs));
     EXPECT_NEAR(rs->RECRD9.REFY(2), 10.0f, 1e-4);  // the line y = 10 is taken off
     const std::vector<std::string>& lines = rs->units.lines(6);
     if (NPTS == 101) {
@@ -99,7 +100,7 @@ TEST(Bkgrd, VoluminousListingOfBothProfiles) {
   const std::vector<float> ref{5, 5, 5, 5, 25, 65, 105, 65, 25, 5, 5, 5, 5, 5};
   auto rs = pair_state(ref, ref, 3, 0.5f);
   rs->IO.LVOLUM = 1;
-  BKGRD(*rs);
+  BKGRD(BackgroundContext::of(*rs));
   const std::string zeros4 = "     0.000     0.000     0.000     0.000";
   const std::string data1 = " " + zeros4 + "    20.000    60.000   100.000    60.000    20.000" +
                             "     0.000     0.000     0.000";
@@ -137,12 +138,12 @@ TEST(Bkgrd, BackgroundPointsTheFitCannotTakeStopTheRun) {
     const std::vector<float> flat(static_cast<std::size_t>(c.NPTS), 7.0f);
     auto rs = pair_state(flat, flat, c.NBKG, 0.02f);
     if (!c.refused) {
-      EXPECT_NO_THROW(BKGRD(*rs));
+      EXPECT_NO_THROW(BKGRD(BackgroundContext::of(*rs)));
       EXPECT_EQ(rs->RECRD9.REFY(1), 0.0f);
       continue;
     }
     try {
-      BKGRD(*rs);
+      BKGRD(BackgroundContext::of(*rs));
       ADD_FAILURE() << "no stop";
     } catch (const Stop& s) {
       EXPECT_EQ(s.text, " IMPOSSIBLE NUMBER OF BACKGROUND POINTS ");

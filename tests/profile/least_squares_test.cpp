@@ -29,7 +29,7 @@ Fit fit(const std::vector<float>& x, const std::vector<float>& y, const std::vec
     tv(k) = v[i];
   }
   Fit f;
-  SOLVE(*rs, tx, ty, tv, static_cast<int>(x.size()), f.slope, f.cept, f.vslope, f.vcept);
+  SOLVE(rs->out, tx, ty, tv, static_cast<int>(x.size()), f.slope, f.cept, f.vslope, f.vcept);
   f.report = rs->units.lines(6);
   return f;
 }

@@ -2,6 +2,7 @@
 // breadth table's REF and BRO lines, the unfolded-profile measures, and the profiles that
 // cannot be measured soundly.
 #include "profile/measures.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(Centrd, NearestIntegerCentroid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rs = measured_state(c.y, c.y);
-    CENTRD(*rs);
+    CENTRD(MeasureContext::of(*rs));
     EXPECT_EQ(rs->CNTRD.ICENR, c.icen);
     EXPECT_EQ(rs->CNTRD.ICENB, c.icen);
     EXPECT_EQ(rs->CNTRD.XCENR, rs->IO.CENR);
@@ -112,7 +113,7 @@ TEST(Centrd, BreadthTableAndStoredMeasures) {
   //   half height 0.2: wl = wr = 2 - 0.2/0.3, FWHM (8/3)/4 = 2/3 of the span = 1.333 degrees;
   //   SEC-MOM sqrt(0.6) * 2.35482 / 4 * 2 = 0.9120 degrees.
   auto rs = measured_state({0, 2, 4, 2, 0}, {0, 0.3f, 0.4f, 0.3f, 0});
-  CENTRD(*rs);
+  CENTRD(MeasureContext::of(*rs));
   const std::vector<std::string> want{
       "",
       "                  CENTROID FOR REFTTL/BROTTL BREADTHS ARE IN DEGREES TWO THETA",
@@ -190,7 +191,7 @@ TEST(Peakas, UnfoldedProfileMeasures) {
   auto rs = unfolded_state({0, 0, 0, 2, 4, 2, 0, 0});
   float area = 0;
   int ip = 0;
-  PEAKAS(*rs, area, ip);
+  PEAKAS(MeasureContext::of(*rs), area, ip);
   EXPECT_FLOAT_EQ(area, 8.0f);
   EXPECT_EQ(ip, 5);
   const RecordIO& io = rs->IO;
@@ -210,7 +211,7 @@ TEST(Peakas, CentroidOutsideTheTableTakesTheNearestEnd) {
   auto rs = unfolded_state({-1, 0, 0, 0, 0, 0, 0, 2});
   float area = 0;
   int ip = 0;
-  PEAKAS(*rs, area, ip);
+  PEAKAS(MeasureContext::of(*rs), area, ip);
   EXPECT_EQ(ip, 8);
   ASSERT_EQ(rs->units.lines(6).size(), 1u);
   EXPECT_EQ(rs->units.lines(6)[0],

@@ -1,6 +1,7 @@
 // SSCALE and SHIFT: the profile resampled on the grid uniform in 1/d around its centre, with
 // both flanks interpolated and cut where the scan ends, and laid into the circular table.
 #include "profile/resampling.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(Sscale, BothFlanksInterpolatedAndCutWhereTheScanEnds) {
     SCOPED_TRACE("icen = " + std::to_string(icen));
     auto rs = scan_state();
     rs->RECRD9.REFS.fill(-5.0f);  // stale values must go
-    SSCALE(*rs, rs->RECRD9.REFS, rs->RECRD9.REFY, icen, NPTS);
+    SSCALE(ResamplingContext::of(*rs), rs->RECRD9.REFS, rs->RECRD9.REFY, icen, NPTS);
     const Table<float, 2048>& p = rs->RECRD9.REFS;
     EXPECT_EQ(p(16), static_cast<float>(icen * icen));  // the centre takes y(icen) itself
     EXPECT_EQ(p(N), 0.0f);
@@ -85,7 +86,7 @@ TEST(Sscale, BothFlanksInterpolatedAndCutWhereTheScanEnds) {
 TEST(Sscale, CentreBeforeTheFirstPointIsMovedToIt) {
   // A centroid within half a step of the first point gives icen = 0, which would address y(0).
   auto rs = scan_state();
-  SSCALE(*rs, rs->RECRD9.REFS, rs->RECRD9.REFY, 0, NPTS);
+  SSCALE(ResamplingContext::of(*rs), rs->RECRD9.REFS, rs->RECRD9.REFY, 0, NPTS);
   EXPECT_EQ(rs->RECRD9.REFS(16), 1.0f);  // y(1)
   ASSERT_EQ(rs->units.lines(6).size(), 1u);
   EXPECT_EQ(rs->units.lines(6)[0],
@@ -99,7 +100,7 @@ TEST(Sscale, GridBeyondTheArcsineStaysZero) {
   auto rs = scan_state();
   rs->SZDATA.SSPAN(1) = 0.1f;
   rs->SSCAL.SBEG = 2.0f * 0.9999f / rs->RECRD2.WAVLEN - 10.0f * rs->SSCAL.SDEL;
-  SSCALE(*rs, rs->RECRD9.REFS, rs->RECRD9.REFY, 10, NPTS);
+  SSCALE(ResamplingContext::of(*rs), rs->RECRD9.REFS, rs->RECRD9.REFY, 10, NPTS);
   for (int i = 1; i <= N; ++i) EXPECT_TRUE(std::isfinite(rs->RECRD9.REFS(i))) << i;
   EXPECT_EQ(rs->RECRD9.REFS(31), 0.0f);
 }

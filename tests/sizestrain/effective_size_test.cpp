@@ -2,6 +2,7 @@
 // hook at the start, no room for the range search, strains at and below the floor, a short
 // grid, a size below 15 angstroms, and the voluminous lines.
 #include "sizestrain/effective_size.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(Deff, StraightCurveFitsAllPointsAndPrintsTheBlock) {
   auto rs = with_curve(
       120, [](int n) { return 1.0f - 0.002f * 10.0f * static_cast<float>(n - 1); },
       [](int n) { return n == 1 ? 0.0f : 1.0E-3f; });
-  DEFF(*rs);
+  DEFF(WarrenContext::of(*rs));
   EXPECT_EQ(rs->units.lines(6), (std::vector<std::string>{
                                     "",
                                     " ******** WARREN-AVERBACH RESULT *********************",
@@ -88,7 +89,7 @@ TEST(Deff, RangeSearchCases) {
     auto rs = with_curve(
         c.NSTOK, [&](int n) { return c.a[static_cast<std::size_t>(n - 1)]; },
         [](int) { return 0.0f; });
-    DEFF(*rs);
+    DEFF(WarrenContext::of(*rs));
     ASSERT_EQ(rs->results.subsets.size(), 1u);
     const SubsetResult& r = rs->results.subsets[0];
     EXPECT_EQ(r.IS, c.IS);
@@ -127,7 +128,7 @@ TEST(Deff, StrainsAtTheFloorOnAShortGridAndBelowFifteenAngstroms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rs = with_curve(c.NSTOK, c.a, c.e);
-    DEFF(*rs);
+    DEFF(WarrenContext::of(*rs));
     const std::vector<std::string>& lines = rs->units.lines(6);
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[4], c.average);
@@ -141,7 +142,7 @@ TEST(Deff, VoluminousOutputAddsTheLineAndTheCoefficientTable) {
       13, [](int n) { return 1.0f - 0.002f * 10.0f * static_cast<float>(n - 1); },
       [](int) { return 0.0f; });
   rs->IO.LVOLUM = 1;
-  DEFF(*rs);
+  DEFF(WarrenContext::of(*rs));
   const std::vector<std::string>& lines = rs->units.lines(6);
   ASSERT_EQ(lines.size(), 13u + 4u);  // the block, two lines and two table lines
   EXPECT_EQ(lines[13],

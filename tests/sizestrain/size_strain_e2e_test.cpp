@@ -62,7 +62,7 @@ TEST(SizeStrainRun, NineCasesAgreeWithLinesWorkedApart) {
   while (auto rec = read_scratch_record(rs->units, rs->IO.LUSCR)) recs.push_back(*rec);
   ASSERT_EQ(recs.size(), 6u);
   const std::size_t from = rs->units.lines(rs->IO.LUREP).size();
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   const std::vector<std::string>& report = rs->units.lines(rs->IO.LUREP);
   std::size_t at = from;
   for (int K = 1; K <= 9; ++K) {

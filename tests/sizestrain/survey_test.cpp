@@ -2,6 +2,7 @@
 // case, the shape rules and their floors, cases that share their data, a short scratch file,
 // an unreadable one, and a survey over a single reflection.
 #include "sizestrain/survey.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,14 @@ std::vector<std::string> block(int K, const std::string& title, const std::strin
 
 TEST(Survey, NoCaseSwitchWritesNothing) {
   auto rs = surveyed({{0.1f, 1, 0.005f}, {0.3f, 1, 0.007f}}, "NNNNNNNNN");
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   EXPECT_TRUE(rs->units.lines(6).empty());
 }
 
 TEST(Survey, TwoReflectionsGiveTheLineThroughBoth) {
   // Y = 0.004 + 0.01 X through (0.1, 0.005) and (0.3, 0.007): <D> = 1/0.004, epsilon 0.01/4.
   auto rs = surveyed({{0.1f, 1, 0.005f}, {0.3f, 1, 0.007f}}, "YNNNNNNNN");
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   EXPECT_EQ(rs->units.lines(6), block(1, " SPANOSUM .. CAUCHY", "       250.0", " 0.25000E-02"));
   ASSERT_EQ(rs->results.cases.size(), 1u);
   EXPECT_NEAR(rs->results.cases[0].SLOPE, 0.01, 1e-6);
@@ -82,7 +83,7 @@ TEST(Survey, CasesOneAndSevenShareTheOrdinate) {
   // epsilon 0.0015. Case 7 against X**2 = 0.25, 1.0: slope 0.004, intercept 0.004 (250 A),
   // epsilon 0.004 / 4 / 1.5406 = 0.64910E-03.
   auto rs = surveyed({{0.5f, 1, 0.005f}, {1.0f, 1, 0.008f}}, "YNNNNNYNN");
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   std::vector<std::string> want = block(1, " SPANOSUM .. CAUCHY", "       500.0", " 0.15000E-02");
   for (const std::string& l :
        block(7, " SPANOSUM .. CAUCHY-GAUSS", "       250.0", " 0.64910E-03")) {
@@ -120,7 +121,7 @@ TEST(Survey, FloorsAndSignsOfTheShapeRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rs = surveyed(c.points, c.switches);
-    SURVEY(*rs);
+    SURVEY(SurveyContext::of(*rs));
     EXPECT_EQ(rs->units.lines(6), c.want);
   }
 }
@@ -131,7 +132,7 @@ TEST(Survey, EveryCaseReadsItsOwnMeasure) {
   const std::vector<Point> points{{0.5f, 0.5f, 0.010f, 0.012f, 0.016f},
                                   {1.0f, 0.5f, 0.016f, 0.020f, 0.024f}};
   auto rs = surveyed(points, "NYYNYYNYY");
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   ASSERT_EQ(rs->results.cases.size(), 6u);
   const std::vector<std::pair<int, double>> slopes = {
       {2, (0.010 - 0.006) / 0.5},     // Y = 0.006, 0.010 against X = 0.5, 1.0
@@ -148,7 +149,7 @@ TEST(Survey, EveryCaseReadsItsOwnMeasure) {
 TEST(Survey, SingleReflectionPrintsTheLevelLine) {
   // One point: the fit is the level line through it, slope 0 and intercept 0.005 (200 A).
   auto rs = surveyed({{0.3f, 1, 0.005f}}, "YNNNNNNNN");
-  SURVEY(*rs);
+  SURVEY(SurveyContext::of(*rs));
   EXPECT_EQ(rs->units.lines(6), block(1, " SPANOSUM .. CAUCHY", "       200.0", " 0.00000E+00"));
 }
 
@@ -166,7 +167,7 @@ TEST(Survey, OnePlotPerCaseAndTheCoefficientPlotsUnderTheirSwitch) {
     SCOPED_TRACE(LPLFCD);
     auto rs = surveyed({{0.1f, 1, 0.005f}, {0.3f, 1, 0.007f}}, "YNNNYNNNY");
     rs->IO.LPLFCD = LPLFCD;
-    SURVEY(*rs);
+    SURVEY(SurveyContext::of(*rs));
     EXPECT_EQ(pages_titled(*rs, " SPANOSUM .. CAUCHY "), 1);
     EXPECT_EQ(pages_titled(*rs, " SEC MOM  .. GAUSS "), 1);
     EXPECT_EQ(pages_titled(*rs, " FWHM     .. CAUCHY-GAUSS"), 1);
@@ -183,7 +184,7 @@ TEST(Survey, ShortScratchFileStopsWithItsMessage) {
   auto rs = surveyed({{0.1f, 1, 0.005f}, {0.3f, 1, 0.007f}}, "YNNNNNNNN");
   rs->INPT.NREFS = 3;  // one record more than the file holds
   try {
-    SURVEY(*rs);
+    SURVEY(SurveyContext::of(*rs));
     FAIL() << "no stop";
   } catch (const Stop& s) {
     EXPECT_EQ(s.text, DEFAULT_STOP_TEXT);
@@ -198,7 +199,7 @@ TEST(Survey, UnreadableScratchNumberIsAnInputErrorNamingTheFile) {
   lines[2].replace(10, 3, "x.y");  // inside the FWHMU field of the first record's third line
   rs->units.open_memory(LUSCR, "REFBRD.SCR", lines);
   try {
-    SURVEY(*rs);
+    SURVEY(SurveyContext::of(*rs));
     FAIL() << "no input error";
   } catch (const InputError& e) {
     const std::string what = e.what();

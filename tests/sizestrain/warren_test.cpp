@@ -2,6 +2,7 @@
 // a coefficient between harmonics, the intercept and the strain of two orders, the floor of a
 // rising line, the coefficients past the table, and which subsets DRIVER analyses.
 #include "sizestrain/warren.h"
+#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(Warren, InterpolatedCoefficientIsTheInterceptOfEqualOrders) {
   }
   subset(*rs, 1, {1, 2});
   rs->EMERG.ISET = 1;
-  WARREN(*rs);
+  WARREN(WarrenContext::of(*rs));
   EXPECT_FLOAT_EQ(rs->SZDATA.AL(3), 0.7f);
   EXPECT_FLOAT_EQ(rs->EMERG.EPSL(3), 1.0E-6f);
   EXPECT_EQ(rs->SZDATA.AL(1), 1.0f);
@@ -58,7 +59,7 @@ TEST(Warren, TwoOrdersGiveSizeCoefficientAndStrain) {
   rs->FOUR.FCTAB(2, 2) = 0.6f;
   subset(*rs, 1, {1, 2});
   rs->EMERG.ISET = 1;
-  WARREN(*rs);
+  WARREN(WarrenContext::of(*rs));
   EXPECT_NEAR(rs->SZDATA.AL(2), 1.0f, 1e-6);
   EXPECT_NEAR(rs->EMERG.EPSL(2), std::sqrt(1.0 / (100.0 * 2.0 * M_PI * M_PI)), 1e-6);
 }
@@ -74,7 +75,7 @@ TEST(Warren, CoefficientsPastTheTableCountAsZero) {
   }
   subset(*rs, 1, {1, 2});
   rs->EMERG.ISET = 1;
-  WARREN(*rs);
+  WARREN(WarrenContext::of(*rs));
   // L = 230 (n = 24): T = 115, harmonics 115 and 116 (coefficients 116, 117): still 1.
   EXPECT_NEAR(rs->SZDATA.AL(24), 1.0f, 1e-6);
   // L = 240 (n = 25): T = 120, coefficient 121 and 122: zero.
@@ -102,7 +103,7 @@ TEST(Driver, AnalysesOnlySubsetsOfSeveralReflectionsWhenStrainsAreAsked) {
     for (std::size_t s = 0; s < c.subsets.size(); ++s) {
       subset(*rs, static_cast<int>(s) + 1, c.subsets[s]);
     }
-    DRIVER(*rs);
+    DRIVER(WarrenContext::of(*rs));
     std::vector<int> analysed;
     for (const SubsetResult& r : rs->results.subsets) analysed.push_back(r.ISET);
     EXPECT_EQ(analysed, c.analysed);

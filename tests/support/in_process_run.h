@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/attach.h"
+#include "control/run_state.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
 #include "control/pipeline.h"
@@ -22,9 +23,9 @@ inline std::unique_ptr<RunState> run_through_pipeline(std::istream& answers, std
   for (const int unit : {10, 11}) {
     rs->FILE.LUPAT = unit;
     rs->units.rewind(unit);
-    AUTOLU(*rs);
+    AUTOLU(PatternFileContext::of(*rs));
   }
-  DETDS(*rs);
+  DETDS(DirectoryContext::of(*rs));
   PURPRO(*rs);
   return rs;
 }
