@@ -55,7 +55,7 @@ void BM_direct(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     if (mode == PLAIN)
-      plain::direct_cycles(DirectContext::of(*run.rs), *d, trace);
+      plain::direct_cycles(*run.rs, *d, trace);
     else
       direct_cycles(DirectContext::of(*run.rs), *d, &trace, threads);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -122,7 +122,7 @@ TEST(DirectGauss, FastAndPlainAgreeBitForBit) {
   test::load_pair(*fast.rs, s);
   direct_prepare(DirectContext::of(*plain_run.rs), *plain_run.d);
   direct_prepare(DirectContext::of(*fast.rs), *fast.d);
-  plain::direct_gauss(DirectContext::of(*plain_run.rs), *plain_run.d);
+  plain::direct_gauss(*plain_run.rs, *plain_run.d);
   direct_gauss(DirectContext::of(*fast.rs), *fast.d);
   EXPECT_EQ(first_difference(fast.d->UNFD, plain_run.d->UNFD, s.N), 0);
 }

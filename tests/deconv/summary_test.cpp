@@ -79,10 +79,10 @@ TEST(Savcof, BreadthTableRow) {
 
 TEST(Savcof, DetailedParagraphAndTheSameRecord) {
   auto row = unfolded_state();
-  SAVCOF(*row);
+  SAVCOF(SummaryContext::of(*row));
   auto detailed = unfolded_state();
   detailed->IO.LVOLUM = 1;
-  SAVCOF(*detailed);
+  SAVCOF(SummaryContext::of(*detailed));
   EXPECT_EQ(detailed->units.lines(6),
             (std::vector<std::string>{
                 "", " UNFOLDED PEAK FOR THE    1   1   1 REFERENCE-BROADENED REFLECTION PAIR.",

@@ -153,7 +153,7 @@ TEST(DETDS, TableLengthIsThePowerOfTwoAboveThePointCount) {
                 "SCAN.");
       continue;
     }
-    DETDS(**run);
+    DETDS(DirectoryContext::of(**run));
     EXPECT_EQ((*run)->EMERG.NPTSR(1), c.points);
     EXPECT_EQ((*run)->EMERG.NFFTR(1), c.table);
     EXPECT_EQ((*run)->EMERG.NFFT, c.table);
@@ -336,7 +336,7 @@ TEST(DETDS, MoreThanFiftyReflectionsAreRefusedBeforeTheTablesOverflow) {
   for (int l = 1; l <= 50; ++l) fifty.push_back(hkl(1, 0, l));
   {
     auto run = directory_run(fifty, fifty);
-    DETDS(**run);
+    DETDS(DirectoryContext::of(**run));
     EXPECT_EQ((*run)->INPT.NREFS, 50);
   }
   std::vector<Scan> more = fifty;
@@ -395,7 +395,7 @@ TEST(DETDS, AHeaderFieldThatIsNotANumberNamesItsFileAndLine) {
   brd[114].replace(30, 4, "2?.4");
   auto run = std::make_unique<PatternRun>(pattern_file("SILICON", {hkl(1, 1, 1)}), brd);
   try {
-    DETDS(**run);
+    DETDS(DirectoryContext::of(**run));
     FAIL() << "no input error";
   } catch (const InputError& e) {
     const std::string m = e.what();

@@ -18,14 +18,14 @@ TEST(AUTOLU, EchoesTitleAndDateOfBothFilesAndKeepsTheirShortNames) {
   test::PatternRun run({title + date + "EXTRA", "   1   1   1"}, {"ZNO1 BALL-MILLED"});
   run->FILE.IEOF = 1;  // cleared by the reader
   run->FILE.LUPAT = 10;
-  AUTOLU(*run);
+  AUTOLU(PatternFileContext::of(*run));
   EXPECT_EQ(run->FILE.IEOF, 0);
   EXPECT_EQ(run->CRCRD1.TITLE, title);
   EXPECT_EQ(run->CRCRD1.DATE, date);
   EXPECT_EQ(run->CINPT.TTLREF, "SILICO");
   // The broadened title is shorter than 72 columns: the rest reads as blanks.
   run->FILE.LUPAT = 11;
-  AUTOLU(*run);
+  AUTOLU(PatternFileContext::of(*run));
   EXPECT_EQ(run->CINPT.TTLBRD, "ZNO1 B");
   EXPECT_EQ(run->CINPT.TTLREF, "SILICO");
   EXPECT_EQ(run->CRCRD1.TITLE, "ZNO1 BALL-MILLED" + std::string(37, ' '));
@@ -49,7 +49,7 @@ TEST(AUTOLU, AnEmptyFileStopsTheRun) {
   test::PatternRun run({"REFERENCE"}, {});
   run->FILE.LUPAT = 11;
   try {
-    AUTOLU(*run);
+    AUTOLU(PatternFileContext::of(*run));
     FAIL() << "no stop";
   } catch (const Stop& s) {
     EXPECT_EQ(s.text, " FAILURE TO READ PATTERN FILE");

@@ -157,7 +157,7 @@ TEST(ScanHeader, GeometryThatCannotBeComputedStopsAsADefectiveFile) {
     test::PatternRun run({}, {});
     ScanHeader hdr{1, 1, 1, 111, 10.0f, c.beg, c.end, c.step, c.wavlen};
     try {
-      check_header_fields(*run, hdr, 10);
+      check_header_fields(run->out, hdr, 10);
       FAIL() << "no stop";
     } catch (const Stop& s) {
       EXPECT_EQ(s.text, " DEFECTIVE POWDER FILE ");
@@ -168,8 +168,8 @@ TEST(ScanHeader, GeometryThatCannotBeComputedStopsAsADefectiveFile) {
 
   // The ends of the range are valid 2-theta angles.
   test::PatternRun run({}, {});
-  EXPECT_NO_THROW(check_header_fields(*run, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11));
-  EXPECT_NO_THROW(check_point_count(*run, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11, 2));
+  EXPECT_NO_THROW(check_header_fields(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11));
+  EXPECT_NO_THROW(check_point_count(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11, 2));
   EXPECT_TRUE(run.report().empty());
 }
 
@@ -177,7 +177,7 @@ TEST(ScanHeader, AOnePointScanHasNoSpanAndStops) {
   // 27.40 to 27.41 in steps of 0.05: 0.2 steps, nearest 0, so a single point.
   test::PatternRun run({}, {});
   const ScanHeader hdr{2, 2, 0, 1, 10.0f, 27.40f, 27.41f, 0.05f, 1.5405981f};
-  EXPECT_THROW(check_point_count(*run, hdr, 11, 1), Stop);
+  EXPECT_THROW(check_point_count(run->out, hdr, 11, 1), Stop);
   ASSERT_EQ(run.report().size(), 1u);
   EXPECT_EQ(run.report()[0],
             "0REFLECTION    2   2   0 ON FILE 11: TT BEG, TT END AND DEL(TT) GIVE      1 POINT(S); "

@@ -28,9 +28,9 @@ Scan scan_of(int points, std::vector<float> counts = {}, float tpeak = 10.0f, Sc
   return s;
 }
 
-std::string stop_text(void (*reader)(RunState&), RunState& rs) {
+std::string stop_text(void (*reader)(const ScanContext&), RunState& rs) {
   try {
-    reader(rs);
+    reader(ScanContext::of(rs));
   } catch (const Stop& s) {
     return s.text;
   }
@@ -57,8 +57,8 @@ TEST(ScanReaders, CountsBecomeRatesWithVariances) {
     constexpr int POINTS = 13;
     const Scan s = scan_of(POINTS, std::vector<float>(POINTS, c.count), c.time);
     PatternRun run(pattern_file("REF", {s}), pattern_file("BRD", {s}));
-    QUANRD(*run);
-    QUANRE(*run);
+    QUANRD(ScanContext::of(*run));
+    QUANRE(ScanContext::of(*run));
     const RecordRECRD9& r = run->RECRD9;
     for (int i = 1; i <= POINTS; ++i) {
       EXPECT_FLOAT_EQ(r.REFY(i), c.rate);
@@ -91,15 +91,15 @@ TEST(ScanReaders, BackgroundPointsAreFivePercentWithinOneToTenUnlessRequested) {
     const Scan s = scan_of(c.points);
     PatternRun run(pattern_file("REF", {s}), {});
     run->INPT.NBKPT = c.requested;
-    QUANRD(*run);
+    QUANRD(ScanContext::of(*run));
     EXPECT_EQ(run->RECRD9.NPTS, c.points);
     EXPECT_EQ(run->RECRD7.NBKG, c.nbkg);
     EXPECT_EQ(run->RECRD7.NPEAK, c.points - 2 * c.nbkg);
   }
   // The broadened reader counts from its own scan: 98 points give 4 (4.9 truncated).
   PatternRun run(pattern_file("REF", {scan_of(100)}), pattern_file("BRD", {scan_of(98)}));
-  QUANRD(*run);
-  QUANRE(*run);
+  QUANRD(ScanContext::of(*run));
+  QUANRE(ScanContext::of(*run));
   EXPECT_EQ(run->RECRD7.NBKG, 4);
   EXPECT_EQ(run->RECRD7.NPEAK, 90);
 }
@@ -110,8 +110,8 @@ TEST(ScanReaders, ThePairLeavesTheReferenceGeometryAndTheBroadenedCounting) {
   Scan brd = scan_of(5, {}, 40.0f, hkl(4, 0, 0));
   brd.wavlen = 1.7889998f;
   PatternRun run(pattern_file("REF", {ref, next}), pattern_file("BRD", {brd, brd}));
-  QUANRD(*run);
-  QUANRE(*run);
+  QUANRD(ScanContext::of(*run));
+  QUANRE(ScanContext::of(*run));
   const RunState& rs = *run;
   EXPECT_EQ(rs.CRCRD7.HKLLAB, "   2   2   0");
   EXPECT_FLOAT_EQ(rs.RECRD7.TTBEG, 27.40f);
@@ -121,7 +121,7 @@ TEST(ScanReaders, ThePairLeavesTheReferenceGeometryAndTheBroadenedCounting) {
   EXPECT_FLOAT_EQ(rs.RECRD2.WAVLEN, 1.7889998f);
   EXPECT_EQ(rs.FILE.IEOF, 0);
   EXPECT_TRUE(rs.units.lines(6).empty());  // nothing is reported without voluminous output
-  QUANRD(*run);                            // the next block
+  QUANRD(ScanContext::of(*run));                            // the next block
   EXPECT_EQ(run->CRCRD7.HKLLAB, "   3   1   1");
   EXPECT_EQ(run->FILE.LUPAT, 10);
 }
@@ -130,7 +130,7 @@ TEST(ScanReaders, VoluminousOutputOfTheReferenceReader) {
   // 0.5 s is raised to 1 s; rates 50 and 20, variances 50 + 25 and 20 + 4.
   PatternRun run(pattern_file("REF", {scan_of(2, {50.0f, 20.0f}, 0.5f)}), {});
   run->IO.LVOLUM = 1;
-  QUANRD(*run);
+  QUANRD(ScanContext::of(*run));
   const std::vector<std::string> expected = {
       " MAXIMUM ALLOWABLE COUNTS  SET TO    100000",
       " PEAK COUNTING TIME   SET TO    1.0 SECONDS.",
@@ -150,9 +150,9 @@ TEST(ScanReaders, TheBroadenedListingShowsItsOwnScanBeforeTheAlignment) {
   // Reference of 4 points, broadened 2 2 2 of 6: 100 counts in 10 s, rate 10, variance 2.
   PatternRun run(pattern_file("REF", {scan_of(4)}),
                  pattern_file("BRD", {scan_of(6, {}, 10.0f, hkl(2, 2, 2))}));
-  QUANRD(*run);
+  QUANRD(ScanContext::of(*run));
   run->IO.LVOLUM = 1;
-  QUANRE(*run);
+  QUANRE(ScanContext::of(*run));
   const std::string pair = " 0.10000E+02 0.20000E+01";
   const std::vector<std::string> expected = {
       "",
@@ -196,7 +196,7 @@ TEST(ScanReaders, AScanCutShortInItsDataFlagsTheEndAndRewinds) {
   {
     PatternRun run(pattern_file("REF", {cut}), pattern_file("BRD", {whole}));
     run->IO.LVOLUM = 1;
-    QUANRD(*run);
+    QUANRD(ScanContext::of(*run));
     EXPECT_EQ(run->FILE.IEOF, 1);
     EXPECT_EQ(run->units.read(10), "REF");  // rewound
     // The counts read stay as counts; the rest is cleared.
@@ -206,12 +206,12 @@ TEST(ScanReaders, AScanCutShortInItsDataFlagsTheEndAndRewinds) {
     EXPECT_EQ(run->RECRD9.REFV(1), 1.0f);
     // The voluminous lines before the data are written; no listing, no message after them.
     EXPECT_EQ(run.report().size(), 4u);
-    QUANRE(*run);
+    QUANRE(ScanContext::of(*run));
     EXPECT_EQ(run->FILE.IEOF, 1);  // the reference flag survives a complete broadened scan
   }
   PatternRun run(pattern_file("REF", {whole}), pattern_file("BRD", {cut}));
-  QUANRD(*run);
-  QUANRE(*run);
+  QUANRD(ScanContext::of(*run));
+  QUANRE(ScanContext::of(*run));
   EXPECT_EQ(run->FILE.IEOF, 1);
   EXPECT_EQ(run->units.read(11), "BRD");
   EXPECT_EQ(run->RECRD9.BROY(2), 10.0f);
@@ -226,7 +226,7 @@ TEST(ScanReaders, AScanLongerThanTheArraysIsFlaggedWithoutReadingIt) {
   s.deltt = 0.01f;
   PatternRun run(pattern_file("REF", {s}), {});
   run->RECRD9.REFY(1) = 7.0f;
-  QUANRD(*run);
+  QUANRD(ScanContext::of(*run));
   EXPECT_EQ(run->FILE.IEOF, 1);
   EXPECT_EQ(run->RECRD9.NPTS, 2049);
   EXPECT_EQ(run->RECRD9.REFY(1), 7.0f);  // not read, not cleared
@@ -254,8 +254,8 @@ TEST(ScanReaders, ABroadenedScanTwoOrFourPointsOffIsAlignedToTheReference) {
     for (int i = 1; i <= c.npstb; ++i) counts.push_back(100.0f * static_cast<float>(i));
     PatternRun run(pattern_file("REF", {scan_of(10)}),
                    pattern_file("BRD", {scan_of(c.npstb, counts, 1.0f)}));
-    QUANRD(*run);
-    QUANRE(*run);
+    QUANRD(ScanContext::of(*run));
+    QUANRE(ScanContext::of(*run));
     for (int i = 1; i <= 10; ++i) {
       const float y = 100.0f * c.rates[static_cast<std::size_t>(i - 1)];
       EXPECT_FLOAT_EQ(run->RECRD9.BROY(i), y) << "point " << i;
@@ -275,7 +275,7 @@ TEST(ScanReaders, ABroadenedScanOffByAnyOtherCountStops) {
   for (const int npstb : {11, 9, 13, 16, 4}) {
     SCOPED_TRACE(npstb);
     PatternRun run(pattern_file("REF", {scan_of(10)}), pattern_file("BRD", {scan_of(npstb)}));
-    QUANRD(*run);
+    QUANRD(ScanContext::of(*run));
     EXPECT_EQ(stop_text(QUANRE, *run), "Stop - Program terminated.");
     EXPECT_EQ(run.out.str(), " NPTS & NPTSB DIFFER BY MORE THAN 4! NPTS= 10 NPTSB = " +
                                  std::to_string(npstb) + "\n");
@@ -288,7 +288,7 @@ TEST(ScanReaders, ACountWhoseVarianceWouldOverflowIsAnInputError) {
   lines[3] = "   1.0E+25";
   PatternRun run(lines, {});
   try {
-    QUANRD(*run);
+    QUANRD(ScanContext::of(*run));
     FAIL() << "no input error";
   } catch (const InputError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -299,7 +299,7 @@ TEST(ScanReaders, ACountWhoseVarianceWouldOverflowIsAnInputError) {
   // the variance (0.001 + 0.01 * 0.001^2) / 100 raised to 1.
   lines[3] = "  -1.0E+25";
   PatternRun negative(lines, {});
-  QUANRD(*negative);
+  QUANRD(ScanContext::of(*negative));
   EXPECT_FLOAT_EQ(negative->RECRD9.REFY(2), 0.0001f);
   EXPECT_EQ(negative->RECRD9.REFV(2), 1.0f);
 }
@@ -331,7 +331,7 @@ TEST(ScanReaders, CountsOfAFileOnDiskAreReadInPlaceWhateverTheirLayout) {
   PatternRun run(lines, {});
   run->units.close(10);
   ASSERT_EQ(run->units.open(10, path, OpenMode::Old), 0);
-  QUANRD(*run);
+  QUANRD(ScanContext::of(*run));
   ASSERT_EQ(run->FILE.IEOF, 0);
   for (std::size_t k = 0; k < std::size(counts); ++k) {
     SCOPED_TRACE(counts[k].first);
@@ -348,7 +348,7 @@ TEST(ScanReaders, CountsOfAFileOnDiskAreReadInPlaceWhateverTheirLayout) {
   run->units.close(10);
   ASSERT_EQ(run->units.open(10, path, OpenMode::Old), 0);
   try {
-    QUANRD(*run);
+    QUANRD(ScanContext::of(*run));
     FAIL() << "no input error";
   } catch (const InputError& e) {
     EXPECT_EQ(std::string(e.what()),

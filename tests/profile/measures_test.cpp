@@ -148,7 +148,7 @@ TEST(Centrd, WarningsOnlyWhereAMeasureIsUndefined) {
   // A broadened profile of zeros: centroid 0, centre index 1, no left side and one whole step
   // on the right (1/4 of the 2-degree span); both warnings, every value finite.
   auto zeros = measured_state({0, 2, 4, 2, 0}, {0, 0, 0, 0, 0});
-  CENTRD(*zeros);
+  CENTRD(MeasureContext::of(*zeros));
   const std::vector<std::string>& lines = zeros->units.lines(6);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[5], zero_area);
@@ -160,7 +160,7 @@ TEST(Centrd, WarningsOnlyWhereAMeasureIsUndefined) {
   // h = 0 met at the first points, wl = wr = 2 - 0/4 = 2: FWHM the whole 2-degree span, and
   // no warning.
   auto valley = measured_state({0, 4, 0, 4, 0}, {0, 2, 4, 2, 0});
-  CENTRD(*valley);
+  CENTRD(MeasureContext::of(*valley));
   EXPECT_EQ(valley->units.lines(6).size(), 5u);
   EXPECT_FLOAT_EQ(valley->IO.FWHMR, 1.0f * 2.0f * 0.017453292f);
   EXPECT_NEAR(valley->EMERG.RFWHM(1), (0.5 - 1.0) / 1.0, 1e-6);

@@ -19,7 +19,7 @@ float highest_reference_point(const std::vector<float>& y) {
   auto rs = test::state_with_report();
   rs->RECRD9.NPTS = static_cast<int>(y.size());
   for (int i = 1; i <= rs->RECRD9.NPTS; ++i) rs->RECRD9.REFY(i) = y[i - 1];
-  keep_pair_measures(*rs);
+  keep_pair_measures(rs->IO, rs->RECRD9, rs->results.pair);
   return rs->results.pair.PEAKR;
 }
 
