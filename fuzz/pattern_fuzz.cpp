@@ -4,12 +4,12 @@
 // every pair is carried through the pipeline with the Stokes method.
 #include <algorithm>
 
+#include "control/pipeline.h"
+#include "control/run_state.h"
 #include "fuzz_input.h"
 #include "pattern/directory.h"
-#include "control/run_state.h"
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
-#include "control/pipeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace granul;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "control/attach.h"
-#include "records/labels.h"
 #include "platform/errors.h"
+#include "records/labels.h"
 
 namespace granul {
 

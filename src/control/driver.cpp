@@ -5,11 +5,11 @@
 #include <iostream>
 
 #include "control/attach.h"
+#include "control/pipeline.h"
 #include "pattern/directory.h"
 #include "pattern/pattern_file.h"
 #include "platform/errors.h"
 #include "platform/interrupt.h"
-#include "control/pipeline.h"
 #include "sizestrain/survey.h"
 #include "sizestrain/warren.h"
 

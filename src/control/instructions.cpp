@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "records/labels.h"
 #include "platform/errors.h"
+#include "records/labels.h"
 
 namespace granul {
 

@@ -192,8 +192,8 @@ void cycle_line(const DirectContext& cx, int NCY, float RES, float delta) {
   cx.console.write(free_format({what, NCY, " Residual ", RES, " delta ", delta}));
 }
 
-void stop_lines(const DirectContext& cx, CycleStop why, const std::array<float, 5>& DELTA, int slot, int NCY,
-                float RES) {
+void stop_lines(const DirectContext& cx, CycleStop why, const std::array<float, 5>& DELTA, int slot,
+                int NCY, float RES) {
   const float delta = DELTA[static_cast<std::size_t>(slot - 1)];
   switch (why) {
     case CycleStop::Sluggish:

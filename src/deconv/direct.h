@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/console.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/console.h"
 
 namespace granul {
 
@@ -31,7 +31,8 @@ struct DirectContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static DirectContext of(Run& run) {
-    return {run.IO, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD2, run.CNTRD, run.SSCAL, run.RAD, run.console, run.threads, run.out};
+    return {run.IO,    run.FOUR,  run.EMERGC, run.EMERG,   run.SZDATA,  run.RECRD9, run.RECRD2,
+            run.CNTRD, run.SSCAL, run.RAD,    run.console, run.threads, run.out};
   }
 };
 
@@ -57,7 +58,8 @@ struct CycleTrace {
 // The steps of the method, in run order. The cycles use `threads` threads (0: as many as suit
 // the machine and N); their results never depend on it.
 void direct_prepare(const DirectContext& cx, DirectProfiles& d);
-void direct_cycles(const DirectContext& cx, DirectProfiles& d, CycleTrace* trace = nullptr, int threads = 0);
+void direct_cycles(const DirectContext& cx, DirectProfiles& d, CycleTrace* trace = nullptr,
+                   int threads = 0);
 void direct_gauss(const DirectContext& cx, DirectProfiles& d);
 void direct_result(const DirectContext& cx, DirectProfiles& d);
 

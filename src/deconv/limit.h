@@ -6,8 +6,8 @@
 
 namespace granul {
 
-// What the limit and the damping of the coefficients read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the limit and the damping of the coefficients read and write: the records by reference, so
+// that a const context still lets the phase write them.
 struct LimitContext {
   RecordIO& IO;
   RecordFOUR& FOUR;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "records/unfolded_measures.h"
 #include "platform/table.h"
 #include "platform/units.h"
+#include "records/unfolded_measures.h"
 
 namespace granul {
 

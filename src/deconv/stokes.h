@@ -1,15 +1,15 @@
 // Deconvolution of the current pair: the Stokes method or the direct method, then the listing.
 #pragma once
 
-#include "records/records.h"
-#include "records/report_sink.h"
 #include "platform/console.h"
 #include "platform/units.h"
+#include "records/records.h"
+#include "records/report_sink.h"
 
 namespace granul {
 
-// What the deconvolution of a pair (Stokes, or the direct method) read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the deconvolution of a pair (Stokes, or the direct method) read and write: the records by
+// reference, so that a const context still lets the phase write them.
 struct DeconvContext {
   RecordIO& IO;
   RecordINPT& INPT;
@@ -34,7 +34,9 @@ struct DeconvContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static DeconvContext of(Run& run) {
-    return {run.IO, run.INPT, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.RECRD2, run.CRCRD7, run.CNTRD, run.SSCAL, run.RAD, run.FILNAM, run.CINPT, run.console, run.units, run.threads, run.out};
+    return {run.IO,     run.INPT,    run.FOUR,   run.EMERGC,  run.EMERG, run.SZDATA, run.RECRD9,
+            run.RECRD7, run.RECRD2,  run.CRCRD7, run.CNTRD,   run.SSCAL, run.RAD,    run.FILNAM,
+            run.CINPT,  run.console, run.units,  run.threads, run.out};
   }
 };
 

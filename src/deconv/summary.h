@@ -1,15 +1,15 @@
 // The unfolded-peak summary and the reflection's scratch record.
 #pragma once
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 #include "records/run_results.h"
 
 namespace granul {
 
-// What the summary of a reflection and its scratch record read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the summary of a reflection and its scratch record read and write: the records by reference,
+// so that a const context still lets the phase write them.
 struct SummaryContext {
   RecordIO& IO;
   RecordFOUR& FOUR;
@@ -31,7 +31,9 @@ struct SummaryContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static SummaryContext of(Run& run) {
-    return {run.IO, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.RECRD2, run.CRCRD7, run.CNTRD, run.SSCAL, run.RAD, run.CINPT, run.units, run.results, run.out};
+    return {run.IO,     run.FOUR,   run.EMERGC,  run.EMERG, run.SZDATA, run.RECRD9,
+            run.RECRD7, run.RECRD2, run.CRCRD7,  run.CNTRD, run.SSCAL,  run.RAD,
+            run.CINPT,  run.units,  run.results, run.out};
   }
 };
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "records/labels.h"
 #include "pattern/scan_header.h"
 #include "platform/errors.h"
+#include "records/labels.h"
 
 namespace granul {
 
@@ -71,7 +71,8 @@ void skip_data(const DirectoryContext& cx, const ScanHeader& hdr, int unit, int 
 }
 
 // The directory entry of a block, or 0 when a requested list passes it over.
-int choose_entry(const DirectoryContext& cx, DirectoryScan& scan, const std::string& label, int unit) {
+int choose_entry(const DirectoryContext& cx, DirectoryScan& scan, const std::string& label,
+                 int unit) {
   if (cx.INPT.NREFS > 0) {
     for (int j = 1; j <= cx.INPT.NREFS; ++j) {
       if (cx.EMERGC.LABELS(j, 1) != label) continue;
@@ -111,8 +112,8 @@ void check_span(const DirectoryContext& cx, const ScanHeader& hdr, int unit, flo
   stop(" DEFECTIVE POWDER FILE ");
 }
 
-void enter_block(const DirectoryContext& cx, DirectoryScan& scan, const ScanHeader& hdr, const std::string& label,
-                 int n, int points, int unit) {
+void enter_block(const DirectoryContext& cx, DirectoryScan& scan, const ScanHeader& hdr,
+                 const std::string& label, int n, int points, int unit) {
   const ScanPlan plan =
       plan_of_scan(cx.RAD.DEGRAD, hdr.TTBEG, hdr.TTEND, hdr.DELTT, hdr.WAVLEN, points);
   const float sbeg = plan.sbeg;
@@ -196,7 +197,8 @@ void resolve_user_subsets(const DirectoryContext& cx) {
         known = true;
       }
       if (!known) {
-        report(cx.out, "' REFLECTION ' A12 ' NOT IN MEMORY FOR WARREN-AVERBACH' ' ANALYSIS.'", {label});
+        report(cx.out, "' REFLECTION ' A12 ' NOT IN MEMORY FOR WARREN-AVERBACH' ' ANALYSIS.'",
+               {label});
       }
     }
   }
@@ -242,7 +244,8 @@ void add_order_pairs(const DirectoryContext& cx) {
     report(cx.out, "/ ' NO SPECIFIED REFLECTIONS ARE ORDERS OF ONE ANOTHER.'", {});
     return;
   }
-  report(cx.out, "/ 1X I3 ' PAIRS OF REFLECTIONS OF ORDER TWO...'", {static_cast<int>(pairs.size())});
+  report(cx.out, "/ 1X I3 ' PAIRS OF REFLECTIONS OF ORDER TWO...'",
+         {static_cast<int>(pairs.size())});
   for (const auto& [i, j] : pairs) {
     const std::string& a = cx.EMERGC.LABELS(i, 1);
     const std::string& b = cx.EMERGC.LABELS(j, 1);

@@ -1,14 +1,14 @@
 // Pattern files: the title record of each file, read and echoed at the start of the run.
 #pragma once
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 
 namespace granul {
 
-// What the title records of the two pattern files read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the title records of the two pattern files read and write: the records by reference, so that
+// a const context still lets the phase write them.
 struct PatternFileContext {
   RecordFILE& FILE;
   RecordCINPT& CINPT;

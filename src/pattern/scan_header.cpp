@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "records/labels.h"
 #include "platform/errors.h"
 #include "platform/fixed_format.h"
+#include "records/labels.h"
 
 namespace granul {
 

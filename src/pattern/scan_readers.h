@@ -1,10 +1,10 @@
 // Readers of one reflection's reference scan (file 10) and broadened scan (file 11).
 #pragma once
 
-#include "records/records.h"
-#include "records/report_sink.h"
 #include "platform/console.h"
 #include "platform/units.h"
+#include "records/records.h"
+#include "records/report_sink.h"
 
 namespace granul {
 
@@ -25,7 +25,8 @@ struct ScanContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static ScanContext of(Run& run) {
-    return {run.IO, run.INPT, run.RECRD9, run.RECRD7, run.RECRD2, run.CRCRD7, run.FILE, run.console, run.units, run.out};
+    return {run.IO,     run.INPT, run.RECRD9,  run.RECRD7, run.RECRD2,
+            run.CRCRD7, run.FILE, run.console, run.units,  run.out};
   }
 };
 

@@ -49,7 +49,8 @@ struct Points {
 };
 
 // Every client draws through here: the plot-data and plot units and the two file names.
-void draw(const PlotContext& cx, const Scale& s, const Points& f1, const Points& f2, const Texts& t) {
+void draw(const PlotContext& cx, const Scale& s, const Points& f1, const Points& f2,
+          const Texts& t) {
   PRNPLT(cx.units, cx.IO.LUEXP, cx.IO.LUPLT, s.XMIN, s.XMAX, s.YMIN, s.YMAX, f1.x, f1.y, f1.n,
          t.title, t.xlab, t.ylab, f2.x, f2.y, f2.n, t.LT, t.LX, t.LY, cx.FILNAM.FNREF,
          cx.FILNAM.FNBRD);

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 
 namespace granul {
 
-// What the character plots of a run read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the character plots of a run read and write: the records by reference, so that a const
+// context still lets the phase write them.
 struct PlotContext {
   RecordIO& IO;
   RecordINPT& INPT;
@@ -32,7 +32,8 @@ struct PlotContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static PlotContext of(Run& run) {
-    return {run.IO, run.INPT, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.CRCRD7, run.CNTRD, run.FILNAM, run.CINPT, run.units, run.out};
+    return {run.IO,     run.INPT,   run.FOUR,  run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9,
+            run.RECRD7, run.CRCRD7, run.CNTRD, run.FILNAM, run.CINPT, run.units,  run.out};
   }
 };
 

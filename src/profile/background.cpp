@@ -30,7 +30,8 @@ void check_background_points(const BackgroundContext& cx) {
 float abscissa(int I, float XMID, float DELTT) { return static_cast<float>(I - 1) * DELTT - XMID; }
 
 // Corrects one profile in place; returns the background under its last point.
-float correct_profile(const BackgroundContext& cx, Table<float, 2048>& y, const Table<float, 2048>& var) {
+float correct_profile(const BackgroundContext& cx, Table<float, 2048>& y,
+                      const Table<float, 2048>& var) {
   const int NPTS = cx.RECRD9.NPTS;
   const int NBKG = cx.RECRD7.NBKG;
   const float DELTT = cx.RECRD7.DELTT;
@@ -57,7 +58,8 @@ float correct_profile(const BackgroundContext& cx, Table<float, 2048>& y, const 
   return b;
 }
 
-void list_profile(const BackgroundContext& cx, bool reference, float b, const Table<float, 2048>& y) {
+void list_profile(const BackgroundContext& cx, bool reference, float b,
+                  const Table<float, 2048>& y) {
   static const Layout REFERENCE(
       "/ / ' RAW REFERENCE DATA CORRECTED FOR BACKGROUND OF ' E12.5 ' ON ' I5 "
       "' MEASUREMENTS OF (' A12 ')....' / ( 1X 12F10.3 )");

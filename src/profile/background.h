@@ -6,8 +6,8 @@
 
 namespace granul {
 
-// What the background of a scan pair read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the background of a scan pair read and write: the records by reference, so that a const
+// context still lets the phase write them.
 struct BackgroundContext {
   RecordIO& IO;
   RecordRECRD9& RECRD9;

@@ -98,8 +98,8 @@ void warn_outside(const MeasureContext& cx, const char* which, const std::string
        {std::string(which), label, ip});
 }
 
-void breadth_line(const MeasureContext& cx, const std::string& label, const char* kind, float cen, float area,
-                  float bint, float fwhm, float smom) {
+void breadth_line(const MeasureContext& cx, const std::string& label, const char* kind, float cen,
+                  float area, float bint, float fwhm, float smom) {
   static const Layout LINE("1X A12 1X A3 F7.2 F9.2 2X F6.3 3X F6.3 39X F6.3");
   const float two_theta = cen * cx.RECRD7.DELTT + cx.RECRD7.TTBEG;
   report(
@@ -154,8 +154,9 @@ namespace {
 
 // PEAKAN on the areas and centroids of the pair, also handing back what the warning lines must
 // say.
-std::pair<ProfileNotes, ProfileNotes> measure_pair(const MeasureContext& cx, const AreaCentroid& ref,
-                                                   const AreaCentroid& bro, int& ipr, int& ipb) {
+std::pair<ProfileNotes, ProfileNotes> measure_pair(const MeasureContext& cx,
+                                                   const AreaCentroid& ref, const AreaCentroid& bro,
+                                                   int& ipr, int& ipb) {
   RecordIO& io = cx.IO;
   const RecordRECRD9& r9 = cx.RECRD9;
   const int n = r9.NPTS;

@@ -6,8 +6,8 @@
 
 namespace granul {
 
-// What the centroids and peak measures of a pair read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the centroids and peak measures of a pair read and write: the records by reference, so that
+// a const context still lets the phase write them.
 struct MeasureContext {
   RecordIO& IO;
   RecordFOUR& FOUR;
@@ -25,7 +25,8 @@ struct MeasureContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static MeasureContext of(Run& run) {
-    return {run.IO, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.RECRD2, run.CNTRD, run.SSCAL, run.CINPT, run.out};
+    return {run.IO,     run.FOUR,   run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9,
+            run.RECRD7, run.RECRD2, run.CNTRD,  run.SSCAL, run.CINPT,  run.out};
   }
 };
 

@@ -96,7 +96,8 @@ int checked_centre(const ResamplingContext& cx, int icen, int n) {
 
 }  // namespace
 
-void SSCALE(const ResamplingContext& cx, Table<float, 2048>& p, const Table<float, 2048>& y, int icen, int n) {
+void SSCALE(const ResamplingContext& cx, Table<float, 2048>& p, const Table<float, 2048>& y,
+            int icen, int n) {
   const int N = cx.EMERG.NFFT;
   const int h = N / 2;
   float* pv = p.first(N);  // entry i at pv[i - 1]

@@ -57,6 +57,8 @@ void warn(ReportSink& out, std::string_view code, std::string_view layout,
   warn(out, code, format_lines(Layout(layout), values));
 }
 
-void warn_at(ReportSink& out, WarningScope scope, int number) { out.results.place = {scope, number}; }
+void warn_at(ReportSink& out, WarningScope scope, int number) {
+  out.results.place = {scope, number};
+}
 
 }  // namespace granul

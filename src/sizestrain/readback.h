@@ -1,14 +1,14 @@
 // Reading one coefficient record back from the scratch file into the run state.
 #pragma once
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 
 namespace granul {
 
-// What the scratch records read back read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the scratch records read back read and write: the records by reference, so that a const
+// context still lets the phase write them.
 struct ReadbackContext {
   RecordIO& IO;
   RecordFOUR& FOUR;
@@ -24,7 +24,8 @@ struct ReadbackContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static ReadbackContext of(Run& run) {
-    return {run.IO, run.FOUR, run.EMERG, run.RECRD9, run.RECRD7, run.CRCRD7, run.SSCAL, run.RAD, run.units, run.out};
+    return {run.IO,     run.FOUR,  run.EMERG, run.RECRD9, run.RECRD7,
+            run.CRCRD7, run.SSCAL, run.RAD,   run.units,  run.out};
   }
 };
 

@@ -2,15 +2,15 @@
 // breadths of every reflection, in nine ways.
 #pragma once
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 #include "records/run_results.h"
 
 namespace granul {
 
-// What the integral-breadth survey read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the integral-breadth survey read and write: the records by reference, so that a const
+// context still lets the phase write them.
 struct SurveyContext {
   RecordIO& IO;
   RecordINPT& INPT;
@@ -34,7 +34,9 @@ struct SurveyContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static SurveyContext of(Run& run) {
-    return {run.IO, run.INPT, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.RECRD2, run.CRCRD7, run.CNTRD, run.SSCAL, run.RAD, run.FILNAM, run.CINPT, run.units, run.results, run.out};
+    return {run.IO,     run.INPT,   run.FOUR,   run.EMERGC, run.EMERG,   run.SZDATA,
+            run.RECRD9, run.RECRD7, run.RECRD2, run.CRCRD7, run.CNTRD,   run.SSCAL,
+            run.RAD,    run.FILNAM, run.CINPT,  run.units,  run.results, run.out};
   }
 };
 

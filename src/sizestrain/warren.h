@@ -2,15 +2,15 @@
 // subset that are orders of one another, on a grid of column lengths.
 #pragma once
 
+#include "platform/units.h"
 #include "records/records.h"
 #include "records/report_sink.h"
-#include "platform/units.h"
 #include "records/run_results.h"
 
 namespace granul {
 
-// What the Warren-Averbach analysis and the effective size read and write: the records by reference, so that a const context
-// still lets the phase write them.
+// What the Warren-Averbach analysis and the effective size read and write: the records by
+// reference, so that a const context still lets the phase write them.
 struct WarrenContext {
   RecordIO& IO;
   RecordINPT& INPT;
@@ -31,7 +31,9 @@ struct WarrenContext {
   // From the run state, or from a larger context that holds these records.
   template <class Run>
   static WarrenContext of(Run& run) {
-    return {run.IO, run.INPT, run.FOUR, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9, run.RECRD7, run.CRCRD7, run.CNTRD, run.FILNAM, run.CINPT, run.units, run.results, run.out};
+    return {run.IO,     run.INPT,   run.FOUR,   run.EMERGC,  run.EMERG,
+            run.SZDATA, run.RECRD9, run.RECRD7, run.CRCRD7,  run.CNTRD,
+            run.FILNAM, run.CINPT,  run.units,  run.results, run.out};
   }
 };
 

@@ -1,11 +1,11 @@
 // File attachment: names as typed, and the column lengths completed after an instruction file.
 #include "control/attach.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "control/run_state.h"
 #include "support/e2e.h"
 
 namespace granul {

@@ -2,7 +2,6 @@
 // the plan entry taken from the reference scan when the broadened scan has another length;
 // the theta range of each reflection; the early exit; a reference of background only.
 #include "control/pipeline.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "control/run_state.h"
 #include "pattern/directory.h"
 #include "plot/plot_support.h"
 #include "profile/profile_fixture.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "deconv/direct.h"
 #include "control/run_state.h"
+#include "deconv/direct.h"
 
 namespace granul::plain {
 

@@ -2,7 +2,6 @@
 // stop rules and their console lines, the bounded update, the Gaussian branch, the kept
 // coefficients of the result, and the faults that must end in a warning and finite values.
 #include "deconv/direct.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/run_state.h"
 #include "deconv/direct_pairs.h"
 #include "deconv/direct_reference.h"
 

@@ -1,7 +1,6 @@
 // SETLIM and SETPAR: the scan for the limit, the warnings for fewer than two usable ratios, the
 // damping fits and their failure lines, and the rewriting of the table by method signal.
 #include "deconv/limit.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "control/run_state.h"
 
 namespace granul {
 namespace {

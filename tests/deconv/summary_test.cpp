@@ -1,7 +1,6 @@
 // SAVCOF: the "UNF" row of the breadth table or the detailed paragraph, the scratch record
 // (the same either way), the coefficients at the plot lengths, and values that are not finite.
 #include "deconv/summary.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/run_state.h"
 #include "deconv/scratch_record.h"
 #include "support/run_state_fixture.h"
 

@@ -1,12 +1,12 @@
 // The instruction file an import writes, read back as the run reads it.
 #include "import/writers.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "control/instructions.h"
+#include "control/run_state.h"
 
 namespace granul {
 namespace {

@@ -1,13 +1,13 @@
 // The reflection directory and run plan: header listing and checks, the entries of the run,
 // table lengths, the user's Warren-Averbach subsets, order-two pairs and the last subset.
 #include "pattern/directory.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
-#include "records/labels.h"
+#include "control/run_state.h"
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
+#include "records/labels.h"
 #include "support/e2e.h"
 
 namespace granul {

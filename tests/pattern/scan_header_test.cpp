@@ -168,8 +168,10 @@ TEST(ScanHeader, GeometryThatCannotBeComputedStopsAsADefectiveFile) {
 
   // The ends of the range are valid 2-theta angles.
   test::PatternRun run({}, {});
-  EXPECT_NO_THROW(check_header_fields(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11));
-  EXPECT_NO_THROW(check_point_count(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11, 2));
+  EXPECT_NO_THROW(
+      check_header_fields(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11));
+  EXPECT_NO_THROW(
+      check_point_count(run->out, {2, 0, 0, 2, 1.0f, 0.0f, 180.0f, 180.0f, 1.0f}, 11, 2));
   EXPECT_TRUE(run.report().empty());
 }
 

@@ -1,13 +1,13 @@
 // The scan readers: counts to rates with variances, counting-time floor, background points,
 // the voluminous listing, blocks cut short, and the alignment of the broadened scan.
 #include "pattern/scan_readers.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "control/run_state.h"
 #include "pattern/pattern_fixture.h"
 #include "platform/errors.h"
 
@@ -121,7 +121,7 @@ TEST(ScanReaders, ThePairLeavesTheReferenceGeometryAndTheBroadenedCounting) {
   EXPECT_FLOAT_EQ(rs.RECRD2.WAVLEN, 1.7889998f);
   EXPECT_EQ(rs.FILE.IEOF, 0);
   EXPECT_TRUE(rs.units.lines(6).empty());  // nothing is reported without voluminous output
-  QUANRD(ScanContext::of(*run));                            // the next block
+  QUANRD(ScanContext::of(*run));           // the next block
   EXPECT_EQ(run->CRCRD7.HKLLAB, "   3   1   1");
   EXPECT_EQ(run->FILE.LUPAT, 10);
 }

@@ -1,7 +1,6 @@
 // The plot clients on run states filled by hand: the points each one hands to the engine, its
 // scale, and its title and labels at their exact lengths with the run values in place.
 #include "plot/clients.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/run_state.h"
 #include "plot/plot_support.h"
 #include "support/run_state_fixture.h"
 

@@ -1,13 +1,13 @@
 // BKGRD: the background line through both scan ends, subtracted with nothing left below zero,
 // the optional listings, and the refusal of background points the fit cannot take.
 #include "profile/background.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "control/run_state.h"
 #include "platform/errors.h"
 #include "support/run_state_fixture.h"
 

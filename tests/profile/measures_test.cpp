@@ -2,7 +2,6 @@
 // breadth table's REF and BRO lines, the unfolded-profile measures, and the profiles that
 // cannot be measured soundly.
 #include "profile/measures.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 namespace granul {

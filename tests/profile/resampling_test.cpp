@@ -1,7 +1,6 @@
 // SSCALE and SHIFT: the profile resampled on the grid uniform in 1/d around its centre, with
 // both flanks interpolated and cut where the scan ends, and laid into the circular table.
 #include "profile/resampling.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 namespace granul {

@@ -1,11 +1,11 @@
 // The results files written directly must be the bytes the JSON tree and its serializer give.
 #include "results/results_text.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "control/run_state.h"
 #include "results/results_json.h"
 
 namespace granul {

@@ -2,7 +2,6 @@
 // hook at the start, no room for the range search, strains at and below the floor, a short
 // grid, a size below 15 angstroms, and the voluminous lines.
 #include "sizestrain/effective_size.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 namespace granul::test {

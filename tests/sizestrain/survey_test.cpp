@@ -2,7 +2,6 @@
 // case, the shape rules and their floors, cases that share their data, a short scratch file,
 // an unreadable one, and a survey over a single reflection.
 #include "sizestrain/survey.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/run_state.h"
 #include "deconv/scratch_record.h"
 #include "platform/errors.h"
 #include "support/run_state_fixture.h"

@@ -2,12 +2,12 @@
 // a coefficient between harmonics, the intercept and the strain of two orders, the floor of a
 // rising line, the coefficients past the table, and which subsets DRIVER analyses.
 #include "sizestrain/warren.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "control/run_state.h"
 #include "support/run_state_fixture.h"
 
 namespace granul::test {

@@ -1,13 +1,13 @@
 // The replicas in this process: they start where the measured run stood once attached, and a
 // replica that stops is counted with how it ended instead of being left out unseen.
 #include "spread/spread_run.h"
-#include "control/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "control/attach.h"
+#include "control/run_state.h"
 #include "spread/spread_fixture.h"
 
 namespace granul::test {
