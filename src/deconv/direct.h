@@ -5,36 +5,13 @@
 #include <array>
 #include <vector>
 
-#include "platform/console.h"
-#include "records/records.h"
-#include "records/report_sink.h"
+#include "records/context.h"
 
 namespace granul {
 
-// What the direct method read and write: the records by reference, so that a const context
-// still lets the phase write them.
-struct DirectContext {
-  RecordIO& IO;
-  RecordFOUR& FOUR;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordRECRD9& RECRD9;
-  RecordRECRD2& RECRD2;
-  RecordCNTRD& CNTRD;
-  RecordSSCAL& SSCAL;
-  RecordRAD& RAD;
-  Console& console;
-  int threads;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static DirectContext of(Run& run) {
-    return {run.IO,    run.FOUR,  run.EMERGC, run.EMERG,   run.SZDATA,  run.RECRD9, run.RECRD2,
-            run.CNTRD, run.SSCAL, run.RAD,    run.console, run.threads, run.out};
-  }
-};
+// What the direct method read and write.
+GRANUL_CONTEXT(DirectContext, IO, FOUR, EMERGC, EMERG, SZDATA, RECRD9, RECRD2, CNTRD, SSCAL, RAD,
+               console, threads, out);
 
 // The whole direct method: preparation, the convolution cycles or (for a broadening of at most
 // 1 % of the reference width) the Gaussian fit, and the result: the unfolded profile in REFY and

@@ -1,34 +1,12 @@
 // The reflection directory, the run plan and the Warren-Averbach subsets.
 #pragma once
 
-#include "platform/units.h"
-#include "records/records.h"
-#include "records/report_sink.h"
-
+#include "records/context.h"
 namespace granul {
 
-// What the reflection directory and the run plan read and write: the records by reference, so that
-// a const context still lets the phase write them.
-struct DirectoryContext {
-  RecordIO& IO;
-  RecordINPT& INPT;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordCNTRD& CNTRD;
-  RecordSSCAL& SSCAL;
-  RecordRAD& RAD;
-  RecordCINPT& CINPT;
-  Units& units;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static DirectoryContext of(Run& run) {
-    return {run.IO,    run.INPT, run.EMERGC, run.EMERG, run.SZDATA, run.CNTRD,
-            run.SSCAL, run.RAD,  run.CINPT,  run.units, run.out};
-  }
-};
+// What the reflection directory and the run plan read and write.
+GRANUL_CONTEXT(DirectoryContext, IO, INPT, EMERGC, EMERG, SZDATA, CNTRD, SSCAL, RAD, CINPT, units,
+               out);
 
 void DETDS(const DirectoryContext& cx);
 

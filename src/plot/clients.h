@@ -5,37 +5,13 @@
 
 #include <string>
 
-#include "platform/units.h"
-#include "records/records.h"
-#include "records/report_sink.h"
+#include "records/context.h"
 
 namespace granul {
 
-// What the character plots of a run read and write: the records by reference, so that a const
-// context still lets the phase write them.
-struct PlotContext {
-  RecordIO& IO;
-  RecordINPT& INPT;
-  RecordFOUR& FOUR;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordRECRD9& RECRD9;
-  RecordRECRD7& RECRD7;
-  RecordCRCRD7& CRCRD7;
-  RecordCNTRD& CNTRD;
-  RecordFILNAM& FILNAM;
-  RecordCINPT& CINPT;
-  Units& units;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static PlotContext of(Run& run) {
-    return {run.IO,     run.INPT,   run.FOUR,  run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9,
-            run.RECRD7, run.CRCRD7, run.CNTRD, run.FILNAM, run.CINPT, run.units,  run.out};
-  }
-};
+// What the character plots of a run read and write.
+GRANUL_CONTEXT(PlotContext, IO, INPT, FOUR, EMERGC, EMERG, SZDATA, RECRD9, RECRD7, CRCRD7, CNTRD,
+               FILNAM, CINPT, units, out);
 
 // One raw (background-corrected) scan against 2-theta: IUNIT 10 the reference, 11 the
 // broadened scan, both in the 2-theta window about the reference centroid.

@@ -1,34 +1,12 @@
 // Centroids and breadths of the reference, broadened and unfolded profiles.
 #pragma once
 
-#include "records/records.h"
-#include "records/report_sink.h"
-
+#include "records/context.h"
 namespace granul {
 
-// What the centroids and peak measures of a pair read and write: the records by reference, so that
-// a const context still lets the phase write them.
-struct MeasureContext {
-  RecordIO& IO;
-  RecordFOUR& FOUR;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordRECRD9& RECRD9;
-  RecordRECRD7& RECRD7;
-  RecordRECRD2& RECRD2;
-  RecordCNTRD& CNTRD;
-  RecordSSCAL& SSCAL;
-  RecordCINPT& CINPT;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static MeasureContext of(Run& run) {
-    return {run.IO,     run.FOUR,   run.EMERGC, run.EMERG, run.SZDATA, run.RECRD9,
-            run.RECRD7, run.RECRD2, run.CNTRD,  run.SSCAL, run.CINPT,  run.out};
-  }
-};
+// What the centroids and peak measures of a pair read and write.
+GRANUL_CONTEXT(MeasureContext, IO, FOUR, EMERGC, EMERG, SZDATA, RECRD9, RECRD7, RECRD2, CNTRD,
+               SSCAL, CINPT, out);
 
 // Measures the background-corrected pair, stores the per-reflection results of entry IREF and
 // writes the breadth-table heading with its "REF" and "BRO" lines. A profile without positive

@@ -1,29 +1,11 @@
 // Resampling onto the uniform 1/d grid, and centring in a Fourier table.
 #pragma once
 
-#include "records/records.h"
-#include "records/report_sink.h"
-
+#include "records/context.h"
 namespace granul {
 
-// What the resampling of a profile to equal steps in 1/d read and write: the records by reference,
-// so that a const context still lets the phase write them.
-struct ResamplingContext {
-  RecordIO& IO;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordRECRD2& RECRD2;
-  RecordSSCAL& SSCAL;
-  RecordRAD& RAD;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static ResamplingContext of(Run& run) {
-    return {run.IO, run.EMERGC, run.EMERG, run.SZDATA, run.RECRD2, run.SSCAL, run.RAD, run.out};
-  }
-};
+// What the resampling of a profile to equal steps in 1/d read and write.
+GRANUL_CONTEXT(ResamplingContext, IO, EMERGC, EMERG, SZDATA, RECRD2, SSCAL, RAD, out);
 
 // Resamples y(1..n) onto p(1..NFFT), the grid uniform in 1/d, centre p(NFFT/2) = y(icen).
 // A centre outside 1..n (icen 0 comes from a centroid within half a step of the first point)

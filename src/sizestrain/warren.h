@@ -2,40 +2,12 @@
 // subset that are orders of one another, on a grid of column lengths.
 #pragma once
 
-#include "platform/units.h"
-#include "records/records.h"
-#include "records/report_sink.h"
-#include "records/run_results.h"
-
+#include "records/context.h"
 namespace granul {
 
-// What the Warren-Averbach analysis and the effective size read and write: the records by
-// reference, so that a const context still lets the phase write them.
-struct WarrenContext {
-  RecordIO& IO;
-  RecordINPT& INPT;
-  RecordFOUR& FOUR;
-  RecordEMERGC& EMERGC;
-  RecordEMERG& EMERG;
-  RecordSZDATA& SZDATA;
-  RecordRECRD9& RECRD9;
-  RecordRECRD7& RECRD7;
-  RecordCRCRD7& CRCRD7;
-  RecordCNTRD& CNTRD;
-  RecordFILNAM& FILNAM;
-  RecordCINPT& CINPT;
-  Units& units;
-  RunResults& results;
-  ReportSink& out;
-
-  // From the run state, or from a larger context that holds these records.
-  template <class Run>
-  static WarrenContext of(Run& run) {
-    return {run.IO,     run.INPT,   run.FOUR,   run.EMERGC,  run.EMERG,
-            run.SZDATA, run.RECRD9, run.RECRD7, run.CRCRD7,  run.CNTRD,
-            run.FILNAM, run.CINPT,  run.units,  run.results, run.out};
-  }
-};
+// What the Warren-Averbach analysis and the effective size read and write.
+GRANUL_CONTEXT(WarrenContext, IO, INPT, FOUR, EMERGC, EMERG, SZDATA, RECRD9, RECRD7, CRCRD7, CNTRD,
+               FILNAM, CINPT, units, results, out);
 
 constexpr float COLUMN_STEP = 10.0f;  // angstroms between column lengths L(n) = (n - 1) * step
 
