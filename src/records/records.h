@@ -22,23 +22,12 @@ inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n
 
 // File numbers, run switches and the peak measures of the current reflection.
 struct RecordIO {
-  int LUEXP = 0;
-  int LUPLT = 0;
-  int LUINS = 0;
-  int LFCOEF = 0;
-  int LSTOKE = 0;
-  int LAVAL = 0;
-  int LSTRN = 0;
-  int LPLRAW = 0;
-  int LVOLUM = 0;
-  int LPLFCO = 0;
-  int LPLUFO = 0;
+  int LUEXP = 0, LUPLT = 0, LUINS = 0;
+  int LFCOEF = 0, LSTOKE = 0, LAVAL = 0, LSTRN = 0;
+  int LPLRAW = 0, LVOLUM = 0, LPLFCO = 0, LPLUFO = 0;
   Table<int, 9> LMETH;
-  int LPLEPS = 0;
-  int LPLFCL = 0;
-  int LPLFCD = 0;
-  int LUREP = 0;
-  int LUSCR = 0;
+  int LPLEPS = 0, LPLFCL = 0, LPLFCD = 0;
+  int LUREP = 0, LUSCR = 0;
   Table<float, 3> PLOTL;
   int IREF = 0;
   float SMOMR = 0, SMOMB = 0, SMOMU = 0;
@@ -81,29 +70,30 @@ struct RecordEMERGC {
 
 // Per-reflection tables, subsets and Warren-Averbach results.
 struct RecordEMERG {
+  // The coefficients kept per reflection; the current Fourier table length and its half.
   Table<int, 50> NCOEF;
-  int NFFT = 0;
-  int NHALF = 0;
+  int NFFT = 0, NHALF = 0;
+  // Each reflection's scan: points, 1/d at the first point, theta step (radians).
   Table<int, 50> NPTSR;
-  Table<float, 50> SBEGR;
-  Table<float, 50> DTHR;
-  Table<float, 50> RFWHM;
-  Table<float, 50> FWREF;
-  int NSUBS = 0;
-  Table<float, 2049> FTWORK;
-  Table<int, 50> NFFTR;
+  Table<float, 50> SBEGR, DTHR;
+  // The relative excess breadth (FWHMB - FWHMR) / FWHMR, and FWHMR.
+  Table<float, 50> RFWHM, FWREF;
+  int NSUBS = 0;              // Warren-Averbach subsets
+  Table<float, 2049> FTWORK;  // work table of the complex transform
+  Table<int, 50> NFFTR;       // the table length planned for each reflection
+  // The subsets: members of each, and their directory indices.
   Table<int, 10> NSUB;
   Table2<int, 50, 10> ISUB;
-  Table<float, 50> S2REF;
-  Table2<float, 3, 50> FCL;
+  Table<float, 50> S2REF;    // (1/d)^2 of each reference centroid
+  Table2<float, 3, 50> FCL;  // unfolded coefficients at the column lengths PLOTL
+  // The Stokes moduli before limiting, as plotted; the subset being analysed.
   Table<float, 120> STKMAG;
-  int NMAG = 0;
-  int ISET = 0;
-  Table<float, 50> SCENR;
-  Table<float, 50> SCENB;
-  Table<float, 50> DAMPR;
-  Table<float, 50> EXPNR;
-  Table<float, 120> EPSL;
+  int NMAG = 0, ISET = 0;
+  // 1/d of each reference and broadened centroid; the final damping parameter and exponent.
+  Table<float, 50> SCENR, SCENB;
+  Table<float, 50> DAMPR, EXPNR;
+  Table<float, 120> EPSL;  // rms strain at L = (n - 1) * 10 angstroms
+  // The special control of each reflection: method signal and weight power.
   Table<int, 50> MSIGR;
   Table<float, 50> WPOWR;
 };
@@ -119,12 +109,11 @@ struct RecordSZDATA {
 // The current reflection pair's profiles.
 struct RecordRECRD9 {
   int NPTS = 0;
-  Table<float, 2048> REFY;
-  Table<float, 2048> REFV;
-  Table<float, 2048> BROY;
-  Table<float, 2048> BROV;
-  Table<float, 2048> REFS;
-  Table<float, 2048> BROS;
+  // The reference and broadened profiles and the variances of their count rates.
+  Table<float, 2048> REFY, REFV;
+  Table<float, 2048> BROY, BROV;
+  // The two profiles on the uniform 1/d grid.
+  Table<float, 2048> REFS, BROS;
 };
 
 // Geometry and counting of the current scan.

@@ -2,6 +2,8 @@
 // scratch record (and back from it for the survey) and into the run's results.
 #pragma once
 
+#include <tuple>
+
 namespace granul {
 
 struct UnfoldedMeasures {
@@ -17,13 +19,8 @@ UnfoldedMeasures unfolded_measures(const Record& io) {
 
 template <class Record>
 void store_unfolded_measures(Record& io, const UnfoldedMeasures& m) {
-  io.SCEN = m.SCEN;
-  io.STHL = m.STHL;
-  io.CTHL = m.CTHL;
-  io.BINTU = m.BINTU;
-  io.FWHMU = m.FWHMU;
-  io.SPSMU = m.SPSMU;
-  io.SMOMU = m.SMOMU;
+  std::tie(io.SCEN, io.STHL, io.CTHL, io.BINTU, io.FWHMU, io.SPSMU, io.SMOMU) =
+      std::tie(m.SCEN, m.STHL, m.CTHL, m.BINTU, m.FWHMU, m.SPSMU, m.SMOMU);
 }
 
 }  // namespace granul
