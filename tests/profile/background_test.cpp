@@ -7,18 +7,30 @@
 #include <memory>
 #include <vector>
 
-#include "control/run_state.h"
 #include "platform/errors.h"
-#include "support/run_state_fixture.h"
+#include "platform/units.h"
 
 namespace granul {
 namespace {
 
 const std::string LABEL = "   1   1   1";
 
-std::unique_ptr<RunState> pair_state(const std::vector<float>& ref, const std::vector<float>& bro,
-                                     int NBKG, float DELTT) {
-  auto rs = test::state_with_report();
+// Just the records the background reads and writes, and a report in memory: no run state.
+struct PairRecords {
+  RecordIO IO;
+  RecordRECRD9 RECRD9;
+  RecordRECRD7 RECRD7;
+  RecordCRCRD7 CRCRD7;
+  Units units;
+  RunResults results;
+  ReportSink out{units, IO.LUREP, results};
+};
+
+std::unique_ptr<PairRecords> pair_state(const std::vector<float>& ref,
+                                        const std::vector<float>& bro, int NBKG, float DELTT) {
+  auto rs = std::make_unique<PairRecords>();
+  rs->IO.LUREP = 6;
+  rs->units.open_memory(6, "R.GPN");
   rs->RECRD9.NPTS = static_cast<int>(ref.size());
   rs->RECRD7.NBKG = NBKG;
   rs->RECRD7.DELTT = DELTT;
