@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "instrument/least_squares_fit.h"
+#include "numeric/quiet_gsl.h"
 #include "platform/interrupt.h"
 
 namespace granul {
@@ -19,9 +20,6 @@ constexpr double SOLVER_XTOL = 1e-10;     // relative step in the parameters at 
 constexpr double SOLVER_GTOL = 1e-12;     // gradient tolerance
 constexpr double SOLVER_FTOL = 0.0;       // unused by the driver
 constexpr double NEGLIGIBLE_STEP = 1e-6;  // of a parameter's uncertainty: a step that changes nothing
-
-// GSL aborts on an error unless told not to; every call of its solvers checks the status.
-void quiet_gsl();
 
 // Empty for success; else why the solver stopped.
 std::string stopped_reason(int status, std::size_t max_iterations);

@@ -3,22 +3,15 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_multifit.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include "instrument/gsl_status.h"
 #include "platform/interrupt.h"
 
 namespace granul {
-
-void quiet_gsl() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
 
 std::string stopped_reason(int status, std::size_t max_iterations) {
   if (status == GSL_SUCCESS) return "";
@@ -65,7 +58,6 @@ void set_solution(const gsl_vector* x, std::size_t iterations, const gsl_vector*
 
 namespace {
 
-
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
   std::vector<double> r(p.points);
@@ -99,9 +91,6 @@ struct MatrixFree {
 };
 struct VectorFree {
   void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
-struct LinearFree {
-  void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
 };
 
 // Whether the dense solver stands where it would stop (step_negligible), from the Jacobian
@@ -173,28 +162,6 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   fill_result(ws, p, out);
   out.converged = status == GSL_SUCCESS;
   out.reason = stopped_reason(status, problem.max_iterations, out.interrupted);
-  return out;
-}
-
-std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
-                               const std::vector<double>& y) {
-  quiet_gsl();
-  const std::size_t n = rows.size(), p = n ? rows[0].size() : 0;
-  if (n < p || p == 0) return {};
-  std::unique_ptr<gsl_matrix, MatrixFree> X(gsl_matrix_alloc(n, p)), cov(gsl_matrix_alloc(p, p));
-  std::unique_ptr<gsl_vector, VectorFree> Y(gsl_vector_alloc(n)), c(gsl_vector_alloc(p));
-  for (std::size_t i = 0; i < n; ++i) {
-    gsl_vector_set(Y.get(), i, y[i]);
-    for (std::size_t j = 0; j < p; ++j) gsl_matrix_set(X.get(), i, j, rows[i][j]);
-  }
-  std::unique_ptr<gsl_multifit_linear_workspace, LinearFree> w(gsl_multifit_linear_alloc(n, p));
-  double chi2 = 0;
-  if (gsl_multifit_linear(X.get(), Y.get(), c.get(), cov.get(), &chi2, w.get()) != GSL_SUCCESS)
-    return {};
-  std::vector<double> out = to_vector(c.get());
-  for (double v : out) {
-    if (!std::isfinite(v)) return {};
-  }
   return out;
 }
 
