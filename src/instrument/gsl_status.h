@@ -54,6 +54,30 @@ int drive_solver(std::size_t max_iterations, Iterate iterate, Test test, AtMinim
   return status;
 }
 
+// A workspace of GSL's nonlinear least squares (multifit's or multilarge's: `iterate` and `test`
+// are its functions), initialised with `init_status`, driven to the solver's tolerances; then
+// `fill` sets the solution in `out`, and `out` says whether the solver converged and why it
+// stopped. A start where the model cannot be evaluated leaves the starting values.
+template <class Workspace, class AtMinimum, class Fill>
+void solve_to_tolerance(int init_status, Workspace* ws, int (*iterate)(Workspace*),
+                        int (*test)(double, double, double, int*, const Workspace*),
+                        const LeastSquaresProblem& problem, AtMinimum at_minimum, Fill fill,
+                        LeastSquaresResult& out) {
+  if (init_status != GSL_SUCCESS) {
+    out.reason = "the model cannot be evaluated at the starting values";
+    out.x = problem.start;
+    return;
+  }
+  const std::size_t max_iterations = problem.max_iterations;
+  const int status = drive_solver(
+      max_iterations, [&] { return iterate(ws); },
+      [&](int* info) { return test(SOLVER_XTOL, SOLVER_GTOL, SOLVER_FTOL, info, ws); },
+      [&] { return at_minimum(ws); }, out.interrupted);
+  fill();
+  out.converged = status == GSL_SUCCESS;
+  out.reason = stopped_reason(status, max_iterations, out.interrupted);
+}
+
 std::vector<double> to_vector(const gsl_vector* v);
 
 // The parameters, iterations, chi-squared and reduced chi-squared of a solution whose weighted

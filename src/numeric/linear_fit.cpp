@@ -7,18 +7,13 @@
 #include <cmath>
 #include <memory>
 
+#include "numeric/gsl_owned.h"
 #include "numeric/quiet_gsl.h"
 
 namespace granul {
 
 namespace {
 
-struct MatrixFree {
-  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
-struct VectorFree {
-  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
 struct LinearFree {
   void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
 };
@@ -30,8 +25,8 @@ std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
   quiet_gsl();
   const std::size_t n = rows.size(), p = n ? rows[0].size() : 0;
   if (n < p || p == 0) return {};
-  std::unique_ptr<gsl_matrix, MatrixFree> X(gsl_matrix_alloc(n, p)), cov(gsl_matrix_alloc(p, p));
-  std::unique_ptr<gsl_vector, VectorFree> Y(gsl_vector_alloc(n)), c(gsl_vector_alloc(p));
+  Matrix X(gsl_matrix_alloc(n, p)), cov(gsl_matrix_alloc(p, p));
+  Vector Y(gsl_vector_alloc(n)), c(gsl_vector_alloc(p));
   for (std::size_t i = 0; i < n; ++i) {
     gsl_vector_set(Y.get(), i, y[i]);
     for (std::size_t j = 0; j < p; ++j) gsl_matrix_set(X.get(), i, j, rows[i][j]);
