@@ -14,9 +14,11 @@ int cli_main(int argc, char** argv);
 
 // One registration per tool: it adds its subcommand to `app`, and the subcommand's callback
 // sets `status` to the tool's exit status when it runs. For example
-//   void add_import_command(CLI::App& app, int& status);  // in src/import/
+//   void add_run_command(CLI::App& app, int& status);  // in src/run/
 // declared here, one line per tool, and listed in tool_registrations() in the same order.
-void add_import_command(CLI::App& app, int& status);      // in src/import/
+// `granul import` is registered in src/instrument/ (modelled_import.cpp), which sits above the
+// import: the ordinary import's options come from src/import/, --instrument's from there.
+void add_import_command(CLI::App& app, int& status);      // in src/instrument/
 void add_run_command(CLI::App& app, int& status);         // in src/run/
 void add_batch_command(CLI::App& app, int& status);       // in src/batch/
 void add_view_command(CLI::App& app, int& status);        // in src/view/

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "formats/text.h"
-#include "instrument/least_squares_fit.h"
+#include "numeric/linear_fit.h"
 #include "platform/interrupt.h"
 
 namespace granul {

@@ -50,4 +50,32 @@ const Table& loaded_table(const std::variant<Table, std::string>& loaded, const 
   return std::get<Table>(loaded);
 }
 
+// A library that some runs need, as its table's header names it: its name in messages, its
+// soname and the function that fills its table. One such constant per library, beside its table.
+template <typename Table>
+struct SharedLibrary {
+  const char* name;    // in messages: "xylib could not be loaded: ..."
+  const char* soname;  // as the system's loader knows it
+  bool (*look_up_all)(void* library, Table& table);
+
+  // Loads the library (or the one named `other`) afresh; on failure the loader's reason.
+  std::variant<Table, std::string> load(const char* other = nullptr) const {
+    return load_shared_library(other ? other : soname, look_up_all);
+  }
+
+  // The table of `loaded`; throws InputError naming `file` when it holds the loader's reason.
+  const Table& table_of(const std::variant<Table, std::string>& loaded,
+                        const std::string& file) const {
+    return loaded_table(loaded, name, file);
+  }
+
+  // The table, loaded once per process (thread-safe: a function-local static, one per table
+  // type, is initialised once, also when threads of a batch race to it). When the library
+  // cannot be loaded, throws InputError naming `file`, the file that needed it.
+  const Table& table(const std::string& file) const {
+    static const std::variant<Table, std::string> loaded = load();
+    return table_of(loaded, file);
+  }
+};
+
 }  // namespace granul

@@ -37,7 +37,9 @@ std::vector<std::string_view> split_words(std::string_view line);
 // Fields separated by commas, empty ones kept.
 std::vector<std::string_view> split_on_commas(std::string_view line);
 
-std::string_view trim(std::string_view s);
+std::string_view trim(std::string_view s);  // white space at both ends
+// `blanks` at both ends, nothing else (a report's figures padded with spaces, a tab kept).
+std::string_view trim(std::string_view s, std::string_view blanks);
 bool starts_with_ci(std::string_view s, std::string_view prefix);  // ASCII, ignoring case
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);  // ASCII letters only

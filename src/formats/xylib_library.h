@@ -5,8 +5,7 @@
 
 #include <xylib/xylib.h>
 
-#include <string>
-#include <variant>
+#include "formats/shared_library.h"
 
 namespace granul {
 
@@ -22,19 +21,10 @@ struct XylibLibrary {
   decltype(&::xylib_free_dataset) free_dataset;
 };
 
-// The shared library's name, as the system's loader knows it.
-inline constexpr const char* XYLIB_SONAME = "libxy.so.3";
+// Fills the table from the loaded library; false (dlerror holds why) when a function is missing.
+bool look_up_xylib(void* library, XylibLibrary& table);
 
-// Loads the named library and looks up every function of the table; on failure the loader's
-// reason (dlerror). Each call loads afresh: the reader goes through xylib_library() instead.
-std::variant<XylibLibrary, std::string> load_xylib_library(const char* soname);
-
-// The table of `loaded`; throws InputError naming `file` when it holds the loader's reason.
-const XylibLibrary& loaded_xylib_library(const std::variant<XylibLibrary, std::string>& loaded,
-                                         const std::string& file);
-
-// The table, loaded once per process (thread-safe). When xylib cannot be loaded, throws
-// InputError naming `file`, the file that needed it.
-const XylibLibrary& xylib_library(const std::string& file);
+// xylib for the readers: XYLIB.table(file) loads it on the first call.
+inline constexpr SharedLibrary<XylibLibrary> XYLIB{"xylib", "libxy.so.3", look_up_xylib};
 
 }  // namespace granul

@@ -200,7 +200,7 @@ std::vector<MeasuredPattern> read_xylib_scans(std::string_view bytes, const std:
   const char* xylib_format = xylib_name(format);
   if (!xylib_format)
     bad_input(name, "", std::string(format_name(format)) + " is not read by xylib");
-  const XylibLibrary& x = xylib_library(name);
+  const XylibLibrary& x = XYLIB.table(name);
   const TemporaryCopy copy(bytes, name);
   const std::lock_guard lock(xylib_mutex());
   void* handle = x.load_file(copy.path().c_str(), xylib_format, nullptr);

@@ -19,7 +19,7 @@ std::string mib(zip_uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB
 }  // namespace
 
 ZipArchive::ZipArchive(std::string_view bytes, const std::string& name)
-    : name_(name), zip_(zip_library(name)) {
+    : name_(name), zip_(LIBZIP.table(name)) {
   zip_error_t error;
   zip_.error_init(&error);
   zip_source_t* source = zip_.source_buffer_create(bytes.data(), bytes.size(), 0, &error);

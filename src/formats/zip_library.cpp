@@ -1,13 +1,9 @@
 // libzip opened with dlopen on first use, its functions looked up by name.
 #include "formats/zip_library.h"
 
-#include "formats/shared_library.h"
-
 namespace granul {
 
-namespace {
-
-bool look_up_all(void* lib, ZipLibrary& z) {
+bool look_up_zip(void* lib, ZipLibrary& z) {
   return look_up(lib, "zip_error_init", z.error_init) &&
          look_up(lib, "zip_error_fini", z.error_fini) &&
          look_up(lib, "zip_error_strerror", z.error_strerror) &&
@@ -21,23 +17,6 @@ bool look_up_all(void* lib, ZipLibrary& z) {
          look_up(lib, "zip_stat_init", z.stat_init) && look_up(lib, "zip_stat", z.stat) &&
          look_up(lib, "zip_fopen", z.fopen) && look_up(lib, "zip_fread", z.fread) &&
          look_up(lib, "zip_fclose", z.fclose);
-}
-
-}  // namespace
-
-std::variant<ZipLibrary, std::string> load_zip_library(const char* soname) {
-  return load_shared_library(soname, look_up_all);
-}
-
-const ZipLibrary& loaded_zip_library(const std::variant<ZipLibrary, std::string>& loaded,
-                                     const std::string& file) {
-  return loaded_table(loaded, "libzip", file);
-}
-
-const ZipLibrary& zip_library(const std::string& file) {
-  // A function-local static is initialised once, also when threads of a batch race to it.
-  static const std::variant<ZipLibrary, std::string> loaded = load_zip_library(LIBZIP_SONAME);
-  return loaded_zip_library(loaded, file);
 }
 
 }  // namespace granul

@@ -5,8 +5,7 @@
 
 #include <zip.h>
 
-#include <string>
-#include <variant>
+#include "formats/shared_library.h"
 
 namespace granul {
 
@@ -30,19 +29,10 @@ struct ZipLibrary {
   decltype(&::zip_fclose) fclose;
 };
 
-// The shared library's name, as the system's loader knows it.
-inline constexpr const char* LIBZIP_SONAME = "libzip.so.4";
+// Fills the table from the loaded library; false (dlerror holds why) when a function is missing.
+bool look_up_zip(void* library, ZipLibrary& table);
 
-// Loads the named library and looks up every function of the table; on failure the loader's
-// reason (dlerror). Each call loads afresh: the reader goes through zip_library() instead.
-std::variant<ZipLibrary, std::string> load_zip_library(const char* soname);
-
-// The table of `loaded`; throws InputError naming `file` when it holds the loader's reason.
-const ZipLibrary& loaded_zip_library(const std::variant<ZipLibrary, std::string>& loaded,
-                                     const std::string& file);
-
-// The table, loaded once per process (thread-safe). When libzip cannot be loaded, throws
-// InputError naming `file`, the zip container that needed it.
-const ZipLibrary& zip_library(const std::string& file);
+// libzip for the zip containers: LIBZIP.table(file) loads it on the first call.
+inline constexpr SharedLibrary<ZipLibrary> LIBZIP{"libzip", "libzip.so.4", look_up_zip};
 
 }  // namespace granul

@@ -74,21 +74,30 @@ void conjugate_out(const fftwf_complex* res, int n, Complex* out) {
   for (; k < n; ++k) out[k] = Complex{res[k][0], -res[k][1]};
 }
 
-// One real-input plan of length n: n floats in, n/2 + 1 complex values out (minus sign).
-class RealPlan {
+// A plan of length n that FFTW made, destroyed with its owner and never copied.
+class OwnedPlan {
  public:
-  explicit RealPlan(int n) : n_(n) {
-    Aligned<float> in(static_cast<std::size_t>(n));
-    Aligned<fftwf_complex> out(static_cast<std::size_t>(n / 2 + 1));
-    plan_ = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+  OwnedPlan(const OwnedPlan&) = delete;
+  OwnedPlan& operator=(const OwnedPlan&) = delete;
+
+ protected:
+  // Throws, naming the `kind` of transform, when FFTW could not make the plan.
+  OwnedPlan(int n, fftwf_plan plan, const char* kind) : n_(n), plan_(plan) {
     if (plan_ == nullptr) {
-      throw std::runtime_error("FFTW could not plan a real transform of length " +
-                               std::to_string(n));
+      throw std::runtime_error(std::string("FFTW could not plan a ") + kind +
+                               " transform of length " + std::to_string(n));
     }
   }
-  ~RealPlan() { fftwf_destroy_plan(plan_); }
-  RealPlan(const RealPlan&) = delete;
-  RealPlan& operator=(const RealPlan&) = delete;
+  ~OwnedPlan() { fftwf_destroy_plan(plan_); }
+
+  int n_;
+  fftwf_plan plan_;
+};
+
+// One real-input plan of length n: n floats in, n/2 + 1 complex values out (minus sign).
+class RealPlan : public OwnedPlan {
+ public:
+  explicit RealPlan(int n) : OwnedPlan(n, make(n), "real") {}
 
   // FFTW's forward transform carries the minus sign; for real input X+(k) = conj(X-(k)).
   // Executing a plan on other arrays of the same alignment is thread-safe.
@@ -102,25 +111,18 @@ class RealPlan {
   }
 
  private:
-  int n_;
-  fftwf_plan plan_ = nullptr;
+  static fftwf_plan make(int n) {
+    Aligned<float> in(static_cast<std::size_t>(n));
+    Aligned<fftwf_complex> out(static_cast<std::size_t>(n / 2 + 1));
+    return fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+  }
 };
 
 // One complex plan of length n, in place. FFTW_BACKWARD is exp(+2 pi i ...), unnormalised:
 // exactly the convention wanted.
-class ComplexPlan {
+class ComplexPlan : public OwnedPlan {
  public:
-  explicit ComplexPlan(int n) : n_(n) {
-    Aligned<fftwf_complex> buf(static_cast<std::size_t>(n));
-    plan_ = fftwf_plan_dft_1d(n, buf.get(), buf.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
-    if (plan_ == nullptr) {
-      throw std::runtime_error("FFTW could not plan a complex transform of length " +
-                               std::to_string(n));
-    }
-  }
-  ~ComplexPlan() { fftwf_destroy_plan(plan_); }
-  ComplexPlan(const ComplexPlan&) = delete;
-  ComplexPlan& operator=(const ComplexPlan&) = delete;
+  explicit ComplexPlan(int n) : OwnedPlan(n, make(n), "complex") {}
 
   void run(Complex* a) const {
     fftwf_complex* buf = work_arrays().complexes.at_least(static_cast<std::size_t>(n_));
@@ -136,8 +138,10 @@ class ComplexPlan {
   }
 
  private:
-  int n_;
-  fftwf_plan plan_ = nullptr;
+  static fftwf_plan make(int n) {
+    Aligned<fftwf_complex> buf(static_cast<std::size_t>(n));
+    return fftwf_plan_dft_1d(n, buf.get(), buf.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+  }
 };
 
 // The plans of every length asked for so far. FFTW's planner (wisdom included) is not

@@ -36,6 +36,11 @@ struct ImportOptions {
   std::string folder = ".";        // where the files are written
 };
 
+// Adds the subcommand `import` to `app` with the options of the ordinary import, which fill `o`
+// (kept alive by the caller); the command's registration adds the modelled reference's options
+// and the callback.
+CLI::App* add_import_subcommand(CLI::App& app, ImportOptions& o);
+
 // Adds --space-group to a subcommand: the symbol quoted or as separate words (F m -3 m).
 CLI::Option* add_space_group_option(CLI::App& sub, std::string& symbol);
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "formats/text.h"
+#include "import/line_measures.h"
 #include "import/segments.h"
-#include "instrument/line_measures.h"
 
 namespace granul {
 

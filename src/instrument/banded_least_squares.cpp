@@ -10,19 +10,15 @@
 
 #include "instrument/gsl_status.h"
 #include "instrument/least_squares_fit.h"
+#include "numeric/gsl_owned.h"
 
 namespace granul {
 
 namespace {
 
-
-struct MatrixFree {
-  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
 struct WorkspaceFree {
   void operator()(gsl_multilarge_nlinear_workspace* w) const { gsl_multilarge_nlinear_free(w); }
 };
-using Matrix = std::unique_ptr<gsl_matrix, MatrixFree>;
 
 // The problem seen by the solver: residuals and Jacobian rows scaled by the square roots of the
 // weights, the Jacobian and its bands made once for each parameters asked about.
@@ -88,8 +84,8 @@ void banded_normal_matrix(const Weighted& w, gsl_matrix* jtj) {
   }
 }
 
-int jacobian_callback(CBLAS_TRANSPOSE_t trans, const gsl_vector* x, const gsl_vector* u,
-                      void* data, gsl_vector* v, gsl_matrix* jtj) {
+int jacobian_callback(CBLAS_TRANSPOSE_t trans, const gsl_vector* x, const gsl_vector* u, void* data,
+                      gsl_vector* v, gsl_matrix* jtj) {
   auto& w = *static_cast<Weighted*>(data);
   if (!w.make(to_vector(x))) return GSL_EDOM;
   const std::vector<double> in = to_vector(u);
@@ -177,7 +173,7 @@ std::vector<double> inverse_diagonal_by_qr(const Weighted& w) {
 // and gradient at its parameters.
 bool at_minimum(gsl_multilarge_nlinear_workspace* ws) {
   const std::size_t p = ws->p;
-  std::unique_ptr<gsl_matrix, void (*)(gsl_matrix*)> covar(gsl_matrix_alloc(p, p), gsl_matrix_free);
+  Matrix covar(gsl_matrix_alloc(p, p));
   if (gsl_multilarge_nlinear_covar(covar.get(), ws) != GSL_SUCCESS) return false;
   return step_negligible(ws->x, ws->g, covar.get());
 }
@@ -223,20 +219,10 @@ LeastSquaresResult fit_banded_least_squares(const LeastSquaresProblem& problem) 
 
   std::vector<double> x0 = problem.start;
   gsl_vector_view xv = gsl_vector_view_array(x0.data(), p);
-  if (gsl_multilarge_nlinear_init(&xv.vector, &fdf, ws.get()) != GSL_SUCCESS) {
-    out.reason = "the model cannot be evaluated at the starting values";
-    return out;
-  }
   gsl_multilarge_nlinear_workspace* wk = ws.get();
-  const int status = drive_solver(
-      problem.max_iterations, [&] { return gsl_multilarge_nlinear_iterate(wk); },
-      [&](int* info) {
-        return gsl_multilarge_nlinear_test(SOLVER_XTOL, SOLVER_GTOL, SOLVER_FTOL, info, wk);
-      },
-      [&] { return at_minimum(wk); }, out.interrupted);
-  fill_result(wk, w, out);
-  out.converged = status == GSL_SUCCESS;
-  out.reason = stopped_reason(status, problem.max_iterations, out.interrupted);
+  solve_to_tolerance(
+      gsl_multilarge_nlinear_init(&xv.vector, &fdf, wk), wk, gsl_multilarge_nlinear_iterate,
+      gsl_multilarge_nlinear_test, problem, at_minimum, [&] { fill_result(wk, w, out); }, out);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "instrument/least_squares_fit.h"
+#include "numeric/quiet_gsl.h"
 #include "platform/interrupt.h"
 
 namespace granul {
@@ -19,9 +20,6 @@ constexpr double SOLVER_XTOL = 1e-10;     // relative step in the parameters at 
 constexpr double SOLVER_GTOL = 1e-12;     // gradient tolerance
 constexpr double SOLVER_FTOL = 0.0;       // unused by the driver
 constexpr double NEGLIGIBLE_STEP = 1e-6;  // of a parameter's uncertainty: a step that changes nothing
-
-// GSL aborts on an error unless told not to; every call of its solvers checks the status.
-void quiet_gsl();
 
 // Empty for success; else why the solver stopped.
 std::string stopped_reason(int status, std::size_t max_iterations);
@@ -54,6 +52,30 @@ int drive_solver(std::size_t max_iterations, Iterate iterate, Test test, AtMinim
   if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) status = GSL_SUCCESS;
   if (iter >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
   return status;
+}
+
+// A workspace of GSL's nonlinear least squares (multifit's or multilarge's: `iterate` and `test`
+// are its functions), initialised with `init_status`, driven to the solver's tolerances; then
+// `fill` sets the solution in `out`, and `out` says whether the solver converged and why it
+// stopped. A start where the model cannot be evaluated leaves the starting values.
+template <class Workspace, class AtMinimum, class Fill>
+void solve_to_tolerance(int init_status, Workspace* ws, int (*iterate)(Workspace*),
+                        int (*test)(double, double, double, int*, const Workspace*),
+                        const LeastSquaresProblem& problem, AtMinimum at_minimum, Fill fill,
+                        LeastSquaresResult& out) {
+  if (init_status != GSL_SUCCESS) {
+    out.reason = "the model cannot be evaluated at the starting values";
+    out.x = problem.start;
+    return;
+  }
+  const std::size_t max_iterations = problem.max_iterations;
+  const int status = drive_solver(
+      max_iterations, [&] { return iterate(ws); },
+      [&](int* info) { return test(SOLVER_XTOL, SOLVER_GTOL, SOLVER_FTOL, info, ws); },
+      [&] { return at_minimum(ws); }, out.interrupted);
+  fill();
+  out.converged = status == GSL_SUCCESS;
+  out.reason = stopped_reason(status, max_iterations, out.interrupted);
 }
 
 std::vector<double> to_vector(const gsl_vector* v);

@@ -7,8 +7,8 @@
 
 #include "formats/text.h"
 #include "import/ka2.h"
+#include "import/line_measures.h"
 #include "import/radiation.h"
-#include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
 #include "platform/interrupt.h"
 

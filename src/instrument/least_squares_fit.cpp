@@ -3,22 +3,16 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_multifit.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include "instrument/gsl_status.h"
+#include "numeric/gsl_owned.h"
 #include "platform/interrupt.h"
 
 namespace granul {
-
-void quiet_gsl() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
 
 std::string stopped_reason(int status, std::size_t max_iterations) {
   if (status == GSL_SUCCESS) return "";
@@ -34,7 +28,7 @@ std::string stopped_reason(int status, std::size_t max_iterations, int interrupt
 
 bool step_negligible(const gsl_vector* x, const gsl_vector* gradient, const gsl_matrix* covar) {
   const std::size_t p = x->size;
-  std::unique_ptr<gsl_vector, void (*)(gsl_vector*)> step(gsl_vector_alloc(p), gsl_vector_free);
+  Vector step(gsl_vector_alloc(p));
   gsl_blas_dgemv(CblasNoTrans, 1.0, covar, gradient, 0.0, step.get());
   for (std::size_t k = 0; k < p; ++k) {
     const double dx = std::abs(gsl_vector_get(step.get(), k));
@@ -65,7 +59,6 @@ void set_solution(const gsl_vector* x, std::size_t iterations, const gsl_vector*
 
 namespace {
 
-
 int residuals_callback(const gsl_vector* x, void* data, gsl_vector* f) {
   const auto& p = *static_cast<const LeastSquaresProblem*>(data);
   std::vector<double> r(p.points);
@@ -94,23 +87,14 @@ int jacobian_callback(const gsl_vector* x, void* data, gsl_matrix* J) {
 struct WorkspaceFree {
   void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
 };
-struct MatrixFree {
-  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
-struct VectorFree {
-  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
-struct LinearFree {
-  void operator()(gsl_multifit_linear_workspace* w) const { gsl_multifit_linear_free(w); }
-};
 
 // Whether the dense solver stands where it would stop (step_negligible), from the Jacobian
 // at its parameters.
 bool at_minimum(gsl_multifit_nlinear_workspace* w) {
   const gsl_matrix* j = gsl_multifit_nlinear_jac(w);
   const std::size_t p = j->size2;
-  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
-  std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(p));
+  Matrix covar(gsl_matrix_alloc(p, p));
+  Vector g(gsl_vector_alloc(p));
   if (gsl_multifit_nlinear_covar(j, 0.0, covar.get()) != GSL_SUCCESS) return false;
   gsl_blas_dgemv(CblasTrans, 1.0, j, gsl_multifit_nlinear_residual(w), 0.0, g.get());
   return step_negligible(gsl_multifit_nlinear_position(w), g.get(), covar.get());
@@ -119,7 +103,7 @@ bool at_minimum(gsl_multifit_nlinear_workspace* w) {
 void fill_result(gsl_multifit_nlinear_workspace* w, std::size_t p, LeastSquaresResult& out) {
   set_solution(gsl_multifit_nlinear_position(w), gsl_multifit_nlinear_niter(w),
                gsl_multifit_nlinear_residual(w), out);
-  std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(p, p));
+  Matrix covar(gsl_matrix_alloc(p, p));
   out.sigma.assign(p, 0);
   if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w), 0.0, covar.get()) == GSL_SUCCESS) {
     for (std::size_t j = 0; j < p; ++j)
@@ -158,43 +142,11 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem) {
   std::vector<double> x0 = problem.start, wts = problem.weights;
   gsl_vector_view xv = gsl_vector_view_array(x0.data(), p);
   gsl_vector_view wv = gsl_vector_view_array(wts.data(), n);
-  if (gsl_multifit_nlinear_winit(&xv.vector, &wv.vector, &fdf, w.get()) != GSL_SUCCESS) {
-    out.reason = "the model cannot be evaluated at the starting values";
-    out.x = problem.start;
-    return out;
-  }
   gsl_multifit_nlinear_workspace* ws = w.get();
-  const int status = drive_solver(
-      problem.max_iterations, [&] { return gsl_multifit_nlinear_iterate(ws); },
-      [&](int* info) {
-        return gsl_multifit_nlinear_test(SOLVER_XTOL, SOLVER_GTOL, SOLVER_FTOL, info, ws);
-      },
-      [&] { return at_minimum(ws); }, out.interrupted);
-  fill_result(ws, p, out);
-  out.converged = status == GSL_SUCCESS;
-  out.reason = stopped_reason(status, problem.max_iterations, out.interrupted);
-  return out;
-}
-
-std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
-                               const std::vector<double>& y) {
-  quiet_gsl();
-  const std::size_t n = rows.size(), p = n ? rows[0].size() : 0;
-  if (n < p || p == 0) return {};
-  std::unique_ptr<gsl_matrix, MatrixFree> X(gsl_matrix_alloc(n, p)), cov(gsl_matrix_alloc(p, p));
-  std::unique_ptr<gsl_vector, VectorFree> Y(gsl_vector_alloc(n)), c(gsl_vector_alloc(p));
-  for (std::size_t i = 0; i < n; ++i) {
-    gsl_vector_set(Y.get(), i, y[i]);
-    for (std::size_t j = 0; j < p; ++j) gsl_matrix_set(X.get(), i, j, rows[i][j]);
-  }
-  std::unique_ptr<gsl_multifit_linear_workspace, LinearFree> w(gsl_multifit_linear_alloc(n, p));
-  double chi2 = 0;
-  if (gsl_multifit_linear(X.get(), Y.get(), c.get(), cov.get(), &chi2, w.get()) != GSL_SUCCESS)
-    return {};
-  std::vector<double> out = to_vector(c.get());
-  for (double v : out) {
-    if (!std::isfinite(v)) return {};
-  }
+  solve_to_tolerance(
+      gsl_multifit_nlinear_winit(&xv.vector, &wv.vector, &fdf, ws), ws,
+      gsl_multifit_nlinear_iterate, gsl_multifit_nlinear_test, problem, at_minimum,
+      [&] { fill_result(ws, p, out); }, out);
   return out;
 }
 

@@ -61,9 +61,4 @@ LeastSquaresResult fit_least_squares(const LeastSquaresProblem& problem);
 // J^T J and products with J from the caller. fit_least_squares sends such problems here.
 LeastSquaresResult fit_banded_least_squares(const LeastSquaresProblem& problem);
 
-// The coefficients c of the linear least-squares fit y ~ sum_j c_j rows[i][j], equal weights;
-// empty when the rows do not determine them.
-std::vector<double> fit_linear(const std::vector<std::vector<double>>& rows,
-                               const std::vector<double>& y);
-
 }  // namespace granul

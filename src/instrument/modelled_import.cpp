@@ -1,20 +1,22 @@
 // The modelled reference: blocks made from the instrument model, the files written, and the
-// options that lead here from granul import.
+// options that lead here from granul import, and the registration of granul import itself.
 #include "instrument/modelled_import.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <ostream>
+#include <iostream>
+#include <memory>
 #include <stdexcept>
 
+#include "cli/commands.h"
 #include "formats/readers.h"
 #include "formats/text.h"
 #include "import/counts.h"
 #include "import/ka2.h"
+#include "import/line_measures.h"
 #include "import/line_width.h"
 #include "import/windows.h"
-#include "instrument/line_measures.h"
 #include "instrument/modelled_line.h"
 #include "instrument/pattern_blocks.h"
 #include "instrument/standard_fit.h"
@@ -316,6 +318,17 @@ int run_import_command(const ImportOptions& o, const ModelledReferenceOptions& m
   return run_tool_command(
       err, "import", [&] { return modelled_import(o, m, out); }, OwnFailure<std::runtime_error>{},
       OwnFailure<std::invalid_argument>{});
+}
+
+// `granul import` is put together here, above both the ordinary import and the modelled
+// reference, so that the import knows nothing of the instrument model.
+void add_import_command(CLI::App& app, int& status) {
+  auto o = std::make_shared<ImportOptions>();
+  CLI::App* sub = add_import_subcommand(app, *o);
+  auto modelled = std::make_shared<ModelledReferenceOptions>();
+  add_modelled_reference_options(*sub, *modelled);
+  sub->callback(
+      [o, modelled, &status] { status = run_import_command(*o, *modelled, std::cout, std::cerr); });
 }
 
 }  // namespace granul

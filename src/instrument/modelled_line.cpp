@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "instrument/line_measures.h"
+#include "import/line_measures.h"
 
 namespace granul {
 

@@ -6,6 +6,7 @@
 
 #include "formats/text.h"
 #include "instrument/least_squares_fit.h"
+#include "numeric/linear_fit.h"
 
 namespace granul {
 

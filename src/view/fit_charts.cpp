@@ -148,11 +148,7 @@ Chart line_panel(const json& results, std::size_t index) {
 
 Chart williamson_hall_chart(const json& results, const std::string& rule) {
   const RuleAxes axes = rule_axes(rule);
-  Chart c;
-  c.kind = "williamson-hall";
-  c.title = axes.title;
-  c.x_label = axes.x;
-  c.y_label = axes.y;
+  Chart c = titled_chart("williamson-hall", axes.title, axes.x, axes.y);
   ChartSeries points = series("reflections, \u00b1 su", "points", false);
   points.labels = true;
   double widest = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/text.h"
 #include "platform/fixed_format.h"
 #include "results/run_summary.h"
 #include "view/page_table.h"
@@ -15,11 +16,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(trim(text, " ")); }
 
 std::string esc(const std::string& text) { return escape_xml(text); }
 

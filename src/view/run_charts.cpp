@@ -206,11 +206,7 @@ Chart breadth_rule_chart(const std::vector<PlotBlock>& blocks, const std::string
                          const std::vector<std::string>& labels,
                          const std::map<std::string, SpreadFigure>& spread) {
   const RuleTexts texts = rule_texts(rule);
-  Chart c;
-  c.kind = "williamson-hall";
-  c.title = texts.title;
-  c.x_label = texts.x;
-  c.y_label = texts.y;
+  Chart c = titled_chart("williamson-hall", texts.title, texts.x, texts.y);
   c.x_lo = 0;
   c.y_lo = 0;
   std::vector<ChartSeries> lines;
@@ -272,11 +268,9 @@ std::string subset_name(const json& subset) {
 }
 
 Chart size_coefficient_chart(const json& subset) {
-  Chart c;
-  c.kind = "size-coefficients";
-  c.title = "Warren-Averbach, " + subset_name(subset);
-  c.x_label = "column length L (\u00c5)";
-  c.y_label = std::string("size coefficient A(L)") + DIMENSIONLESS;
+  Chart c = titled_chart("size-coefficients", "Warren-Averbach, " + subset_name(subset),
+                         "column length L (\u00c5)",
+                         std::string("size coefficient A(L)") + DIMENSIONLESS);
   c.x_lo = 0;
   c.y_lo = 0;
   const json& lengths = member(subset, "L");
@@ -310,11 +304,8 @@ Chart size_coefficient_chart(const json& subset) {
 }
 
 Chart strain_chart(const json& subset, const std::map<std::string, SpreadFigure>& spread) {
-  Chart c;
-  c.kind = "strain";
-  c.title = "rms strain, " + subset_name(subset);
-  c.x_label = "column length L (\u00c5)";
-  c.y_label = std::string("rms strain <\u03b5\u00b2(L)>^\u00bd") + DIMENSIONLESS;
+  Chart c = titled_chart("strain", "rms strain, " + subset_name(subset), "column length L (\u00c5)",
+                         std::string("rms strain <\u03b5\u00b2(L)>^\u00bd") + DIMENSIONLESS);
   c.x_lo = 0;
   c.y_lo = 0;
   const json& lengths = member(subset, "L");

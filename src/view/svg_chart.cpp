@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "view/svg_figure.h"
 
@@ -193,6 +194,15 @@ std::string svg_open(const std::string& kind, double width, double height) {
 }
 
 }  // namespace
+
+Chart titled_chart(std::string kind, std::string title, std::string x_label, std::string y_label) {
+  Chart c;
+  c.kind = std::move(kind);
+  c.title = std::move(title);
+  c.x_label = std::move(x_label);
+  c.y_label = std::move(y_label);
+  return c;
+}
 
 std::string chart_svg(const Chart& c) {
   const Layout l = layout_of(c);

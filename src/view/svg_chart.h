@@ -46,6 +46,9 @@ struct Chart {
   std::optional<double> x_lo, x_hi, y_lo, y_hi;  // the range held at least, beside the points
 };
 
+// A chart of the data-kind `kind` with its title and axis labels, the rest as a Chart starts.
+Chart titled_chart(std::string kind, std::string title, std::string x_label, std::string y_label);
+
 std::string chart_svg(const Chart& chart);
 
 // A legend alone, for a group of charts that show the same series and marks without one.

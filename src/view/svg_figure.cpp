@@ -79,7 +79,6 @@ Style style_of(const PlotBlock& b) {
     case PlotKind::StokesCoefficients:
       return {"unfolded coefficients", "Stokes moduli", false, false};
     case PlotKind::BreadthCase:
-      return {"reflections", "least-squares line", false, true};
     case PlotKind::CoefficientsAtL:
       return {"reflections", "least-squares line", false, true};
     case PlotKind::Strain:

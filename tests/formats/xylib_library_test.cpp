@@ -11,7 +11,7 @@ namespace granul {
 namespace {
 
 TEST(XylibLibrary, LoadsEveryFunctionFromXylib) {
-  const auto loaded = load_xylib_library(XYLIB_SONAME);
+  const auto loaded = XYLIB.load();
   ASSERT_TRUE(std::holds_alternative<XylibLibrary>(loaded)) << std::get<std::string>(loaded);
   const XylibLibrary& x = std::get<XylibLibrary>(loaded);
   for (const void* f :
@@ -20,7 +20,7 @@ TEST(XylibLibrary, LoadsEveryFunctionFromXylib) {
         (const void*)x.dataset_metadata, (const void*)x.free_dataset}) {
     EXPECT_NE(f, nullptr);
   }
-  EXPECT_EQ(&xylib_library("a.raw"), &xylib_library("b.uxd")) << "loaded once";
+  EXPECT_EQ(&XYLIB.table("a.raw"), &XYLIB.table("b.uxd")) << "loaded once";
 }
 
 TEST(XylibLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
@@ -31,12 +31,12 @@ TEST(XylibLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
   for (const Case& c : {Case{"libgranul-absent.so.9", "libgranul-absent.so.9: cannot open"},
                         Case{"libm.so.6", "undefined symbol: xylib_load_file"}}) {
     SCOPED_TRACE(c.soname);
-    const auto loaded = load_xylib_library(c.soname);
+    const auto loaded = XYLIB.load(c.soname);
     ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
     EXPECT_NE(std::get<std::string>(loaded).find(c.reason), std::string::npos)
         << std::get<std::string>(loaded);
     try {
-      loaded_xylib_library(loaded, "scan.raw");
+      XYLIB.table_of(loaded, "scan.raw");
       ADD_FAILURE() << "accepted";
     } catch (const InputError& e) {
       EXPECT_EQ(std::string(e.what()),

@@ -11,7 +11,7 @@ namespace granul {
 namespace {
 
 TEST(ZipLibrary, LoadsEveryFunctionFromLibzip) {
-  const auto loaded = load_zip_library(LIBZIP_SONAME);
+  const auto loaded = LIBZIP.load();
   ASSERT_TRUE(std::holds_alternative<ZipLibrary>(loaded)) << std::get<std::string>(loaded);
   const ZipLibrary& z = std::get<ZipLibrary>(loaded);
   for (const void* f :
@@ -23,7 +23,7 @@ TEST(ZipLibrary, LoadsEveryFunctionFromLibzip) {
         (const void*)z.fclose}) {
     EXPECT_NE(f, nullptr);
   }
-  EXPECT_EQ(&zip_library("a.rasx"), &zip_library("b.brml")) << "loaded once";
+  EXPECT_EQ(&LIBZIP.table("a.rasx"), &LIBZIP.table("b.brml")) << "loaded once";
 }
 
 TEST(ZipLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
@@ -34,12 +34,12 @@ TEST(ZipLibrary, MissingOrWrongLibraryIsNamedWithTheLoadersReason) {
   for (const Case& c : {Case{"libgranul-absent.so.9", "libgranul-absent.so.9: cannot open"},
                         Case{"libm.so.6", "undefined symbol: zip_error_init"}}) {
     SCOPED_TRACE(c.soname);
-    const auto loaded = load_zip_library(c.soname);
+    const auto loaded = LIBZIP.load(c.soname);
     ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
     EXPECT_NE(std::get<std::string>(loaded).find(c.reason), std::string::npos)
         << std::get<std::string>(loaded);
     try {
-      loaded_zip_library(loaded, "scan.rasx");
+      LIBZIP.table_of(loaded, "scan.rasx");
       ADD_FAILURE() << "accepted";
     } catch (const InputError& e) {
       EXPECT_EQ(std::string(e.what()),

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "instrument/json_schema.h"
-#include "instrument/line_measures.h"
+#include "import/line_measures.h"
 
 namespace granul {
 namespace {

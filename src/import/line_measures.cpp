@@ -1,10 +1,10 @@
 // Measures of one line on a window of points.
-#include "instrument/line_measures.h"
+#include "import/line_measures.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "instrument/least_squares_fit.h"
+#include "numeric/linear_fit.h"
 
 namespace granul {
 
