@@ -5,7 +5,7 @@ Every `#include "folder/..."` line of a file in src/FOLDER/ is an arrow FOLDER -
 script exits 0 when the arrows make no cycle, and 1 naming one cycle otherwise: its folders in
 order, with one file and line for each arrow. `--print` prints the graph first.
 
-    python3 scripts/check_layers.py [--print] [--allow-core-cycle] [SOURCE_DIR]
+    python3 scripts/check_layers.py [--print] [SOURCE_DIR]
 """
 
 import argparse
@@ -15,9 +15,6 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".in"}
-# The classic core, whose folders still include one another while it is being taken apart.
-CORE = {"control", "pattern", "profile", "fourier", "deconv", "sizestrain", "plot", "results",
-        "run", "records"}
 
 
 def include_arrows(src):
@@ -90,16 +87,13 @@ def cycle_through(start, component, after):
     return None
 
 
-def find_cycle(nodes, arrows, allowed=frozenset()):
-    """One cycle as a list of folders [a, b, ..., a], or None. A cycle whose folders all lie in
-    `allowed` is passed over; any other is found through one of its folders outside it."""
+def find_cycle(nodes, arrows):
+    """One cycle as a list of folders [a, b, ..., a], or None."""
     after = {n: sorted(t for (f, t) in arrows if f == n) for n in nodes}
     for component in strong_components(sorted(nodes), after):
         if len(component) < 2:
             continue  # a folder's includes of its own files are not arrows
-        outside = sorted(component - allowed)
-        if outside:
-            return cycle_through(outside[0], component, after)
+        return cycle_through(min(component), component, after)
     return None
 
 
@@ -108,8 +102,6 @@ def main(argv):
     parser.add_argument("source_dir", nargs="?", default=".",
                         help="the project's folder, holding src/ (default: this folder)")
     parser.add_argument("--print", action="store_true", help="print the folder graph")
-    parser.add_argument("--allow-core-cycle", action="store_true",
-                        help="pass over a cycle that lies wholly among the classic core's folders")
     args = parser.parse_args(argv)
     src = pathlib.Path(args.source_dir) / "src"
     if not src.is_dir():
@@ -120,7 +112,7 @@ def main(argv):
     if args.print:
         for n in nodes:
             print(f"{n} -> {' '.join(sorted(t for (f, t) in arrows if f == n))}".rstrip())
-    cycle = find_cycle(nodes, arrows, CORE if args.allow_core_cycle else frozenset())
+    cycle = find_cycle(nodes, arrows)
     if cycle is None:
         return 0
     print("check_layers: the folders include one another in a cycle: " + " -> ".join(cycle),

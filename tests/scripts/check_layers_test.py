@@ -1,5 +1,5 @@
 """scripts/check_layers.py on small made-up source trees: it passes a graph without a cycle, names
-a cycle with a file and line for each arrow, and lets through only cycles wholly in the core."""
+a cycle with a file and line for each arrow, and refuses a tree without src/."""
 import pathlib
 import subprocess
 import sys
@@ -51,24 +51,6 @@ class CheckLayers(unittest.TestCase):
             "  platform -> import: src/platform/clock.cpp:3",
             "  import -> formats: src/import/windows.cpp:1",
         ])
-
-    def test_the_core_flag_passes_a_core_cycle_only(self):
-        core = {"control/driver.cpp": '#include "pattern/scan.h"\n',
-                "pattern/scan.cpp": '#include "control/run_state.h"\n'}
-        cases = [
-            ("a cycle within the core", core, [], 1),
-            ("the same, allowed", core, ["--allow-core-cycle"], 0),
-            # A tool drawn into the core's cycle is not let through.
-            ("a tool on the core's cycle", {**core, "control/attach.cpp": '#include "view/page.h"\n',
-                                            "view/page.cpp": '#include "pattern/scan.h"\n'},
-             ["--allow-core-cycle"], 1),
-        ]
-        for name, files, options, expected in cases:
-            with self.subTest(name):
-                status, _, err = run(files, *options)
-                self.assertEqual(status, expected, err)
-                if expected:
-                    self.assertIn("cycle", err)
 
     def test_a_tree_without_src_is_refused(self):
         with tempfile.TemporaryDirectory() as root:
