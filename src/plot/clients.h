@@ -1,4 +1,4 @@
-// The plot clients: each gathers the points of one plot from the run state, chooses its scale
+// The plot clients: each gathers the points of one plot from the records, chooses its scale
 // and its texts, and has the plot engine draw the page and write the data block. The callers
 // test the run switches; the clients draw unconditionally.
 #pragma once

@@ -1,4 +1,4 @@
-// The figures of one reflection's unfolded profile that leave the run state twice: into the
+// The figures of one reflection's unfolded profile that leave the records twice: into the
 // scratch record (and back from it for the survey) and into the run's results.
 #pragma once
 
@@ -11,7 +11,7 @@ struct UnfoldedMeasures {
   float BINTU = 0, FWHMU = 0, SPSMU = 0, SMOMU = 0;  // unfolded breadths, radians two-theta
 };
 
-// The measures as the run state holds them (RecordIO's fields of the same names), and back.
+// The measures as the records hold them (RecordIO's fields of the same names), and back.
 template <class Record>
 UnfoldedMeasures unfolded_measures(const Record& io) {
   return {io.SCEN, io.STHL, io.CTHL, io.BINTU, io.FWHMU, io.SPSMU, io.SMOMU};

@@ -1,4 +1,4 @@
-// READBK: the scratch record of one reflection back into the run state.
+// READBK: the scratch record of one reflection back into the records.
 #include "sizestrain/readback.h"
 
 #include <optional>

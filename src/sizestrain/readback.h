@@ -1,4 +1,4 @@
-// Reading one coefficient record back from the scratch file into the run state.
+// Reading one coefficient record back from the scratch file into the records.
 #pragma once
 
 #include "records/context.h"

@@ -94,7 +94,7 @@ void DRIVER(const WarrenContext& cx) {
     }
   }
   warn_at(cx.out, WarningScope::RUN);
-  cx.EMERG.ISET = cx.EMERG.NSUBS;  // the last subset, as the loop leaves it in the run state
+  cx.EMERG.ISET = cx.EMERG.NSUBS;  // the last subset, as the loop leaves it
 }
 
 }  // namespace granul
