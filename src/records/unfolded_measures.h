@@ -1,4 +1,4 @@
-// The figures of one reflection's unfolded profile that leave the records twice: into the
+// The figures of one reflection's unfolded profile that go twice from RecordIO: into the
 // scratch record (and back from it for the survey) and into the run's results.
 #pragma once
 
