@@ -88,10 +88,11 @@ GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2
   }
 }
 
-// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most (measured:
-// sharing a shorter sum out costs more in waking and waiting than it saves).
+// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most, some 25 us
+// of work on one core (measured: with shares of a few microseconds, waking, handing out and
+// waiting took as much CPU time as the sums, and more threads than that only add to it).
 int threads_for(const ConvolutionJob& job, const WorkTeam& team) {
-  constexpr double MIN_PRODUCTS = 250000.0;
+  constexpr double MIN_PRODUCTS = 2e6;
   const int inputs = std::max(0, std::min(job.in_hi, job.N) - std::max(job.in_lo, 1) + 1);
   const double products = static_cast<double>(job.n_out) * job.T * inputs;
   return std::clamp(static_cast<int>(products / MIN_PRODUCTS), 1, team.size());
@@ -150,6 +151,32 @@ void convolve(const WorkTeam& team, const ConvolutionJob& job) {
     else
       group_block(job.P->at(o0 + job.c), job.x + t0, job.T, r, out, job.ld);
   });
+}
+
+// Eight sums side by side: each keeps its own order of terms, and the eight chains of
+// additions overlap instead of each waiting for the one before.
+void squared_misfits(const float* target, const float* rows, int ld, int count, int n,
+                     float* out) {
+  constexpr int SIDE = 8;
+  int t0 = 0;
+  for (; t0 + SIDE <= count; t0 += SIDE) {
+    float acc[SIDE] = {};
+    for (int i = 0; i < n; ++i) {
+      for (int t = 0; t < SIDE; ++t) {
+        const float r = target[i] - rows[(t0 + t) * ld + i];
+        acc[t] += r * r;
+      }
+    }
+    std::copy(acc, acc + SIDE, out + t0);
+  }
+  for (; t0 < count; ++t0) {
+    float acc = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float r = target[i] - rows[t0 * ld + i];
+      acc += r * r;
+    }
+    out[t0] = acc;
+  }
 }
 
 void gauss_sums(const PaddedProfile& P, int c, const float* ex, const float* w2, int N, float* s1,
