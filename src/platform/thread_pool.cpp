@@ -17,9 +17,16 @@ namespace granul {
 namespace {
 
 // A worker that finds no job looks again for this long before it sleeps, and a caller waits as
-// long for its helpers' last tasks: the jobs of one convolution cycle follow each other closer
-// than a wake-up from sleep takes. Longer spins cost CPU time that other processes could use.
-constexpr std::chrono::microseconds SPIN_FOR{20};
+// long for its helpers' last tasks. Only the last tasks of a job end this close together: the
+// jobs of the direct method come some hundred microseconds apart (the shorter convolutions run
+// on one thread), and a longer spin (20 us measured) only burnt CPU time between them.
+constexpr std::chrono::microseconds SPIN_FOR{2};
+
+// Waking a sleeping thread takes the waker some microseconds (on a virtual machine ten and
+// more), so the caller of a job wakes two helpers and each helper that joins wakes two more
+// while the job has room: the caller starts on its own tasks at once, and the wake-ups spread
+// over the threads like a tree instead of queueing on one.
+constexpr int WAKES_PER_JOIN = 2;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -101,7 +108,7 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
     jobs_.push_back(&job);
   }
   posted_.fetch_add(1);
-  wake(posted_, helpers);  // a worker woken for a job with no room left would only spin
+  wake(posted_, std::min(helpers, WAKES_PER_JOIN));
   take_tasks(job);
   // The helpers are on their last tasks, most often a few microseconds from their end.
   spin_until([&] { return job.helpers.load(std::memory_order_relaxed) == 0; });
@@ -120,6 +127,8 @@ void ThreadPool::work(const std::stop_token& stop) {
     const unsigned seen = posted_.load();
     if (stop.stop_requested()) return;
     if (Job* job = attach()) {
+      if (const int room = job->max_helpers - job->helpers.load(); room > 0)
+        wake(posted_, std::min(room, WAKES_PER_JOIN));
       take_tasks(*job);
       detach(*job);
       continue;
