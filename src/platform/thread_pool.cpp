@@ -68,9 +68,12 @@ struct ThreadPool::Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   int max_helpers = 0;
-  std::atomic<int> next{0};     // the next task to hand out
-  std::atomic<int> helpers{0};  // workers on the job; joined under the mutex, left without it
-  std::exception_ptr error;     // set under the mutex
+  // The counter every thread of the job changes, on a cache line of its own: the fields beside
+  // it are read at every hand-out and would otherwise move with it from core to core.
+  alignas(64) std::atomic<int> next{0};  // the next task to hand out
+  // Workers on the job; joined under the mutex, left without it.
+  alignas(64) std::atomic<int> helpers{0};
+  std::exception_ptr error;  // set under the mutex
 };
 
 int usable_cpus() {
@@ -152,9 +155,10 @@ ThreadPool::Job* ThreadPool::attach() {
   return nullptr;
 }
 
-// Tasks are taken a share of those left at a time, a quarter of an even share per thread, down
-// to one: threads taking them one by one from a counter on one cache line spend a good part of a
-// short job passing that line between them, and shares that shrink towards the end leave no
+// Tasks are taken a share of those left at a time, half of an even share per thread, down to
+// one: threads taking them one by one from a counter on one cache line spend a good part of a
+// short job passing that line between them (a quarter of an even share still cost 5 % of the
+// CPU time of a direct run in the exchanges), and shares that shrink towards the end leave no
 // thread with a long tail of its own while the others wait.
 void ThreadPool::take_tasks(Job& job) {
   const int threads = job.max_helpers + 1;
@@ -163,7 +167,7 @@ void ThreadPool::take_tasks(Job& job) {
     int take = 1;
     do {
       if (first >= job.count) return;
-      take = std::max(1, (job.count - first) / (4 * threads));
+      take = std::max(1, (job.count - first) / (2 * threads));
     } while (!job.next.compare_exchange_weak(first, first + take));
     for (int k = first; k < first + take; ++k) {
       try {
