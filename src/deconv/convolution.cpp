@@ -157,8 +157,7 @@ void convolve(const WorkTeam& team, const ConvolutionJob& job) {
 
 // Eight sums side by side: each keeps its own order of terms, and the eight chains of
 // additions overlap instead of each waiting for the one before.
-void squared_misfits(const float* target, const float* rows, int ld, int count, int n,
-                     float* out) {
+void squared_misfits(const float* target, const float* rows, int ld, int count, int n, float* out) {
   constexpr int SIDE = 8;
   int t0 = 0;
   for (; t0 + SIDE <= count; t0 += SIDE) {

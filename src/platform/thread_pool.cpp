@@ -68,6 +68,7 @@ struct ThreadPool::Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   int max_helpers = 0;
+  Shares shares = Shares::SHRINKING;
   // The counter every thread of the job changes, on a cache line of its own: the fields beside
   // it are read at every hand-out and would otherwise move with it from core to core.
   alignas(64) std::atomic<int> next{0};  // the next task to hand out
@@ -96,7 +97,7 @@ ThreadPool::~ThreadPool() {
   workers_.clear();  // joins them
 }
 
-void ThreadPool::run(int count, int width, const std::function<void(int)>& task) {
+void ThreadPool::run(int count, int width, const std::function<void(int)>& task, Shares shares) {
   const int helpers = std::min({width - 1, static_cast<int>(workers_.size()), count - 1});
   if (helpers <= 0) {
     for (int k = 0; k < count; ++k) task(k);
@@ -106,6 +107,7 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
   job.task = &task;
   job.count = count;
   job.max_helpers = helpers;
+  job.shares = shares;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
@@ -167,7 +169,8 @@ void ThreadPool::take_tasks(Job& job) {
     int take = 1;
     do {
       if (first >= job.count) return;
-      take = std::max(1, (job.count - first) / (2 * threads));
+      take = job.shares == Shares::ONE_AT_A_TIME ? 1
+                                                 : std::max(1, (job.count - first) / (2 * threads));
     } while (!job.next.compare_exchange_weak(first, first + take));
     for (int k = first; k < first + take; ++k) {
       try {
