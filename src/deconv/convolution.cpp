@@ -114,10 +114,6 @@ PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
   }
 }
 
-void WorkTeam::run(int count, const std::function<void(int)>& task) const {
-  run(count, threads_, task);
-}
-
 void WorkTeam::run(int count, int threads, const std::function<void(int)>& task) const {
   process_pool().run(count, std::min(threads, threads_), task);
 }

@@ -33,9 +33,8 @@ class WorkTeam {
   explicit WorkTeam(int threads) : threads_(threads) {}
 
   int size() const { return threads_; }
-  // Runs task(k) for k = 0..count-1 and returns when all of them are done.
-  void run(int count, const std::function<void(int)>& task) const;
-  // The same on `threads` threads at the most (fewer when the team is smaller).
+  // Runs task(k) for k = 0..count-1 on `threads` threads at the most (fewer when the team is
+  // smaller) and returns when all of them are done.
   void run(int count, int threads, const std::function<void(int)>& task) const;
 
  private:
