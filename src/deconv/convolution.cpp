@@ -89,12 +89,13 @@ GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2
 }
 
 // Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most, some
-// 250 us of work on one core. Each helper costs CPU time at every job whatever its share (its
+// 300 us of work on one core. Each helper costs CPU time at every job whatever its share (its
 // wake-up, fetching the inputs the caller has just written, its wait at the end). Measured on
 // 50 x 2000 runs with 15 CPUs, against one thread: shares of 3 us took 2.2 times the CPU time,
-// of 150 us 1.6 times, of 250 us 1.4 times for a wall time a tenth longer.
+// of 150 us 1.5-1.6 times, of 250 us 1.4-1.6 times, of 300 us 1.3-1.4 times, for a wall time
+// about a fifth longer than with 14 threads.
 int threads_for(const ConvolutionJob& job, const WorkTeam& team) {
-  constexpr double MIN_PRODUCTS = 20e6;
+  constexpr double MIN_PRODUCTS = 24e6;
   const int inputs = std::max(0, std::min(job.in_hi, job.N) - std::max(job.in_lo, 1) + 1);
   const double products = static_cast<double>(job.n_out) * job.T * inputs;
   return std::clamp(static_cast<int>(products / MIN_PRODUCTS), 1, team.size());
