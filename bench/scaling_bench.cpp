@@ -1,14 +1,18 @@
 // How the program uses the cores it may run on, measured on whole processes where the process is
 // the point (their CPU time from getrusage):
 //  - the direct method on 50 reflections of 2000 points, on 1 CPU, 4 CPUs and every usable one
-//    (the CPUs chosen with taskset), CPU time beside wall time;
+//    (the CPUs chosen with taskset), CPU time beside wall time, and on every CPU while busy
+//    loops in other processes keep each of them busy;
 //  - `granul batch` of 200 copies of the bundled example at 1, 8 and 15 jobs;
 //  - `granul spread`: the time per replica at 200, 2000 and 20000 replicas on one thread, and
 //    2000 replicas on 15 threads (the measured run and the files included: some milliseconds).
 // After the runs a table gives the ratios the figures are judged by. GRANUL_BENCH_EXE names
 // another granul binary to measure in place of the one built beside this benchmark.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/thread_pool.h"
 #include "summary_main.h"
@@ -104,6 +109,43 @@ void BM_direct_50x2000(benchmark::State& state) {
   }
 }
 
+// Busy loops, one per usable CPU, in child processes for as long as the object lives: the
+// "another process keeps every core busy" case.
+class BusyCores {
+ public:
+  BusyCores() {
+    for (int k = 0; k < usable_cpus(); ++k) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        while (true) spin = spin + 1;
+      }
+      if (pid > 0) children_.push_back(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every loop under way
+  }
+  ~BusyCores() {
+    for (const pid_t pid : children_) ::kill(pid, SIGKILL);
+    for (const pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+void BM_direct_50x2000_busy_cores(benchmark::State& state) {
+  const std::string command =
+      "cd '" + big_folder().string() + "' && '" + exe() + "' < answers.in > /dev/null 2>&1";
+  const BusyCores busy;
+  for (auto _ : state) {
+    const auto [wall, cpu] = timed(command);
+    keep_fastest("direct busy", wall, cpu);
+    state.counters["cpu_s"] = cpu;
+  }
+}
+
 const fs::path& example_folder() {
   static const fs::path dir = [] {
     const fs::path d = fresh_folder("scaling");
@@ -161,6 +203,10 @@ void summary() {
     std::printf("direct: CPU on every CPU / CPU on one: %.2f\n",
                 costs["direct " + std::to_string(usable_cpus())].cpu / costs["direct 1"].cpu);
   }
+  if (direct(1) && costs.count("direct busy") != 0) {
+    std::printf("direct: wall with every core busy / wall on one quiet CPU: %.2f\n",
+                costs["direct busy"].wall / costs["direct 1"].wall);
+  }
   const double batch1 = wall_of("batch 1");
   for (const int jobs : {8, 15}) {
     const double t = wall_of("batch " + std::to_string(jobs));
@@ -183,6 +229,10 @@ BENCHMARK(BM_direct_50x2000)
     ->Arg(1)
     ->Arg(4)
     ->Arg(usable_cpus())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_direct_50x2000_busy_cores)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

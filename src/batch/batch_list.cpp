@@ -11,6 +11,7 @@
 #include "batch/folder_resolver.h"
 #include "control/attach.h"
 #include "platform/fixed_format.h"
+#include "platform/thread_pool.h"
 
 namespace granul {
 
@@ -64,13 +65,14 @@ std::string from_list_folder(const fs::path& folder, const std::string& path) {
   return (folder / path).lexically_normal().string();
 }
 
+std::string where(int number) { return "line " + std::to_string(number) + ": "; }
+
 BatchLine make_line(int number, const std::vector<std::string>& f, const fs::path& folder,
                     bool force) {
   BatchLine b;
   b.number = number;
-  const std::string where = "line " + std::to_string(number) + ": ";
   if (f.size() < 3 || f.size() > 4) {
-    b.fault = where + "has " + std::to_string(f.size()) +
+    b.fault = where(number) + "has " + std::to_string(f.size()) +
               " field(s); a line is \"reference, broadened, instructions[, output folder]\"";
     return b;
   }
@@ -83,9 +85,21 @@ BatchLine make_line(int number, const std::vector<std::string>& f, const fs::pat
   const std::string base = split_named_path(r.reference).name +
                            split_named_path(r.broadened).name;  // the outputs' base name
   r.output_dir = from_list_folder(folder, f.size() == 4 && !f[3].empty() ? f[3] : base);
-  // The fault quotes the line's own fields: their bytes shown as every input error shows them.
-  if (const std::string fault = check_request(r); !fault.empty()) b.fault = where + shown(fault);
   return b;
+}
+
+// The checks of the inputs and outputs of every line that has its fields right. They look up
+// some files each, which for a long list is most of the time before the first run starts: they
+// are shared out on the process's pool, each line's fault set by one task.
+void check_lines(std::vector<BatchLine>& lines) {
+  ThreadPool& pool = process_pool();
+  pool.run(static_cast<int>(lines.size()), pool.width(), [&lines](int i) {
+    BatchLine& b = lines[static_cast<std::size_t>(i)];
+    if (!b.fault.empty()) return;
+    // The fault quotes the line's own fields: their bytes shown as every input error shows them.
+    if (const std::string fault = check_request(b.request); !fault.empty())
+      b.fault = where(b.number) + shown(fault);
+  });
 }
 
 std::string lowered(std::string s) {
@@ -115,6 +129,7 @@ std::vector<BatchLine> read_batch_list(const std::string& path, bool force) {
     const std::vector<std::string> f = list_fields(line);
     if (!f.empty()) lines.push_back(make_line(number, f, folder, force));
   }
+  check_lines(lines);
   return lines;
 }
 

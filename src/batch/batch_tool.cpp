@@ -240,14 +240,17 @@ std::vector<BatchRow> run_batch(const std::vector<BatchLine>& lines, int jobs,
   std::atomic<int> done{0};
   std::mutex progress_mutex;
   // A run's direct method takes what the pool has free beside the other runs (threads 0).
-  process_pool().run(static_cast<int>(rows.size()), jobs, [&](int i) {
-    run_guarded(rows[static_cast<std::size_t>(i)], 0);
-    const int finished = ++done;
-    if (progress) {
-      std::lock_guard<std::mutex> lock(progress_mutex);
-      progress(finished);
-    }
-  });
+  process_pool().run(
+      static_cast<int>(rows.size()), jobs,
+      [&](int i) {
+        run_guarded(rows[static_cast<std::size_t>(i)], 0);
+        const int finished = ++done;
+        if (progress) {
+          std::lock_guard<std::mutex> lock(progress_mutex);
+          progress(finished);
+        }
+      },
+      ThreadPool::Shares::ONE_AT_A_TIME);
   return rows;
 }
 
@@ -268,8 +271,8 @@ std::vector<std::string> batch_csv(const std::vector<BatchRow>& rows) {
       warnings += w;
     }
     for (const std::string* f : std::initializer_list<const std::string*>{
-             &r.reference, &r.broadened, &r.instructions, &r.output_dir,
-                                 &row.status, &row.message, &warnings}) {
+             &r.reference, &r.broadened, &r.instructions, &r.output_dir, &row.status, &row.message,
+             &warnings}) {
       add(csv_field(*f));
     }
     add(seconds);

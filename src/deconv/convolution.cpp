@@ -88,10 +88,14 @@ GRANUL_CLONES void gauss_block(const float* p0, const float* ex, const float* w2
   }
 }
 
-// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most (measured:
-// sharing a shorter sum out costs more in waking and waiting than it saves).
+// Threads worth waking for a convolution: one per MIN_PRODUCTS products at the most, some
+// 300 us of work on one core. Each helper costs CPU time at every job whatever its share (its
+// wake-up, fetching the inputs the caller has just written, its wait at the end). Measured on
+// 50 x 2000 runs with 15 CPUs, against one thread: shares of 3 us took 2.2 times the CPU time,
+// of 150 us 1.5-1.6 times, of 250 us 1.4-1.6 times, of 300 us 1.3-1.4 times, for a wall time
+// about a fifth longer than with 14 threads.
 int threads_for(const ConvolutionJob& job, const WorkTeam& team) {
-  constexpr double MIN_PRODUCTS = 250000.0;
+  constexpr double MIN_PRODUCTS = 24e6;
   const int inputs = std::max(0, std::min(job.in_hi, job.N) - std::max(job.in_lo, 1) + 1);
   const double products = static_cast<double>(job.n_out) * job.T * inputs;
   return std::clamp(static_cast<int>(products / MIN_PRODUCTS), 1, team.size());
@@ -109,10 +113,6 @@ PaddedProfile::PaddedProfile(const float* p, int N, bool reversed)
       hi_ = k;
     }
   }
-}
-
-void WorkTeam::run(int count, const std::function<void(int)>& task) const {
-  run(count, threads_, task);
 }
 
 void WorkTeam::run(int count, int threads, const std::function<void(int)>& task) const {
@@ -150,6 +150,31 @@ void convolve(const WorkTeam& team, const ConvolutionJob& job) {
     else
       group_block(job.P->at(o0 + job.c), job.x + t0, job.T, r, out, job.ld);
   });
+}
+
+// Eight sums side by side: each keeps its own order of terms, and the eight chains of
+// additions overlap instead of each waiting for the one before.
+void squared_misfits(const float* target, const float* rows, int ld, int count, int n, float* out) {
+  constexpr int SIDE = 8;
+  int t0 = 0;
+  for (; t0 + SIDE <= count; t0 += SIDE) {
+    float acc[SIDE] = {};
+    for (int i = 0; i < n; ++i) {
+      for (int t = 0; t < SIDE; ++t) {
+        const float r = target[i] - rows[(t0 + t) * ld + i];
+        acc[t] += r * r;
+      }
+    }
+    std::copy(acc, acc + SIDE, out + t0);
+  }
+  for (; t0 < count; ++t0) {
+    float acc = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float r = target[i] - rows[t0 * ld + i];
+      acc += r * r;
+    }
+    out[t0] = acc;
+  }
 }
 
 void gauss_sums(const PaddedProfile& P, int c, const float* ex, const float* w2, int N, float* s1,

@@ -33,9 +33,8 @@ class WorkTeam {
   explicit WorkTeam(int threads) : threads_(threads) {}
 
   int size() const { return threads_; }
-  // Runs task(k) for k = 0..count-1 and returns when all of them are done.
-  void run(int count, const std::function<void(int)>& task) const;
-  // The same on `threads` threads at the most (fewer when the team is smaller).
+  // Runs task(k) for k = 0..count-1 on `threads` threads at the most (fewer when the team is
+  // smaller) and returns when all of them are done.
   void run(int count, int threads, const std::function<void(int)>& task) const;
 
  private:
@@ -66,6 +65,11 @@ struct ConvolutionJob {
 };
 void convolve(const WorkTeam& team, const ConvolutionJob& job);
 int round_up_block(int n_out);
+
+// For t = 0..count-1: out[t] = sum over i = 0..n-1, ascending from +0, of (target[i] - rows[t*ld
+// + i])^2. On the calling thread: the sums of a step search take some microseconds in all, less
+// than waking a helper.
+void squared_misfits(const float* target, const float* rows, int ld, int count, int n, float* out);
 
 // The two sums of the Gaussian fit, on one thread: for o = 1..N, with g = ex[in-1] * P(o-in+c),
 //   s1[o-1] = sum over in of g,  s2[o-1] = sum over in of w2[in-1] * g  (in = 1..N ascending).

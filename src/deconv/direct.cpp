@@ -167,15 +167,7 @@ int Cycles::step_search() {
   const auto [dlo, dhi] = support(D_.data(), N_, 1);
   const int lo = std::min(ulo, dlo), hi = std::max(uhi, dhi);
   convolve(team_, {&R_, h_, XT_.data(), NSTEPS, N_, lo, hi, N_ - 1, trials_.data(), ld_});
-  team_.run(NSTEPS, [&](int t) {
-    const float* c = trials_.data() + t * ld_;
-    float SS = 0.0f;
-    for (int i = 1; i <= N_ - 1; ++i) {
-      const float r = d_.BROD(i) - c[i - 1];
-      SS += r * r;
-    }
-    SS_[static_cast<std::size_t>(t)] = SS;
-  });
+  squared_misfits(d_.BROD.first(N_ - 1), trials_.data(), ld_, NSTEPS, N_ - 1, SS_.data());
   float best = SS_CEILING;
   int win = 0;
   for (int L = 1; L <= NSTEPS; ++L) {

@@ -17,9 +17,16 @@ namespace granul {
 namespace {
 
 // A worker that finds no job looks again for this long before it sleeps, and a caller waits as
-// long for its helpers' last tasks: the jobs of one convolution cycle follow each other closer
-// than a wake-up from sleep takes. Longer spins cost CPU time that other processes could use.
-constexpr std::chrono::microseconds SPIN_FOR{20};
+// long for its helpers' last tasks. Only the last tasks of a job end this close together: the
+// jobs of the direct method come some hundred microseconds apart (the shorter convolutions run
+// on one thread), and a longer spin (20 us measured) only burnt CPU time between them.
+constexpr std::chrono::microseconds SPIN_FOR{2};
+
+// Waking a sleeping thread takes the waker some microseconds (on a virtual machine ten and
+// more), so the caller of a job wakes two helpers and each helper that joins wakes two more
+// while the job has room: the caller starts on its own tasks at once, and the wake-ups spread
+// over the threads like a tree instead of queueing on one.
+constexpr int WAKES_PER_JOIN = 2;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -61,9 +68,13 @@ struct ThreadPool::Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   int max_helpers = 0;
-  std::atomic<int> next{0};     // the next task to hand out
-  std::atomic<int> helpers{0};  // workers on the job; joined under the mutex, left without it
-  std::exception_ptr error;     // set under the mutex
+  Shares shares = Shares::SHRINKING;
+  // The counter every thread of the job changes, on a cache line of its own: the fields beside
+  // it are read at every hand-out and would otherwise move with it from core to core.
+  alignas(64) std::atomic<int> next{0};  // the next task to hand out
+  // Workers on the job; joined under the mutex, left without it.
+  alignas(64) std::atomic<int> helpers{0};
+  std::exception_ptr error;  // set under the mutex
 };
 
 int usable_cpus() {
@@ -86,7 +97,7 @@ ThreadPool::~ThreadPool() {
   workers_.clear();  // joins them
 }
 
-void ThreadPool::run(int count, int width, const std::function<void(int)>& task) {
+void ThreadPool::run(int count, int width, const std::function<void(int)>& task, Shares shares) {
   const int helpers = std::min({width - 1, static_cast<int>(workers_.size()), count - 1});
   if (helpers <= 0) {
     for (int k = 0; k < count; ++k) task(k);
@@ -96,12 +107,13 @@ void ThreadPool::run(int count, int width, const std::function<void(int)>& task)
   job.task = &task;
   job.count = count;
   job.max_helpers = helpers;
+  job.shares = shares;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(&job);
   }
   posted_.fetch_add(1);
-  wake(posted_, helpers);  // a worker woken for a job with no room left would only spin
+  wake(posted_, std::min(helpers, WAKES_PER_JOIN));
   take_tasks(job);
   // The helpers are on their last tasks, most often a few microseconds from their end.
   spin_until([&] { return job.helpers.load(std::memory_order_relaxed) == 0; });
@@ -120,6 +132,8 @@ void ThreadPool::work(const std::stop_token& stop) {
     const unsigned seen = posted_.load();
     if (stop.stop_requested()) return;
     if (Job* job = attach()) {
+      if (const int room = job->max_helpers - job->helpers.load(); room > 0)
+        wake(posted_, std::min(room, WAKES_PER_JOIN));
       take_tasks(*job);
       detach(*job);
       continue;
@@ -143,9 +157,10 @@ ThreadPool::Job* ThreadPool::attach() {
   return nullptr;
 }
 
-// Tasks are taken a share of those left at a time, a quarter of an even share per thread, down
-// to one: threads taking them one by one from a counter on one cache line spend a good part of a
-// short job passing that line between them, and shares that shrink towards the end leave no
+// Tasks are taken a share of those left at a time, half of an even share per thread, down to
+// one: threads taking them one by one from a counter on one cache line spend a good part of a
+// short job passing that line between them (a quarter of an even share still cost 5 % of the
+// CPU time of a direct run in the exchanges), and shares that shrink towards the end leave no
 // thread with a long tail of its own while the others wait.
 void ThreadPool::take_tasks(Job& job) {
   const int threads = job.max_helpers + 1;
@@ -154,7 +169,8 @@ void ThreadPool::take_tasks(Job& job) {
     int take = 1;
     do {
       if (first >= job.count) return;
-      take = std::max(1, (job.count - first) / (4 * threads));
+      take = job.shares == Shares::ONE_AT_A_TIME ? 1
+                                                 : std::max(1, (job.count - first) / (2 * threads));
     } while (!job.next.compare_exchange_weak(first, first + take));
     for (int k = first; k < first + take; ++k) {
       try {

@@ -29,7 +29,12 @@ class ThreadPool {
   // returns when every task is done; the first exception a task threw is thrown again here.
   // A task may call run itself: the caller always works through its own tasks, so a nested
   // job finishes on its caller alone when every worker is busy.
-  void run(int count, int width, const std::function<void(int)>& task);
+  // Tasks are handed out in shares that shrink as the job goes on, which suits tasks of some
+  // microseconds; tasks of milliseconds (whole runs, whose lengths vary) go one at a time, so
+  // that the job's last threads wait on one task at the most.
+  enum class Shares { SHRINKING, ONE_AT_A_TIME };
+  void run(int count, int width, const std::function<void(int)>& task,
+           Shares shares = Shares::SHRINKING);
 
  private:
   struct Job;

@@ -101,21 +101,24 @@ SpreadTable spread_replicas(const MeasuredRun& run, const std::vector<Figure>& m
   keep_freed_memory();
   std::atomic<int> done{0};
   std::mutex progress_mutex;
-  process_pool().run(options.runs, options.threads, [&](int i) {
-    if (interrupt_signal() != 0) return;  // a signal ends the spread, not one replica
-    ReplicaOutcome& o = outcomes[static_cast<std::size_t>(i)];
-    try {
-      o.figures = replica_figures(run, measured, options.seed, i + 1, o.ending);
-    } catch (...) {  // whatever ends a replica is counted, never lost
-      o.figures.assign(measured.size(), std::numeric_limits<double>::quiet_NaN());
-      o.ending = "a fault of the program";
-    }
-    const int finished = ++done;
-    if (progress) {
-      std::lock_guard<std::mutex> lock(progress_mutex);
-      progress(finished);
-    }
-  });
+  process_pool().run(
+      options.runs, options.threads,
+      [&](int i) {
+        if (interrupt_signal() != 0) return;  // a signal ends the spread, not one replica
+        ReplicaOutcome& o = outcomes[static_cast<std::size_t>(i)];
+        try {
+          o.figures = replica_figures(run, measured, options.seed, i + 1, o.ending);
+        } catch (...) {  // whatever ends a replica is counted, never lost
+          o.figures.assign(measured.size(), std::numeric_limits<double>::quiet_NaN());
+          o.ending = "a fault of the program";
+        }
+        const int finished = ++done;
+        if (progress) {
+          std::lock_guard<std::mutex> lock(progress_mutex);
+          progress(finished);
+        }
+      },
+      ThreadPool::Shares::ONE_AT_A_TIME);
   if (const int signal = interrupt_signal(); signal != 0) throw Interrupted{signal};
 
   std::vector<std::vector<double>> values;

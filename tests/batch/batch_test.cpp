@@ -215,6 +215,31 @@ TEST(BatchList, LineWithTooFewFieldsIsNamedAndPathsComeFromTheListFolder) {
   }
 }
 
+TEST(BatchList, TheChecksOfALongListNameEachLineItsOwnFault) {
+  RunFolder dir;
+  write_batch(dir);
+  // Every third line names a reference that is not there; the checks are shared out on threads.
+  std::vector<std::string> list;
+  for (int k = 1; k <= 60; ++k) {
+    const std::string reference = k % 3 == 0 ? "MISSING" + std::to_string(k) : "LAB6";
+    list.push_back(reference + ", LAB6NC, LAB6, out" + std::to_string(k));
+  }
+  write_lines(dir / "data" / "long.txt", list);
+  const std::vector<BatchLine> lines = read_batch_list((dir / "data" / "long.txt").string(), false);
+  ASSERT_EQ(lines.size(), 60u);
+  for (int k = 1; k <= 60; ++k) {
+    SCOPED_TRACE(k);
+    const BatchLine& b = lines[static_cast<std::size_t>(k - 1)];
+    EXPECT_EQ(b.number, k);
+    if (k % 3 != 0) {
+      EXPECT_EQ(b.fault, "");
+      continue;
+    }
+    EXPECT_EQ(b.fault.rfind("line " + std::to_string(k) + ": ", 0), 0u) << b.fault;
+    EXPECT_NE(b.fault.find("MISSING" + std::to_string(k) + "."), std::string::npos) << b.fault;
+  }
+}
+
 TEST(BatchList, UnprintableBytesOfALineAreShownAsHex) {
   RunFolder dir;
   write_lines(dir / "list.txt", {"LAB\x01\xe9, LAB6NC, LAB6"});

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <set>
 #include <stdexcept>
 
@@ -54,6 +56,27 @@ TEST(ThreadPool, AThrownTaskReachesTheCallerAfterTheOthersRan) {
   EXPECT_EQ(ran.load(), 100);
   pool.run(10, 5, [&](int) { ++ran; });  // the pool still works
   EXPECT_EQ(ran.load(), 110);
+}
+
+TEST(ThreadPool, TasksHandedOutOneAtATimeNeverWaitBehindALongOne) {
+  // Task 0 lasts until every other task has started: only threads that take one task at a time
+  // can start them all meanwhile (with shares, the thread on task 0 would hold the next ones).
+  ThreadPool pool(3);
+  constexpr int COUNT = 16;
+  std::atomic<int> started{0};
+  bool all_started_meanwhile = false;
+  pool.run(
+      COUNT, 4,
+      [&](int k) {
+        ++started;
+        if (k != 0) return;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (started.load() < COUNT && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        all_started_meanwhile = started.load() == COUNT;
+      },
+      ThreadPool::Shares::ONE_AT_A_TIME);
+  EXPECT_TRUE(all_started_meanwhile);
 }
 
 TEST(ThreadPool, TheProcessPoolMatchesTheUsableCpus) {
