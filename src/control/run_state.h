@@ -16,8 +16,8 @@ namespace granul {
 
 // Every field starts at zero or blanks; set_start_values() writes the program's start values.
 struct RunState : RunRecords {
-  explicit RunState(std::istream& in = std::cin, std::ostream& out = std::cout)
-      : console(in, out) {}
+  explicit RunState(std::istream& answers = std::cin, std::ostream& screen = std::cout)
+      : console(answers, screen) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
