@@ -326,7 +326,7 @@ void add_batch_command(CLI::App& app, int& status) {
       "output folder]\" (CSV, or fields separated by blanks); relative paths are taken from\n"
       "the list's folder.");
   batch->add_option("LIST", o->list, "the list of runs")->required();
-  batch->add_option("--jobs", o->jobs, "runs at the same time (default: the machine's cores)")
+  batch->add_option("--jobs", o->jobs, "runs at the same time (default: the CPUs this process may use)")
       ->check(CLI::PositiveNumber);
   batch->add_option("--csv", o->csv, "the table of results (default: batch.csv)");
   batch->add_flag("--force", o->force, "overwrite existing output files");
@@ -353,8 +353,9 @@ void add_batch_command(CLI::App& app, int& status) {
       status = STATUS_REFUSED;
       return;
     }
+    const int jobs = jobs_within_cpus(o->jobs, "batch", std::cerr);
     BatchProgress bar(static_cast<int>(lines.size()));
-    const std::vector<BatchRow> rows = run_batch(lines, o->jobs, std::ref(bar));
+    const std::vector<BatchRow> rows = run_batch(lines, jobs, std::ref(bar));
     try {
       write_whole_files(std::vector<OutputFile>{{o->csv, lines_text(batch_csv(rows))}});
     } catch (const WriteError& e) {

@@ -84,6 +84,14 @@ int usable_cpus() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+int jobs_within_cpus(int jobs, std::string_view tool, std::ostream& notes) {
+  const int cpus = usable_cpus();
+  if (jobs <= cpus) return jobs;
+  notes << "granul " << tool << ": --jobs " << jobs << ": this process may use " << cpus
+        << (cpus == 1 ? " CPU" : " CPUs") << "; " << cpus << " go at a time\n";
+  return cpus;
+}
+
 ThreadPool::ThreadPool(int workers) {
   for (int k = 0; k < workers; ++k) {
     workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });

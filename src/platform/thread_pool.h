@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,11 @@ namespace granul {
 
 // The CPUs this process may run on (its affinity mask, as taskset sets it), at least one.
 int usable_cpus();
+
+// A tool's --jobs within the CPUs the process may use: more would only wait for one another.
+// Says so on `notes` when it cuts the number ("granul batch: --jobs 64: this process may use 15
+// CPUs; 15 go at a time").
+int jobs_within_cpus(int jobs, std::string_view tool, std::ostream& notes);
 
 class ThreadPool {
  public:

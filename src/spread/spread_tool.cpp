@@ -207,7 +207,7 @@ void add_spread_command(CLI::App& app, int& status) {
   // --jobs as for a batch; --threads, its first name, stays as a hidden alias.
   spread
       ->add_option("--jobs", c->options.threads,
-                   "replicas at the same time (default: the machine's cores)")
+                   "replicas at the same time (default: the CPUs this process may use)")
       ->check(CLI::Range(1, 4096));
   // (A hidden option has no name in CLI11's messages: this one reads its value itself.)
   spread
@@ -229,7 +229,10 @@ void add_spread_command(CLI::App& app, int& status) {
   spread->add_flag("--force", c->force,
                    "overwrite the table and NAME.json and NAME.csv, and the run's own files when\n"
                    "they are named by --reference and --broadened (in the dialogue it asks)");
-  spread->callback([c, &status] { status = run_command(*c); });
+  spread->callback([c, &status] {
+    c->options.threads = jobs_within_cpus(c->options.threads, "spread", std::cerr);
+    status = run_command(*c);
+  });
 }
 
 }  // namespace granul

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace granul {
@@ -83,6 +84,20 @@ TEST(ThreadPool, TheProcessPoolMatchesTheUsableCpus) {
   EXPECT_GE(usable_cpus(), 1);
   EXPECT_EQ(process_pool().width(), usable_cpus());
   EXPECT_EQ(&process_pool(), &process_pool());
+}
+
+TEST(JobsWithinCpus, MoreJobsThanCpusAreCutWithANote) {
+  const int cpus = usable_cpus();
+  std::ostringstream quiet;
+  EXPECT_EQ(jobs_within_cpus(cpus, "batch", quiet), cpus);
+  EXPECT_EQ(jobs_within_cpus(1, "batch", quiet), 1);
+  EXPECT_EQ(quiet.str(), "");
+  std::ostringstream notes;
+  EXPECT_EQ(jobs_within_cpus(cpus + 7, "spread", notes), cpus);
+  EXPECT_EQ(notes.str(), "granul spread: --jobs " + std::to_string(cpus + 7) +
+                             ": this process may use " + std::to_string(cpus) +
+                             (cpus == 1 ? " CPU" : " CPUs") + "; " + std::to_string(cpus) +
+                             " go at a time\n");
 }
 
 }  // namespace
