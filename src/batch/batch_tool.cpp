@@ -326,7 +326,9 @@ void add_batch_command(CLI::App& app, int& status) {
       "output folder]\" (CSV, or fields separated by blanks); relative paths are taken from\n"
       "the list's folder.");
   batch->add_option("LIST", o->list, "the list of runs")->required();
-  batch->add_option("--jobs", o->jobs, "runs at the same time (default: the CPUs this process may use)")
+  batch
+      ->add_option("--jobs", o->jobs,
+                   "runs at the same time (default: the CPUs this process may use)")
       ->check(CLI::PositiveNumber);
   batch->add_option("--csv", o->csv, "the table of results (default: batch.csv)");
   batch->add_flag("--force", o->force, "overwrite existing output files");

@@ -152,29 +152,26 @@ void convolve(const WorkTeam& team, const ConvolutionJob& job) {
   });
 }
 
-// Eight sums side by side: each keeps its own order of terms, and the eight chains of
-// additions overlap instead of each waiting for the one before.
+// SIDE sums side by side: each keeps its own order of terms, and the chains of additions
+// overlap instead of each waiting for the one before.
+template <int SIDE>
+void misfits_side_by_side(const float* target, const float* rows, int ld, int n, float* out) {
+  float acc[SIDE] = {};
+  for (int i = 0; i < n; ++i) {
+    for (int t = 0; t < SIDE; ++t) {
+      const float r = target[i] - rows[t * ld + i];
+      acc[t] += r * r;
+    }
+  }
+  std::copy(acc, acc + SIDE, out);
+}
+
 void squared_misfits(const float* target, const float* rows, int ld, int count, int n, float* out) {
   constexpr int SIDE = 8;
-  int t0 = 0;
-  for (; t0 + SIDE <= count; t0 += SIDE) {
-    float acc[SIDE] = {};
-    for (int i = 0; i < n; ++i) {
-      for (int t = 0; t < SIDE; ++t) {
-        const float r = target[i] - rows[(t0 + t) * ld + i];
-        acc[t] += r * r;
-      }
-    }
-    std::copy(acc, acc + SIDE, out + t0);
-  }
-  for (; t0 < count; ++t0) {
-    float acc = 0.0f;
-    for (int i = 0; i < n; ++i) {
-      const float r = target[i] - rows[t0 * ld + i];
-      acc += r * r;
-    }
-    out[t0] = acc;
-  }
+  int t = 0;
+  for (; t + SIDE <= count; t += SIDE)
+    misfits_side_by_side<SIDE>(target, rows + t * ld, ld, n, out + t);
+  for (; t < count; ++t) misfits_side_by_side<1>(target, rows + t * ld, ld, n, out + t);
 }
 
 void gauss_sums(const PaddedProfile& P, int c, const float* ex, const float* w2, int N, float* s1,

@@ -27,8 +27,8 @@ std::vector<double> net_values(const std::vector<double>& tt, const std::vector<
 
 }  // namespace
 
-LineTop parabola_top(const std::vector<double>& tt, const std::vector<double>& net,
-                     std::size_t top, std::size_t first, std::size_t last) {
+LineTop parabola_top(const std::vector<double>& tt, const std::vector<double>& net, std::size_t top,
+                     std::size_t first, std::size_t last) {
   std::size_t a = std::max(first, top > 0 ? top - 1 : 0), b = std::min(last, top + 1);
   while (a > first && net[a - 1] >= TOP_FRACTION * net[top]) --a;
   while (b < last && net[b + 1] >= TOP_FRACTION * net[top]) ++b;

@@ -42,11 +42,11 @@ struct ContextNames : RunRecords {
 
 #define GRANUL_CONTEXT_MEMBER(name) decltype(::granul::ContextNames::name)& name;
 #define GRANUL_CONTEXT_FROM_RUN(name) run.name,
-#define GRANUL_CONTEXT(Context, ...)                                    \
-  struct Context {                                                      \
-    GRANUL_FOR_EACH(GRANUL_CONTEXT_MEMBER, __VA_ARGS__)                 \
-    template <class Run>                                                \
-    static Context of(Run& run) {                                       \
-      return {GRANUL_FOR_EACH(GRANUL_CONTEXT_FROM_RUN, __VA_ARGS__)};   \
-    }                                                                   \
+#define GRANUL_CONTEXT(Context, ...)                                  \
+  struct Context {                                                    \
+    GRANUL_FOR_EACH(GRANUL_CONTEXT_MEMBER, __VA_ARGS__)               \
+    template <class Run>                                              \
+    static Context of(Run& run) {                                     \
+      return {GRANUL_FOR_EACH(GRANUL_CONTEXT_FROM_RUN, __VA_ARGS__)}; \
+    }                                                                 \
   }

@@ -42,8 +42,8 @@ int measured_run(RunState& rs, const std::function<void(RunState&)>& attach, Mea
            "nothing to spread\n";
   } else {
     err << "granul spread: the run on the measured data ended "
-              << (measured.attached ? "" : "before its analysis began ") << "with "
-              << ending_of(outcome) << "; no replica was run\n";
+        << (measured.attached ? "" : "before its analysis began ") << "with " << ending_of(outcome)
+        << "; no replica was run\n";
   }
   if (outcome.kind == RunOutcome::INTERRUPTED || outcome.kind == RunOutcome::WRITE_ERROR) {
     return outcome.status;  // 128 + the signal, or 4

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "instrument/json_schema.h"
 #include "import/line_measures.h"
+#include "instrument/json_schema.h"
 
 namespace granul {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace granul {
 namespace {
